@@ -1,0 +1,33 @@
+# Header-only libraries. In cross builds the host's /usr/include must never come
+# before the target's own headers, so it is added with -idirafter.
+if(CMAKE_CROSSCOMPILING)
+  set(VR_HOST_INCLUDE "/usr/include")
+  add_library(nlohmann_json_headers INTERFACE)
+  target_compile_options(nlohmann_json_headers INTERFACE "SHELL:-idirafter ${VR_HOST_INCLUDE}")
+  add_library(tomlplusplus_headers INTERFACE)
+  target_compile_options(tomlplusplus_headers INTERFACE "SHELL:-idirafter ${VR_HOST_INCLUDE}")
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+  add_library(nlohmann_json_headers INTERFACE)
+  target_link_libraries(nlohmann_json_headers INTERFACE nlohmann_json::nlohmann_json)
+  # Debian's toml++ CMake target forces its shared library; use the headers alone.
+  find_path(TOMLPP_INCLUDE_DIR toml++/toml.h REQUIRED)
+  add_library(tomlplusplus_headers INTERFACE)
+  target_include_directories(tomlplusplus_headers SYSTEM INTERFACE ${TOMLPP_INCLUDE_DIR})
+endif()
+target_compile_definitions(tomlplusplus_headers INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
+
+if(VORADORIVA_BUILD_TESTS)
+  if(CMAKE_CROSSCOMPILING)
+    # GoogleTest from Debian's sources, built with the cross toolchain.
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+endif()

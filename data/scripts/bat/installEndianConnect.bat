@@ -1,0 +1,11 @@
+@echo off
+rem Installs Endian Connect App from the company file server (installer named in the company file).
+setlocal EnableExtensions DisableDelayedExpansion
+if not exist "%~dp0..\company.cmd" goto :no_company
+call "%~dp0..\company.cmd"
+call "%~dp0lib\installFromCompanyServer.cmd" "Endian Connect App" "%VR_ENDIAN_INSTALLER_PATH%" "%VR_ENDIAN_INSTALLER_ARGS%"
+exit /b %ERRORLEVEL%
+
+:no_company
+echo ERROR: company.cmd is missing beside the scripts.
+exit /b 1

@@ -1,0 +1,57 @@
+#include "core/logging.h"
+#include "core/paths.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "core/version.h"
+#include "net/curl_http.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "ui/app_controller.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+using namespace voradoriva;
+
+namespace {
+
+void warn_already_running()
+{
+    platform::show_warning_message(
+        "VoradoRiva is already running",
+        "VoradoRiva is already open.\n\nIf no window is visible, close VoradoRiva via Task Manager or restart "
+        "the computer.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A development run reads its data files from the working directory.
+    core::set_resource_dir(core::resource_dir());
+    std::string log_error;
+    bool logging = core::setup_application_log(&log_error);
+    auto settings = core::load_settings();
+    const std::string& version = core::VELMOR_TOOL_VERSION();
+    core::log_info("VoradoRiva " + version + " starting");
+    if (!logging)
+        std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
+    for (const auto& e : settings.errors)
+        core::log_error(e);
+
+    if (!platform::acquire_single_instance_lock()) {
+        warn_already_running();
+        return 0;
+    }
+
+    static net::CurlHttpClient http(settings.settings.extra_ca_file);
+    core::set_http_client(&http);
+
+    QApplication app(argc, argv);
+    ui::apply_dark_theme(app);
+    ui::AppController controller;
+    controller.start();
+    return app.exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace voradoriva::core {
+
+inline constexpr int OTP_LOCKOUT_THRESHOLD = 5;
+inline constexpr int OTP_LOCKOUT_BASE_SECONDS = 30;
+inline constexpr int OTP_LOCKOUT_MAX_SECONDS = 300;
+inline constexpr const char* OTP_USER = "jaq_ceuw";
+
+struct AuthRequired {};
+struct NoAnswer {};
+// A key set (a JSON object), the endpoint's demand for a one-time password,
+// or no usable answer.
+using GateResult = std::variant<nlohmann::json, AuthRequired, NoAnswer>;
+
+std::string auth_url();
+
+// POST to the auth endpoint; blocks (run it on a worker thread). Never logs a
+// member of the key set.
+GateResult get_remote_keys(const std::optional<std::string>& otp_code = std::nullopt);
+
+// Lockout for the given number of failed attempts; 0 below the threshold.
+int otp_lockout_seconds(int fail_count);
+
+// The three key-set members exported to the environment; missing or
+// non-text members become empty texts.
+std::string key_member(const nlohmann::json& keys, const char* name);
+
+// The lab WLAN profile for netsh, pass phrase XML-escaped.
+std::string build_wlan_profile_xml(const std::string& passphrase);
+
+// Writes the profile to a temporary file, runs netsh to add it and to connect,
+// deletes the file. Failures are logged as "Wi-Fi Error: %s"; the caller
+// re-checks the gate whatever happened.
+void connect_lab_wifi(const std::string& passphrase);
+
+}  // namespace voradoriva::core

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace voradoriva::core {
+
+// Ends the application at once with exit code 0: no exit handlers, no waiting
+// for tasks or worker threads. Every file is written when its content changes,
+// so nothing is lost; an interrupted deployment is offered for resume.
+[[noreturn]] void terminate_app();
+
+}  // namespace voradoriva::core

@@ -1,0 +1,141 @@
+#include "config_store.h"
+
+#include "file_io.h"
+#include "logging.h"
+#include "paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace voradoriva::core {
+
+namespace {
+
+const char* const kUsersSid = "*S-1-5-32-545";
+
+std::recursive_mutex g_change_mutex;
+std::mutex g_writer_mutex;
+ConfigWriter g_writer;
+
+std::error_code write_config_bytes(const std::string& path, const std::string& bytes)
+{
+    ConfigWriter writer;
+    {
+        std::lock_guard lock(g_writer_mutex);
+        writer = g_writer;
+    }
+    return writer ? writer(path, bytes) : write_file_atomic(path, bytes);
+}
+
+bool counts_as_empty(const ConfigRecord& v)
+{
+    return v.is_null() || (v.is_string() && v.get<std::string>().empty()) ||
+           (v.is_boolean() && !v.get<bool>()) || (v.is_number() && v == 0) ||
+           ((v.is_array() || v.is_object()) && v.empty());
+}
+
+}  // namespace
+
+ConfigRecord default_configuration()
+{
+    ConfigRecord config = ConfigRecord::object();
+    config["customer_id"] = "";
+    config["computer_type"] = "";
+    config["customer_name"] = "";
+    config["audio_video_test_passed"] = nullptr;
+    return config;
+}
+
+std::string serialize_configuration(const ConfigRecord& config)
+{
+    // ensure_ascii: the file stays pure ASCII; replacing invalid UTF-8 keeps a
+    // bad value from making the whole save throw.
+    return to_crlf(config.dump(4, ' ', true, nlohmann::json::error_handler_t::replace));
+}
+
+std::string config_text(const ConfigRecord& config, const std::string& key)
+{
+    auto it = config.find(key);
+    if (it == config.end() || !it->is_string())
+        return {};
+    return it->get<std::string>();
+}
+
+void set_config_writer_for_tests(ConfigWriter writer)
+{
+    std::lock_guard lock(g_writer_mutex);
+    g_writer = std::move(writer);
+}
+
+void _grant_users_modify(const std::string& path)
+{
+    platform::ProcessSpec spec;
+    spec.program = "icacls";
+    spec.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
+    spec.console = platform::ConsoleMode::NoWindow;
+    platform::run_captured(spec, std::chrono::seconds(30));   // result ignored by design
+}
+
+void save_configuration(const ConfigRecord& config)
+{
+    std::lock_guard lock(g_change_mutex);
+    const std::string dir = machine_data_dir();
+    const std::string path = config_file_path();
+    ensure_directory(dir);
+    const std::string bytes = serialize_configuration(config);
+
+    std::error_code ec = write_config_bytes(path, bytes);
+    if (!ec)
+        return;
+    if (!is_permission_error(ec)) {
+        log_error("Could not write " + path + ": " + ec.message());
+        return;
+    }
+    // The atomic replace needs rights on the folder too (temporary file and
+    // rename), so the folder is granted as well as an existing file.
+    std::error_code exists_ec;
+    if (std::filesystem::exists(to_path(path), exists_ec))
+        _grant_users_modify(path);
+    _grant_users_modify(dir);
+    ec = write_config_bytes(path, bytes);
+    if (!ec)
+        return;
+    if (is_permission_error(ec))
+        log_warning("Could not write " + path + " - insufficient permissions.");
+    else
+        log_error("Could not write " + path + ": " + ec.message());
+}
+
+ConfigRecord load_configuration()
+{
+    std::lock_guard lock(g_change_mutex);
+    ConfigRecord config = default_configuration();
+    if (auto text = read_file(config_file_path())) {
+        auto parsed = ConfigRecord::parse(*text, nullptr, false);
+        if (parsed.is_object())
+            for (auto& [key, value] : parsed.items())
+                config[key] = value;
+    }
+    if (counts_as_empty(config["customer_id"])) {
+        auto value = platform::read_registry_value(platform::RegistryHive::LocalMachine,
+                                                   "SOFTWARE\\VelmorComputer", "CustomerNumber");
+        if (value && value->is_string && !value->data.empty()) {
+            config["customer_id"] = value->data;
+            save_configuration(config);
+        }
+    }
+    return config;
+}
+
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change)
+{
+    std::lock_guard lock(g_change_mutex);
+    ConfigRecord config = load_configuration();
+    change(config);
+    save_configuration(config);
+    return config;
+}
+
+}  // namespace voradoriva::core

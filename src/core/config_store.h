@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+namespace voradoriva::core {
+
+using ConfigRecord = nlohmann::ordered_json;
+
+ConfigRecord default_configuration();
+
+// Never fails: a missing, unreadable or malformed file gives the defaults.
+// May write the file when it adopts the registry's customer number.
+ConfigRecord load_configuration();
+
+// Writes the whole record. A permission failure is repaired once with icacls
+// and retried; a second refusal is logged and otherwise swallowed.
+void save_configuration(const ConfigRecord& config);
+
+// Load, change, save under one in-process lock, so overlapping changes from
+// different threads are never lost. Returns the record as saved.
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change);
+
+// 4-space indent, \u escapes, CR LF, no line break after the closing brace.
+std::string serialize_configuration(const ConfigRecord& config);
+
+// Text value of a member, empty for missing or non-text values.
+std::string config_text(const ConfigRecord& config, const std::string& key);
+
+// Seam for tests: the function that replaces the file's content.
+using ConfigWriter = std::function<std::error_code(const std::string& path, const std::string& bytes)>;
+void set_config_writer_for_tests(ConfigWriter writer);
+
+// Internal, exposed for tests: grants the local Users group modify rights.
+void _grant_users_modify(const std::string& path);
+
+}  // namespace voradoriva::core

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace voradoriva::core {
+
+// Replaces the whole file: writes a temporary file in the same folder and
+// renames it over the target, so a crash never leaves a torn file. A failed
+// write removes its temporary file.
+std::error_code write_file_atomic(const std::string& path, const std::string& bytes);
+
+std::optional<std::string> read_file(const std::string& path);
+
+// Appends and closes again (logs are opened per entry).
+std::error_code append_file(const std::string& path, const std::string& bytes);
+
+// "\n" -> "\r\n" for text files (existing "\r\n" kept).
+std::string to_crlf(const std::string& text);
+
+bool is_permission_error(const std::error_code& ec);
+
+}  // namespace voradoriva::core

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace voradoriva::core {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Time-outs are a connect limit plus a limit on each wait for data, never a
+    // limit on the whole transfer.
+    std::chrono::seconds connect_timeout{10};
+    std::chrono::seconds read_timeout{10};
+    bool follow_redirects = false;
+    // Streaming: called once the status is known (return false to abort before
+    // any body is delivered), then for each piece of the body (false aborts).
+    std::function<bool(long status, const std::string& content_type)> on_response;
+    std::function<bool(const char* data, std::size_t size)> on_data;
+};
+
+struct HttpResponse {
+    bool completed = false;    // a full HTTP answer arrived (any status)
+    std::string error;         // transport failure when not completed
+    long status = 0;
+    std::string reason;        // reason phrase where the server sent one
+    std::string content_type;
+    std::string body;          // empty when on_data consumed it
+    std::string effective_url;
+
+    // "404 Client Error: Not Found for url: ..." for statuses of 400 and above.
+    std::string status_error() const;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual HttpResponse perform(const HttpRequest& request) = 0;
+};
+
+// The process-wide client; set once at start (libcurl in the application).
+HttpClient* http_client();
+void set_http_client(HttpClient* client);
+
+// Percent-encodes everything but unreserved characters (RFC 3986).
+std::string url_encode(const std::string& text);
+// application/x-www-form-urlencoded body from fields in order.
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
+
+}  // namespace voradoriva::core

@@ -1,0 +1,67 @@
+#include "paths.h"
+
+#include "platform/environment.h"
+
+#include <cctype>
+
+namespace voradoriva::core {
+
+std::filesystem::path to_path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string to_utf8(const std::filesystem::path& path)
+{
+    auto s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+namespace {
+bool looks_like_windows_path(const std::string& p)
+{
+    bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+    return drive || (p.find('\\') != std::string::npos && p.find('/') == std::string::npos);
+}
+}  // namespace
+
+std::string join_path(const std::string& base, const std::string& name)
+{
+    if (looks_like_windows_path(base) && !platform::is_native_absolute(base)) {
+        if (!base.empty() && (base.back() == '\\' || base.back() == '/'))
+            return base + name;
+        return base + "\\" + name;
+    }
+    return to_utf8(to_path(base) / to_path(name));
+}
+
+std::string machine_data_dir()
+{
+    auto root = platform::get_env("PROGRAMDATA");
+    if (!root || root->empty())
+        return "C:\\VoradoRiva";
+    return join_path(*root, "VoradoRiva");
+}
+
+std::string config_file_path() { return join_path(machine_data_dir(), "velmor_config.json"); }
+
+std::string log_dir() { return join_path(machine_data_dir(), "logs"); }
+
+bool ensure_directory(const std::string& dir, std::string* error)
+{
+    if (!platform::is_native_absolute(dir)) {
+        if (error)
+            *error = "not an absolute path on this system: " + dir;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(to_path(dir), ec);
+    if (ec) {
+        if (error)
+            *error = ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace voradoriva::core

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace voradoriva::core {
+
+// UTF-8 text <-> filesystem path, the same on every OS.
+std::filesystem::path to_path(const std::string& utf8);
+std::string to_utf8(const std::filesystem::path& path);
+
+// Joins with a backslash when the base is a Windows path (so the computed
+// "C:\\VoradoRiva" stays one even on other systems), else natively.
+std::string join_path(const std::string& base, const std::string& name);
+
+// %PROGRAMDATA%\VoradoRiva, or C:\VoradoRiva when the variable is missing.
+std::string machine_data_dir();
+std::string config_file_path();
+std::string log_dir();
+
+// Creates the folder and its parents. Refuses a path that is not absolute on
+// this OS, so a "C:\\..." path never becomes a folder in the working directory.
+bool ensure_directory(const std::string& dir, std::string* error = nullptr);
+
+}  // namespace voradoriva::core

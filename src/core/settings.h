@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace voradoriva::core {
+
+// Values the program does not keep in its configuration file. Built in at
+// configure time; VORADORIVA_SETTINGS names a file that overrides them.
+struct Settings {
+    std::string base_url;               // company file server, ends in "/"
+    std::string hudu_url;               // no trailing slash
+    std::string public_ip_url;
+    std::string antivirus_console_url;
+    std::string lab_wifi_passphrase;    // secret: never logged
+    std::string extra_ca_file;          // absolute, or empty
+    // Portal base addresses in display order: wiki, status, cloud, it_tools,
+    // timebuzzer, firewall, haos.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::map<std::string, std::string> company;   // values the scripts use
+
+    std::string link(const std::string& key) const;
+};
+
+struct SettingsLoad {
+    Settings settings;
+    std::vector<std::string> errors;   // one clear line per problem, no secrets
+};
+
+// Parses `text` over `base`; relative paths are taken from `origin_dir`.
+// A malformed document leaves `base` unchanged and reports why.
+SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
+                                 const std::string& origin_dir, const std::string& origin_name);
+
+// Built-in values, then the file named by VORADORIVA_SETTINGS if any.
+SettingsLoad load_settings();
+
+const Settings& settings();
+void set_settings(Settings settings);
+
+// The compiled-in settings document.
+const char* builtin_settings_text();
+
+}  // namespace voradoriva::core

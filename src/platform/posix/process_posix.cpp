@@ -1,0 +1,315 @@
+#include "../process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace voradoriva::platform {
+namespace {
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Linux keeps only 8 bits of an exit code. Stand-ins for Windows tools that
+// must exit with a 32-bit code leave it in VORADORIVA_EXIT_CODE_DIR/<pid>.code.
+std::uint32_t full_exit_code(pid_t pid, std::uint32_t low_bits)
+{
+    const char* dir = std::getenv("VORADORIVA_EXIT_CODE_DIR");
+    if (!dir || !*dir)
+        return low_bits;
+    std::string path = std::string(dir) + "/" + std::to_string(pid) + ".code";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return low_bits;
+    unsigned long code = 0;
+    bool ok = std::fscanf(f, "%lu", &code) == 1;
+    std::fclose(f);
+    std::remove(path.c_str());
+    return ok && (code & 0xFF) == low_bits ? static_cast<std::uint32_t>(code) : low_bits;
+}
+
+class PosixProcess final : public Process {
+public:
+    PosixProcess(pid_t pid, int out_fd, int err_fd, ConsoleMode mode)
+        : m_pid(pid), m_out(out_fd), m_err(err_fd), m_mode(mode)
+    {
+        if (::pipe(m_cancel) != 0) {
+            m_cancel[0] = m_cancel[1] = -1;
+        } else {
+            ::fcntl(m_cancel[0], F_SETFD, FD_CLOEXEC);
+            ::fcntl(m_cancel[1], F_SETFD, FD_CLOEXEC);
+        }
+    }
+
+    ~PosixProcess() override
+    {
+        close_pipes();
+        if (!m_exit)
+            reap(false);
+        for (int fd : {m_out, m_err, m_cancel[0], m_cancel[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    std::uint32_t pid() const override { return static_cast<std::uint32_t>(m_pid); }
+
+    std::size_t read_stdout(char* buffer, std::size_t size) override { return read_from(m_out, buffer, size); }
+    std::size_t read_stderr(char* buffer, std::size_t size) override { return read_from(m_err, buffer, size); }
+
+    std::optional<std::uint32_t> wait(std::chrono::milliseconds timeout) override
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (auto code = exit_code())
+                return code;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::optional<std::uint32_t> exit_code() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_exit)
+            reap_locked(true);
+        return m_exit;
+    }
+
+    void kill_tree() override
+    {
+        std::lock_guard lock(m_mutex);
+        // The child leads its own process group, so the group is the tree.
+        ::kill(-m_pid, SIGKILL);
+        if (!m_exit)
+            ::kill(m_pid, SIGKILL);
+    }
+
+    void terminate() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_exit)
+            ::kill(m_pid, SIGKILL);
+    }
+
+    void close_pipes() override
+    {
+        if (m_cancel[1] >= 0 && !m_cancelled.exchange(true)) {
+            char c = 1;
+            [[maybe_unused]] auto n = ::write(m_cancel[1], &c, 1);
+        }
+    }
+
+    ConsoleMode console_mode() const override { return m_mode; }
+
+private:
+    std::size_t read_from(int fd, char* buffer, std::size_t size)
+    {
+        if (fd < 0)
+            return 0;
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {m_cancel[0], POLLIN, 0}};
+            int r = ::poll(fds, m_cancel[0] >= 0 ? 2 : 1, -1);
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                return 0;
+            }
+            if (m_cancel[0] >= 0 && (fds[1].revents & POLLIN))
+                return 0;
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                ssize_t n = ::read(fd, buffer, size);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                return n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+        }
+    }
+
+    void reap(bool nohang)
+    {
+        std::lock_guard lock(m_mutex);
+        reap_locked(nohang);
+    }
+
+    void reap_locked(bool nohang)
+    {
+        int status = 0;
+        pid_t r = ::waitpid(m_pid, &status, nohang ? WNOHANG : 0);
+        if (r == m_pid) {
+            if (WIFEXITED(status))
+                m_exit = full_exit_code(m_pid, static_cast<std::uint32_t>(WEXITSTATUS(status)));
+            else if (WIFSIGNALED(status))
+                m_exit = 1;   // like TerminateProcess(…, 1)
+        } else if (r < 0 && errno == ECHILD) {
+            m_exit = 1;
+        }
+    }
+
+    pid_t m_pid;
+    int m_out;
+    int m_err;
+    int m_cancel[2] = {-1, -1};
+    std::atomic<bool> m_cancelled{false};
+    ConsoleMode m_mode;
+    std::mutex m_mutex;
+    std::optional<std::uint32_t> m_exit;
+};
+
+struct SpawnFds {
+    int out_read = -1, out_write = -1, err_read = -1, err_write = -1;
+    void close_all()
+    {
+        for (int* fd : {&out_read, &out_write, &err_read, &err_write})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+};
+
+bool make_pipe(int& r, int& w)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    r = fds[0];
+    w = fds[1];
+    return true;
+}
+
+}  // namespace
+
+void set_stdio_binary() {}
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string find_program(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    if (name.find('/') != std::string::npos)
+        return is_executable_file(name) ? name : std::string{};
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty())
+            dir = ".";
+        std::string candidate = dir + "/" + name;
+        if (is_executable_file(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+StartResult start_process(const ProcessSpec& spec)
+{
+    StartResult result;
+    std::string exe = find_program(spec.program);
+    if (exe.empty()) {
+        result.error = "The system cannot find the file specified: " + spec.program;
+        return result;
+    }
+    SpawnFds fds;
+    if ((spec.stdout_mode == StreamMode::Pipe && !make_pipe(fds.out_read, fds.out_write)) ||
+        (spec.stderr_mode == StreamMode::Pipe && !make_pipe(fds.err_read, fds.err_write))) {
+        fds.close_all();
+        result.error = std::string("pipe: ") + std::strerror(errno);
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    auto route = [&](StreamMode mode, int write_fd, int target) {
+        if (mode == StreamMode::Pipe)
+            posix_spawn_file_actions_adddup2(&actions, write_fd, target);
+        else if (mode == StreamMode::Null)
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+    };
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    route(spec.stdout_mode, fds.out_write, 1);
+    route(spec.stderr_mode, fds.err_write, 2);
+    if (!spec.working_dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+
+    std::vector<std::string> argv_store;
+    argv_store.push_back(spec.program);
+    argv_store.insert(argv_store.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (fds.out_write >= 0) {
+        ::close(fds.out_write);
+        fds.out_write = -1;
+    }
+    if (fds.err_write >= 0) {
+        ::close(fds.err_write);
+        fds.err_write = -1;
+    }
+    if (rc != 0) {
+        fds.close_all();
+        result.error = spec.program + ": " + std::strerror(rc);
+        return result;
+    }
+    result.process = std::make_unique<PosixProcess>(pid, fds.out_read, fds.err_read, spec.console);
+    return result;
+}
+
+bool start_detached(const ProcessSpec& spec, std::string* error)
+{
+    ProcessSpec s = spec;
+    s.stdout_mode = StreamMode::Null;
+    s.stderr_mode = StreamMode::Null;
+    auto started = start_process(s);
+    if (!started.process) {
+        if (error)
+            *error = started.error;
+        return false;
+    }
+    // Reap in the background so no zombie stays behind.
+    std::thread([p = std::shared_ptr<Process>(std::move(started.process))] {
+        while (!p->wait(std::chrono::hours(1))) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace voradoriva::platform

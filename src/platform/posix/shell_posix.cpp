@@ -1,0 +1,33 @@
+#include "../shell.h"
+#include "../process.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace voradoriva::platform {
+
+// VORADORIVA_SHELL_LOG records what would be opened instead of opening it, so
+// tests and headless demos never start a browser.
+bool shell_open(const std::string& target, std::string* error)
+{
+    if (const char* log = std::getenv("VORADORIVA_SHELL_LOG"); log && *log) {
+        std::ofstream out(log, std::ios::app | std::ios::binary);
+        out << target << "\n";
+        if (!out && error)
+            *error = "cannot record the open request";
+        return static_cast<bool>(out);
+    }
+    ProcessSpec spec;
+    spec.program = "xdg-open";
+    spec.args = {target};
+    spec.console = ConsoleMode::Visible;
+    return start_detached(spec, error);
+}
+
+void show_warning_message(const std::string& caption, const std::string& text)
+{
+    std::cerr << caption << "\n\n" << text << std::endl;
+}
+
+}  // namespace voradoriva::platform

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voradoriva::platform {
+
+// How a console child is kept off the screen. On Windows a hidden console is
+// STARTF_USESHOWWINDOW + SW_HIDE (WMI queries need a console), no-window is
+// CREATE_NO_WINDOW. Elsewhere the mode is only recorded.
+enum class ConsoleMode { HiddenConsole, NoWindow, Visible };
+
+enum class StreamMode { Pipe, Null, Inherit };
+
+struct ProcessSpec {
+    std::string program;               // bare tool name (looked up on PATH) or a path
+    std::vector<std::string> args;     // without the program itself
+    std::string working_dir;           // empty: the parent's
+    ConsoleMode console = ConsoleMode::HiddenConsole;
+    StreamMode stdout_mode = StreamMode::Pipe;
+    StreamMode stderr_mode = StreamMode::Pipe;
+    // Supervised children go into a job object on Windows so that a tree kill
+    // also reaches descendants whose parent has already exited.
+    bool use_job = false;
+    // Windows: the arguments are appended as they are, separated by blanks,
+    // for tools that parse their own line (cmd.exe /c "..."). Elsewhere the
+    // vector is passed unchanged.
+    bool raw_command_line = false;
+};
+
+class Process {
+public:
+    virtual ~Process() = default;
+
+    virtual std::uint32_t pid() const = 0;
+    // Blocking read of at most `size` bytes; 0 means end of stream or no pipe.
+    virtual std::size_t read_stdout(char* buffer, std::size_t size) = 0;
+    virtual std::size_t read_stderr(char* buffer, std::size_t size) = 0;
+    // Exit code once the process has ended within `timeout`, else nothing.
+    virtual std::optional<std::uint32_t> wait(std::chrono::milliseconds timeout) = 0;
+    virtual std::optional<std::uint32_t> exit_code() = 0;   // non-blocking
+    // Ends the process and every descendant it started.
+    virtual void kill_tree() = 0;
+    // Ends only this process.
+    virtual void terminate() = 0;
+    // Closes our ends of the pipes so blocked readers return.
+    virtual void close_pipes() = 0;
+    virtual ConsoleMode console_mode() const = 0;
+};
+
+struct StartResult {
+    std::unique_ptr<Process> process;
+    std::string error;   // set when process is null
+};
+
+StartResult start_process(const ProcessSpec& spec);
+
+// Starts and forgets a process (its own windows, no pipes, not awaited).
+bool start_detached(const ProcessSpec& spec, std::string* error = nullptr);
+
+struct CapturedRun {
+    bool started = false;
+    bool timed_out = false;
+    std::uint32_t exit_code = 0;
+    std::string out;
+    std::string err;
+    std::string error;   // why it did not start
+};
+
+// Runs to completion (or until `timeout`, then kills the tree) reading both pipes.
+CapturedRun run_captured(const ProcessSpec& spec,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// Full path of a program found like the OS would find it, or empty.
+std::string find_program(const std::string& name);
+
+// Windows command line from an argument vector by the MSVCRT parsing rules.
+// Pure function, available everywhere so it can be tested anywhere.
+std::string quote_windows_argument(const std::string& arg);
+std::string build_windows_command_line(const std::string& program,
+                                       const std::vector<std::string>& args);
+
+}  // namespace voradoriva::platform
+
+namespace voradoriva::platform {
+
+// Puts stdin/stdout/stderr in binary mode (no CR LF translation on Windows).
+void set_stdio_binary();
+
+std::uint32_t current_process_id();
+
+}  // namespace voradoriva::platform

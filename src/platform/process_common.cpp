@@ -1,0 +1,56 @@
+#include "process.h"
+
+#include <thread>
+
+namespace voradoriva::platform {
+
+CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> timeout)
+{
+    CapturedRun run;
+    auto started = start_process(spec);
+    if (!started.process) {
+        run.error = started.error;
+        return run;
+    }
+    run.started = true;
+    Process& p = *started.process;
+    auto pump = [&p](bool err, std::string& sink) {
+        char buf[4096];
+        for (;;) {
+            std::size_t n = err ? p.read_stderr(buf, sizeof buf) : p.read_stdout(buf, sizeof buf);
+            if (n == 0)
+                break;
+            sink.append(buf, n);
+        }
+    };
+    std::thread out_reader;
+    std::thread err_reader;
+    if (spec.stdout_mode == StreamMode::Pipe)
+        out_reader = std::thread(pump, false, std::ref(run.out));
+    if (spec.stderr_mode == StreamMode::Pipe)
+        err_reader = std::thread(pump, true, std::ref(run.err));
+
+    std::optional<std::uint32_t> code;
+    if (timeout) {
+        code = p.wait(*timeout);
+        if (!code) {
+            run.timed_out = true;
+            p.kill_tree();
+            code = p.wait(std::chrono::seconds(5));
+        }
+    } else {
+        while (!(code = p.wait(std::chrono::hours(1)))) {
+        }
+    }
+    // A grandchild may still hold the pipes; our ends close so the readers end.
+    if (run.timed_out)
+        p.close_pipes();
+    if (out_reader.joinable())
+        out_reader.join();
+    if (err_reader.joinable())
+        err_reader.join();
+    run.exit_code = code.value_or(1);
+    return run;
+}
+
+}  // namespace voradoriva::platform

@@ -1,0 +1,183 @@
+#include "widgets.h"
+
+#include "icons.h"
+#include "palette.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace voradoriva::ui::material {
+
+ProgressRing::ProgressRing(int diameter, int stroke, QWidget* parent)
+    : QWidget(parent), m_diameter(diameter), m_stroke(stroke), m_color(primary())
+{
+    setFixedSize(diameter, diameter);
+    m_timer.setInterval(16);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 8) % 360;
+        update();
+    });
+}
+
+void ProgressRing::setColor(const QColor& c)
+{
+    m_color = c;
+    update();
+}
+
+QSize ProgressRing::sizeHint() const { return {m_diameter, m_diameter}; }
+
+void ProgressRing::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_color, m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = m_stroke / 2.0 + 0.5;
+    QRectF r(inset, inset, width() - 2 * inset, height() - 2 * inset);
+    p.drawArc(r, -m_angle * 16, 270 * 16);
+}
+
+void ProgressRing::showEvent(QShowEvent*) { m_timer.start(); }
+void ProgressRing::hideEvent(QHideEvent*) { m_timer.stop(); }
+
+SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent)
+    : QPushButton(parent), m_icon_name(icon_name)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(8);
+    row->addStretch();
+    m_ring = new ProgressRing(16, 2, this);
+    m_ring->hide();
+    row->addWidget(m_ring);
+    m_icon = make_icon_label(icon_name, 18, primary(), this);
+    m_icon->setVisible(!icon_name.isEmpty());
+    row->addWidget(m_icon);
+    m_label = new QLabel(text, this);
+    style_text(m_label, 14, primary(), false);
+    row->addWidget(m_label);
+    row->addStretch();
+    setAccessibleName(text);
+    setMinimumHeight(40);
+    for (auto* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SpinnerButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_ring->setVisible(busy);
+    setEnabled(!busy);
+}
+
+void SpinnerButton::setIconColor(const QColor& c)
+{
+    set_icon_label(m_icon, m_icon_name, 18, c);
+    style_text(m_label, 14, c, false);
+}
+
+Card::Card(QWidget* parent) : QFrame(parent), m_background(card_background()) {}
+
+void Card::setColors(const QColor& background, const QColor& border, int border_width)
+{
+    m_background = background;
+    m_border = border;
+    m_border_width = border_width;
+    update();
+}
+
+void Card::setRadius(int r)
+{
+    m_radius = r;
+    update();
+}
+
+void Card::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = m_border_width / 2.0;
+    QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+    p.setBrush(m_background);
+    if (m_border_width > 0)
+        p.setPen(QPen(m_border, m_border_width));
+    else
+        p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r, m_radius, m_radius);
+}
+
+SnackBar::SnackBar(QWidget* window) : QLabel(window)
+{
+    setWordWrap(true);
+    setContentsMargins(16, 12, 16, 12);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    p.setColor(QPalette::WindowText, on_surface());
+    setPalette(p);
+    hide();
+    m_hide.setSingleShot(true);
+    connect(&m_hide, &QTimer::timeout, this, &QWidget::hide);
+    window->installEventFilter(this);
+}
+
+void SnackBar::showMessage(const QString& text, int msec)
+{
+    setText(text);
+    place();
+    show();
+    raise();
+    m_hide.start(msec);
+}
+
+bool SnackBar::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && isVisible())
+        place();
+    return false;
+}
+
+void SnackBar::place()
+{
+    QWidget* w = parentWidget();
+    int width = qMin(560, w->width() - 40);
+    setFixedWidth(width);
+    adjustSize();
+    move((w->width() - width) / 2, w->height() - height() - 24);
+}
+
+void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold)
+{
+    QFont f = label->font();
+    f.setPixelSize(pixel_size);
+    f.setBold(bold);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    style_text(label, pixel_size, color, bold);
+    return label;
+}
+
+QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(make_icon_label(icon_name, 28, grey(400), header));
+    row->addWidget(make_text(title, 24, on_surface(), true, header));
+    row->addStretch();
+    return header;
+}
+
+}  // namespace voradoriva::ui::material

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace voradoriva::ui::material {
+
+// Indeterminate circular progress indicator.
+class ProgressRing : public QWidget {
+public:
+    explicit ProgressRing(int diameter = 32, int stroke = 4, QWidget* parent = nullptr);
+    void setColor(const QColor& c);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    int m_diameter;
+    int m_stroke;
+    int m_angle = 0;
+    QColor m_color;
+    QTimer m_timer;
+};
+
+// A button that can show a small ring before its icon and label while busy;
+// busy also disables it.
+class SpinnerButton : public QPushButton {
+public:
+    SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setIconColor(const QColor& c);
+
+private:
+    ProgressRing* m_ring;
+    QLabel* m_icon;
+    QLabel* m_label;
+    QString m_icon_name;
+    bool m_busy = false;
+};
+
+// Rounded card with optional border.
+class Card : public QFrame {
+public:
+    explicit Card(QWidget* parent = nullptr);
+    void setColors(const QColor& background, const QColor& border, int border_width = 1);
+    void setRadius(int r);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_background;
+    QColor m_border;
+    int m_border_width = 0;
+    int m_radius = 12;
+};
+
+// Short message at the bottom of a window, hidden after a few seconds.
+class SnackBar : public QLabel {
+public:
+    explicit SnackBar(QWidget* window);
+    void showMessage(const QString& text, int msec = 4000);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    QTimer m_hide;
+};
+
+// Convenience: a label with pixel size, colour and weight.
+QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold = false,
+                  QWidget* parent = nullptr);
+void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold = false);
+
+// The header row every page starts with: icon (28, grey 400) and title (24, bold).
+QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent = nullptr);
+
+}  // namespace voradoriva::ui::material

@@ -1,0 +1,142 @@
+#include "core/config_store.h"
+#include "core/paths.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace voradoriva;
+using voradoriva::test::ScopedEnv;
+using voradoriva::test::TempDir;
+
+namespace {
+
+struct ConfigFixture : ::testing::Test {
+    TempDir dir;
+    TempDir tools;
+    ScopedEnv programdata{"PROGRAMDATA", dir.str()};
+    ScopedEnv registry{"VORADORIVA_REGISTRY_FILE", (dir / "registry.json").string()};
+    std::filesystem::path file = dir / "VoradoRiva" / "velmor_config.json";
+
+    void write_registry(const std::string& type, const std::string& data)
+    {
+        test::write_text(dir / "registry.json",
+                         R"({"HKLM\\SOFTWARE\\VelmorComputer": {"CustomerNumber": {"type": ")" + type +
+                             R"(", "data": )" + data + "}}}");
+    }
+    void write_config(const std::string& text)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        test::write_text(file, text);
+    }
+};
+
+}  // namespace
+
+TEST_F(ConfigFixture, DefaultsWithoutFileWriteNothing)
+{
+    auto config = core::load_configuration();
+    EXPECT_EQ(config.dump(), R"({"customer_id":"","computer_type":"","customer_name":"","audio_video_test_passed":null})");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ConfigFixture, FileFormatKeepsExtraMembersAfterDefaults)
+{
+    write_config(R"({"open_links_incognito": false, "customer_name": "M\u00fcller & S\u00f6hne"})");
+    auto config = core::load_configuration();
+    core::save_configuration(config);
+    EXPECT_EQ(test::read_text(file),
+              "{\r\n    \"customer_id\": \"\",\r\n    \"computer_type\": \"\",\r\n"
+              "    \"customer_name\": \"M\\u00fcller & S\\u00f6hne\",\r\n    \"audio_video_test_passed\": null,\r\n"
+              "    \"open_links_incognito\": false\r\n}");
+    EXPECT_EQ(core::load_configuration()["customer_name"], "M\xC3\xBCller & S\xC3\xB6hne");
+}
+
+TEST_F(ConfigFixture, InvalidOrForeignFilesGiveDefaultsAndStayUntouched)
+{
+    for (std::string bad : {"{not json", "[1, 2, 3]", "\"text\"", ""}) {
+        write_config(bad);
+        auto config = core::load_configuration();
+        EXPECT_EQ(config, core::default_configuration()) << bad;
+        EXPECT_EQ(test::read_text(file), bad);
+    }
+}
+
+TEST_F(ConfigFixture, RegistryFallbackTakesOnlyNonEmptyStrings)
+{
+    struct Case {
+        std::string type, data, expected;
+        bool writes;
+    };
+    for (const Case& c : {Case{"REG_SZ", "\"123\"", "123", true}, Case{"REG_DWORD", "123", "", false},
+                          Case{"REG_SZ", "\"\"", "", false}, Case{"REG_EXPAND_SZ", "\"77\"", "", false}}) {
+        std::filesystem::remove(file);
+        write_registry(c.type, c.data);
+        auto config = core::load_configuration();
+        EXPECT_EQ(config["customer_id"], c.expected) << c.type << " " << c.data;
+        EXPECT_EQ(std::filesystem::exists(file), c.writes) << c.type << " " << c.data;
+    }
+    // A cleared number comes back from the registry.
+    write_registry("REG_SZ", "\"00069\"");
+    write_config(R"({"customer_id": null})");
+    EXPECT_EQ(core::load_configuration()["customer_id"], "00069");
+    EXPECT_NE(test::read_text(file).find("\"customer_id\": \"00069\""), std::string::npos);
+}
+
+TEST_F(ConfigFixture, PermissionFailureRepairsOnceRetriesOnceThenWarns)
+{
+    std::filesystem::create_directories(tools.path());
+    test::install_standin(tools.path(), "icacls", {"record", (tools / "icacls.log").string()});
+    test::ScopedPath path(tools.path());
+    TempDir logs;
+    int attempts = 0;
+    core::set_config_writer_for_tests([&](const std::string&, const std::string&) {
+        ++attempts;
+        return std::make_error_code(std::errc::permission_denied);
+    });
+    core::save_configuration(core::default_configuration());
+    core::set_config_writer_for_tests(nullptr);
+    EXPECT_EQ(attempts, 2);
+    auto log = test::read_text(tools / "icacls.log");
+    EXPECT_NE(log.find("\"/grant\",\"*S-1-5-32-545:(OI)(CI)M\""), std::string::npos) << log;
+
+    // A repair that works lets the retry through.
+    attempts = 0;
+    core::set_config_writer_for_tests([&](const std::string&, const std::string&) {
+        if (++attempts == 1)
+            return std::make_error_code(std::errc::permission_denied);
+        core::set_config_writer_for_tests(nullptr);
+        return std::error_code{};
+    });
+    core::save_configuration(core::default_configuration());
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(ConfigFixture, ConcurrentUpdatesAreNotLost)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                core::update_configuration([&](core::ConfigRecord& c) {
+                    std::string key = "counter_" + std::to_string(t);
+                    c[key] = c.value(key, 0) + 1;
+                });
+        });
+    for (auto& th : threads)
+        th.join();
+    auto config = core::load_configuration();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(config["counter_" + std::to_string(t)], 25);
+}
+
+TEST(ConfigPaths, UnsetProgramDataPointsAtDriveC)
+{
+    ScopedEnv unset("PROGRAMDATA", std::nullopt);
+    EXPECT_EQ(core::config_file_path(), "C:\\VoradoRiva\\velmor_config.json");
+    EXPECT_EQ(core::log_dir(), "C:\\VoradoRiva\\logs");
+    // Never turns into a folder named "C:\..." in the working directory.
+    EXPECT_FALSE(core::ensure_directory(core::log_dir()) && !std::filesystem::path("C:\\").is_absolute());
+}

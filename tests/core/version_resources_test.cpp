@@ -1,0 +1,43 @@
+#include "core/resources.h"
+#include "core/version.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace voradoriva;
+
+TEST(Version, PrereleasePattern)
+{
+    struct Case {
+        const char* version;
+        bool pre;
+    };
+    for (auto c : {Case{"1.3.2a0", true}, Case{"2.0rc1", true}, Case{"1b12", true}, Case{"1.3.2", false},
+                   Case{"1.3.2-beta", false}, Case{"1.3.2a", false}, Case{"rc1", false}, Case{"1.3.2a0 ", false},
+                   Case{"0.0.0", false}})
+        EXPECT_EQ(core::is_prerelease_version(c.version), c.pre) << c.version;
+}
+
+TEST(Version, ReadFromProjectFileOrZero)
+{
+    test::TempDir dir;
+    core::set_resource_dir(dir.str());
+    EXPECT_EQ(core::get_app_version(), "0.0.0");
+    for (const char* bad : {"[project]\nname = \"x\"\n", "[project\nversion = \"1\"", "version = \"2.0\"\n",
+                            "[project]\nversion = 3\n"}) {
+        test::write_text(dir / "project.toml", bad);
+        EXPECT_EQ(core::get_app_version(), "0.0.0") << bad;
+    }
+    test::write_text(dir / "project.toml", "[project]\nversion = \"1.3.2a0\"\n");
+    EXPECT_EQ(core::get_app_version(), "1.3.2a0");
+}
+
+TEST(Resources, JoinsBothSlashKindsWithoutCheckingExistence)
+{
+    test::TempDir dir;
+    core::set_resource_dir(dir.str());
+    auto a = core::get_resource_path("scripts\\bat\\installChrome.bat");
+    auto b = core::get_resource_path("scripts/bat/installChrome.bat");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::filesystem::path(a), dir.path() / "scripts" / "bat" / "installChrome.bat");
+}

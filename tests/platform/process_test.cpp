@@ -1,0 +1,86 @@
+#include "platform/process.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace voradoriva;
+using namespace std::chrono_literals;
+
+namespace {
+platform::ProcessSpec helper(std::vector<std::string> actions)
+{
+    platform::ProcessSpec spec;
+    spec.program = test::helper_path();
+    spec.args = std::move(actions);
+    return spec;
+}
+}  // namespace
+
+TEST(Process, PipesNullDeviceAndExitCodes)
+{
+    auto run = platform::run_captured(helper({"print", "out", "eprint", "err", "exit", "3"}));
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.out, "out\n");
+    EXPECT_EQ(run.err, "err\n");
+    EXPECT_EQ(run.exit_code, 3u);
+
+    auto spec = helper({"print", "gone", "exit", "0"});
+    spec.stdout_mode = platform::StreamMode::Null;
+    run = platform::run_captured(spec);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Process, ExitCodeAbove2To31IsUnsigned)
+{
+    test::TempDir codes;
+    test::ScopedEnv env("VORADORIVA_EXIT_CODE_DIR", codes.str());
+    auto run = platform::run_captured(helper({"exit", "0x8A150014"}));
+    EXPECT_EQ(run.exit_code, 2316632084u);
+}
+
+TEST(Process, ChildrenInheritEnvironmentSetLater)
+{
+    test::ScopedEnv env("VR_TEST_INHERITED", "value-42");
+    auto run = platform::run_captured(helper({"env", "VR_TEST_INHERITED"}));
+    EXPECT_EQ(run.out, "value-42\n");
+}
+
+TEST(Process, TimeoutKillsTheWholeTree)
+{
+    auto start = std::chrono::steady_clock::now();
+    auto run = platform::run_captured(helper({"linger", "30000", "hang"}), 300ms);
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST(Process, MissingProgramFailsToStart)
+{
+    platform::ProcessSpec spec;
+    spec.program = "vr-no-such-tool-xyz";
+    auto started = platform::start_process(spec);
+    EXPECT_FALSE(started.process);
+    EXPECT_FALSE(started.error.empty());
+}
+
+TEST(CommandLine, QuotingFollowsMsvcrtRules)
+{
+    struct Case {
+        std::string arg, quoted;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"plain", "plain"},
+             {"", "\"\""},
+             {"with blank", "\"with blank\""},
+             {"say \"hi\"", "\"say \\\"hi\\\"\""},
+             {"C:\\dir with blank\\", "\"C:\\dir with blank\\\\\""},
+             {"C:\\no_blank\\", "C:\\no_blank\\"},
+             {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+             {"tab\there", "\"tab\there\""},
+             {"\xC3\x9Cml\xC3\xA4ut", "\xC3\x9Cml\xC3\xA4ut"},
+         })
+        EXPECT_EQ(platform::quote_windows_argument(c.arg), c.quoted) << c.arg;
+    EXPECT_EQ(platform::build_windows_command_line("C:\\Program Files\\x.exe", {"a b", "c"}),
+              "\"C:\\Program Files\\x.exe\" \"a b\" c");
+}

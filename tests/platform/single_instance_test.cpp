@@ -1,0 +1,31 @@
+#include "platform/process.h"
+#include "platform/single_instance.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace voradoriva;
+using namespace std::chrono_literals;
+
+TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
+{
+    const std::string name = "VoradoRivaTestMutex-" + std::to_string(platform::current_process_id());
+    platform::ProcessSpec first;
+    first.program = test::helper_path();
+    first.args = {"lock", name, "hang"};
+    first.use_job = true;
+    auto holder = platform::start_process(first);
+    ASSERT_TRUE(holder.process) << holder.error;
+    char buf[16] = {};
+    ASSERT_GT(holder.process->read_stdout(buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "locked\n");
+
+    platform::ProcessSpec probe;
+    probe.program = test::helper_path();
+    probe.args = {"lock", name};
+    EXPECT_EQ(platform::run_captured(probe).out, "refused\n");
+
+    holder.process->kill_tree();
+    ASSERT_TRUE(holder.process->wait(10s));
+    EXPECT_EQ(platform::run_captured(probe).out, "locked\n");
+}

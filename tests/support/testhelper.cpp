@@ -1,0 +1,182 @@
+// Stands in for Windows tools and misbehaving children in tests. Runs a list
+// of actions in order; a stand-in script passes the tool's own arguments after
+// "--args" so that `record` can write them down.
+//
+//   print TEXT | eprint TEXT | printn TEXT (no line end) | crlf TEXT
+//   cr N MS        N progress updates ended by CR only, MS apart
+//   bytes N        N bytes of 'x' (lines of 80) on stdout
+//   utf16 TEXT     TEXT as UTF-16LE without a byte-order mark
+//   hex HEX        raw bytes, e.g. 55 6e 67 81 6c ("Ung\x81l" in CP850)
+//   sleep MS | hang
+//   linger MS      starts a grandchild that holds stdout/stderr for MS
+//   env NAME       prints the variable's value (or <unset>)
+//   record FILE    appends the tool arguments as one JSON array line
+//   cwd            prints the working directory
+//   lock NAME      takes the single-instance lock: prints "locked" or "refused"
+//   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
+#include "platform/process.h"
+#include "platform/single_instance.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string json_quote(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out + "\"";
+}
+
+void put(const std::string& s, FILE* f = stdout)
+{
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+[[noreturn]] void exit_with(unsigned long code)
+{
+    if (code > 255) {
+        if (const char* dir = std::getenv("VORADORIVA_EXIT_CODE_DIR"); dir && *dir)
+            std::ofstream(std::string(dir) + "/" + std::to_string(voradoriva::platform::current_process_id()) +
+                          ".code")
+                << code;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(static_cast<int>(code));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    voradoriva::platform::set_stdio_binary();
+    std::vector<std::string> actions;
+    std::vector<std::string> tool_args;
+    bool in_args = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!in_args && a == "--args") {
+            in_args = true;
+            continue;
+        }
+        (in_args ? tool_args : actions).push_back(a);
+    }
+    auto need = [&](std::size_t i) -> const std::string& {
+        if (i >= actions.size()) {
+            std::cerr << "testhelper: missing argument\n";
+            std::exit(120);
+        }
+        return actions[i];
+    };
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const std::string& act = actions[i];
+        if (act == "print") {
+            put(need(++i) + "\n");
+        } else if (act == "printn") {
+            put(need(++i));
+        } else if (act == "crlf") {
+            put(need(++i) + "\r\n");
+        } else if (act == "eprint") {
+            put(need(++i) + "\n", stderr);
+        } else if (act == "cr") {
+            int n = std::stoi(need(++i));
+            int ms = std::stoi(need(++i));
+            for (int k = 1; k <= n; ++k) {
+                put("progress " + std::to_string(k) + "/" + std::to_string(n) + "\r");
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+        } else if (act == "bytes") {
+            unsigned long long n = std::stoull(need(++i));
+            std::string line(79, 'x');
+            line.push_back('\n');
+            std::string block;
+            while (block.size() < 65536)
+                block += line;
+            while (n > 0) {
+                std::size_t k = n < block.size() ? static_cast<std::size_t>(n) : block.size();
+                std::fwrite(block.data(), 1, k, stdout);
+                n -= k;
+            }
+            std::fflush(stdout);
+        } else if (act == "utf16") {
+            // ASCII and Latin-1 input only, enough for tests.
+            std::string text = need(++i), out;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                unsigned char c = static_cast<unsigned char>(text[k]);
+                unsigned cp = c;
+                if (c >= 0xC0 && k + 1 < text.size()) {
+                    cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[k + 1]) & 0x3F);
+                    ++k;
+                }
+                out.push_back(static_cast<char>(cp & 0xFF));
+                out.push_back(static_cast<char>(cp >> 8));
+            }
+            put(out);
+        } else if (act == "hex") {
+            std::string hex = need(++i), out;
+            for (std::size_t k = 0; k + 1 < hex.size();) {
+                if (hex[k] == ' ') {
+                    ++k;
+                    continue;
+                }
+                out.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+                k += 2;
+            }
+            put(out);
+        } else if (act == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(need(++i))));
+        } else if (act == "hang") {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        } else if (act == "linger") {
+            voradoriva::platform::ProcessSpec spec;
+            spec.program = std::filesystem::absolute(argv[0]).string();
+            spec.args = {"sleep", need(++i)};
+            spec.stdout_mode = voradoriva::platform::StreamMode::Inherit;
+            spec.stderr_mode = voradoriva::platform::StreamMode::Inherit;
+            auto started = voradoriva::platform::start_process(spec);
+            if (started.process)
+                started.process.release();   // left running on purpose
+        } else if (act == "env") {
+            const char* v = std::getenv(need(++i).c_str());
+            put(std::string(v ? v : "<unset>") + "\n");
+        } else if (act == "record") {
+            std::ofstream out(need(++i), std::ios::app | std::ios::binary);
+            out << "[";
+            for (std::size_t k = 0; k < tool_args.size(); ++k)
+                out << (k ? "," : "") << json_quote(tool_args[k]);
+            out << "]\n";
+        } else if (act == "lock") {
+            put(voradoriva::platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
+        } else if (act == "cwd") {
+            put(std::filesystem::current_path().string() + "\n");
+        } else if (act == "exit") {
+            exit_with(std::stoul(need(++i), nullptr, 0));
+        } else {
+            std::cerr << "testhelper: unknown action " << act << "\n";
+            return 121;
+        }
+    }
+    return 0;
+}
