@@ -1,0 +1,32 @@
+@echo off
+rem Deletes folders at the top of drive C: that hold no file at any depth (left
+rem over by vendors' and drivers' installers). Windows' own folders, hidden or
+rem system folders and links are never touched, nor is anything deeper inside a
+rem folder that still holds a file, since programs may rely on their empty folders.
+setlocal EnableExtensions DisableDelayedExpansion
+set "REMOVED=0"
+set "FAILED=0"
+rem "for /d" lists no hidden or system folders.
+for /d %%D in ("%SystemDrive%\*") do call :consider "%%~fD"
+if "%FAILED%"=="1" goto :failed
+echo %REMOVED% empty folder^(s^) deleted.
+exit /b 0
+
+:consider
+for %%X in ("Windows" "Program Files" "Program Files (x86)" "ProgramData" "Users" "PerfLogs" "Recovery" "inetpub" "OneDriveTemp" "VoradoRiva") do if /i "%~nx1"==%%X exit /b 0
+set "ATTR=%~a1"
+rem The ninth attribute letter marks a junction or symbolic link.
+if /i "%ATTR:~8,1%"=="l" exit /b 0
+dir /a-d /s /b "%~1" >nul 2>&1 && exit /b 0
+rd /s /q "%~1" >nul 2>&1
+if exist "%~1\" (
+    set "FAILED=1"
+    exit /b 0
+)
+set /a REMOVED+=1
+echo Deleted: %~1
+exit /b 0
+
+:failed
+echo ERROR: %REMOVED% empty folder^(s^) deleted, but at least one could not be deleted.
+exit /b 1

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test suite: the Linux build (core, platform, net, ui, integration)
+# and the Windows build of core and platform under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+"$root/tools/install-deps.sh"
+source "$root/tools/common-env.sh"
+
+jobs=${VR_JOBS:-2}
+
+echo "== Linux build (dev preset)"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs"
+
+status=0
+echo "== Linux tests"
+ctest --preset dev || status=1
+
+if [[ "${VR_SKIP_WINE:-0}" != 1 ]]; then
+  echo "== Windows build (mingw-wine preset) and tests under Wine"
+  "$root/tools/test-wine.sh" || status=1
+fi
+
+exit $status
