@@ -33,6 +33,9 @@ done
 # The parent ignored the request; end it and its own children.
 children=$(ps -o pid= --ppid "$pid" || true)
 kill -KILL "$pid" $children 2>/dev/null || true
-sleep 0.2
+for _ in $(seq 1 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
 ! kill -0 "$pid" 2>/dev/null || die "apache2 (pid $pid) would not stop"
 rm -f "$pid_file"

@@ -13,6 +13,8 @@ echo %REMOVED% empty folder^(s^) deleted.
 exit /b 0
 
 :consider
+rem Names that "call" cannot pass on unchanged (with ^ or %) are left alone.
+if not exist "%~1\" exit /b 0
 for %%X in ("Windows" "Program Files" "Program Files (x86)" "ProgramData" "Users" "PerfLogs" "Recovery" "inetpub" "OneDriveTemp" "VoradoRiva") do if /i "%~nx1"==%%X exit /b 0
 set "ATTR=%~a1"
 rem The ninth attribute letter marks a junction or symbolic link.
@@ -24,7 +26,7 @@ if exist "%~1\" (
     exit /b 0
 )
 set /a REMOVED+=1
-echo Deleted: %~1
+echo Deleted: "%~1"
 exit /b 0
 
 :failed

@@ -1,0 +1,14 @@
+@echo off
+rem Clears the addresses typed into Explorer's address bar for the current user.
+setlocal EnableExtensions DisableDelayedExpansion
+set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\TypedPaths"
+reg query "%KEY%" >nul 2>&1 || goto :done
+reg delete "%KEY%" /va /f >nul || goto :failed
+
+:done
+echo Explorer address bar history cleared.
+exit /b 0
+
+:failed
+echo ERROR: the address bar history could not be cleared.
+exit /b 1

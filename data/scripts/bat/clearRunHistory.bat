@@ -1,0 +1,14 @@
+@echo off
+rem Clears the list of commands typed into the Run dialog (Win+R) for the current user.
+setlocal EnableExtensions DisableDelayedExpansion
+set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\RunMRU"
+reg query "%KEY%" >nul 2>&1 || goto :done
+reg delete "%KEY%" /va /f >nul || goto :failed
+
+:done
+echo Run history cleared.
+exit /b 0
+
+:failed
+echo ERROR: the Run history could not be cleared.
+exit /b 1
