@@ -54,6 +54,9 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
                            13, grey(400), false, card);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
+    // A wrapped label only reports its real height for a known width.
+    body->setFixedWidth(380 - 2 * 30);
+    body->setMinimumHeight(body->heightForWidth(body->width()));
     column->addWidget(body);
     column->addSpacing(25);
 
