@@ -47,7 +47,8 @@ done
 [[ $replay == on || $replay == off ]] || die "--otp-replay must be on or off"
 [[ $max_failures =~ ^[0-9]{1,6}$ ]] || die "--max-failures must be a whole number"
 if [[ -n $port ]]; then
-    [[ $port =~ ^[0-9]{1,5}$ ]] && ((port >= 1 && port <= 65535)) || die "--port must be 1..65535"
+    [[ $port =~ ^[0-9]{1,5}$ ]] || die "--port must be 1..65535"
+    ((port >= 1 && port <= 65535)) || die "--port must be 1..65535"
 fi
 # Only address characters, so the value cannot break out of the INI quoting.
 [[ $allow =~ ^[0-9A-Fa-f.:/,\ ]*$ ]] || die "--allow takes addresses and CIDR networks only"
@@ -72,7 +73,7 @@ if [[ -z $run_dir ]]; then
 else
     run_dir=$(realpath -m -- "$run_dir")
 fi
-# The path goes into Apache's config and the TOML settings unquoted-safe only with these.
+# The path goes unquoted into Apache's Defines, settings.toml and kit.env.
 [[ $run_dir =~ ^/[A-Za-z0-9._+/-]+$ ]] || die "run directory may hold only A-Z a-z 0-9 . _ + - /: $run_dir"
 mkdir -p "$run_dir"
 if [[ -f $run_dir/run/httpd.pid ]] && kill -0 "$(cat "$run_dir/run/httpd.pid")" 2>/dev/null; then

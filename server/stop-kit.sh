@@ -31,8 +31,8 @@ for _ in $(seq 1 100); do
 done
 
 # The parent ignored the request; end it and its own children.
-children=$(ps -o pid= --ppid "$pid" || true)
-kill -KILL "$pid" $children 2>/dev/null || true
+read -ra children <<<"$(ps -o pid= --ppid "$pid" | tr '\n' ' ')"
+kill -KILL "$pid" ${children[@]+"${children[@]}"} 2>/dev/null || true
 for _ in $(seq 1 20); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -113,7 +113,8 @@ expect "replay guard off, one step of drift, lockout after 2 failures" "200 200 
 expect "Hudu without key" 401 "$(code_of "$ca" "$hudu")"
 expect "Hudu with a wrong key" 401 "$(code_of "$ca" -H "x-api-key: wrong" "$hudu")"
 while IFS='|' read -r query want; do
-    got=$(fetch "$ca" -G -H "x-api-key: $hudu_key" -H "accept: application/json" $query "$hudu" |
+    read -ra params <<<"$query"
+    got=$(fetch "$ca" -G -H "x-api-key: $hudu_key" -H "accept: application/json" "${params[@]}" "$hudu" |
         json 'implode(";", array_map(fn($c) => $c["id"] . ":" . $c["name"] . ":" . $c["id_number"], $j["companies"]))')
     expect "Hudu $query" "$want" "$got"
 done <<'EOF'
