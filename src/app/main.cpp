@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "ui/app_controller.h"
+#include "ui/embedded_data.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -29,8 +30,13 @@ void warn_already_running()
 
 int main(int argc, char** argv)
 {
-    // A development run reads its data files from the working directory.
-    core::set_resource_dir(core::resource_dir());
+    // The package unpacks its data files; a development run reads them from
+    // the working directory.
+    std::string unpack_error;
+    if (auto dir = ui::unpack_embedded_data(&unpack_error))
+        core::set_resource_dir(*dir);
+    else
+        core::set_resource_dir(core::resource_dir());
     std::string log_error;
     bool logging = core::setup_application_log(&log_error);
     auto settings = core::load_settings();
@@ -38,6 +44,8 @@ int main(int argc, char** argv)
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
         std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
+    if (!unpack_error.empty())
+        core::log_error("Could not unpack the program's data files: " + unpack_error);
     for (const auto& e : settings.errors)
         core::log_error(e);
 

@@ -93,7 +93,9 @@ std::string read_all(const std::string& path)
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(std::string extra_ca_file) : m_extra_ca_file(std::move(extra_ca_file))
+CurlHttpClient::CurlHttpClient(std::string extra_ca_file) : m_extra_ca_file(std::move(extra_ca_file)) {}
+
+void CurlHttpClient::initialize()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!m_extra_ca_file.empty()) {
@@ -114,6 +116,7 @@ CurlHttpClient::~CurlHttpClient() = default;
 
 core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
 {
+    std::call_once(m_init, [this] { initialize(); });
     core::HttpResponse response;
     CURL* curl = curl_easy_init();
     if (!curl) {

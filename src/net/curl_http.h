@@ -2,10 +2,13 @@
 
 #include "core/http.h"
 
+#include <mutex>
+
 namespace voradoriva::net {
 
 // libcurl easy API, one handle per request; verification always on. The extra
-// CA file is trusted in addition to the system's store.
+// CA file is trusted in addition to the system's store. libcurl and the CA
+// bundle are set up on the first request, off the start-up path.
 class CurlHttpClient final : public core::HttpClient {
 public:
     explicit CurlHttpClient(std::string extra_ca_file = {});
@@ -13,6 +16,9 @@ public:
     core::HttpResponse perform(const core::HttpRequest& request) override;
 
 private:
+    void initialize();
+
+    std::once_flag m_init;
     std::string m_extra_ca_file;
     std::string m_bundle;   // system store plus the extra CA, built once
 };

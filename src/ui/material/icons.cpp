@@ -1,7 +1,9 @@
 #include "icons.h"
 
 #include <QFontDatabase>
-#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <QPainter>
 #include <QPixmap>
 
@@ -18,15 +20,16 @@ const Entry kCodepoints[] = {
 #include "icon_codepoints.inc"
 };
 
-const QHash<QString, char32_t>& table()
+// The table is sorted by name: a binary search needs no start-up work.
+const Entry* find_entry(const QString& name)
 {
-    static const QHash<QString, char32_t> map = [] {
-        QHash<QString, char32_t> m;
-        for (const auto& e : kCodepoints)
-            m.insert(QString::fromLatin1(e.name), e.code);
-        return m;
-    }();
-    return map;
+    const QByteArray key = name.toLatin1();
+    auto begin = std::begin(kCodepoints);
+    auto end = std::end(kCodepoints);
+    auto it = std::lower_bound(begin, end, key, [](const Entry& e, const QByteArray& k) {
+        return std::strcmp(e.name, k.constData()) < 0;
+    });
+    return it != end && key == it->name ? it : nullptr;
 }
 
 QString g_icon_family;
@@ -48,14 +51,14 @@ void load_fonts()
 
 QString text_font_family() { return g_text_family.isEmpty() ? QStringLiteral("Roboto") : g_text_family; }
 
-bool icon_exists(const QString& name) { return table().contains(name); }
+bool icon_exists(const QString& name) { return find_entry(name) != nullptr; }
 
 QString icon_glyph(const QString& name)
 {
-    auto it = table().find(name);
-    if (it == table().end())
+    const Entry* e = find_entry(name);
+    if (!e)
         return {};
-    char32_t cp = it.value();
+    char32_t cp = e->code;
     return QString::fromUcs4(&cp, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "core/app_exit.h"
+#include "core/resources.h"
 #include "start_screens.h"
 #include "ui/material/widgets.h"
 
@@ -20,7 +21,7 @@ std::function<void()> g_terminate_hook;
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Velmor Tool"));
-    setWindowIcon(QIcon(QStringLiteral("velmor_tool_icon.ico")));
+    setWindowIcon(QIcon(QString::fromStdString(core::get_resource_path("velmor_tool_icon.ico"))));
     resize(1200, 650);
     setMinimumSize(900, 600);
     setAutoFillBackground(true);
