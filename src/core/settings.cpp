@@ -105,6 +105,8 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
         for (const auto& [key, node] : *company) {
             if (auto value = node.value<std::string>())
                 s.company[std::string(key.str())] = *value;
+            else if (auto number = node.value<int64_t>())
+                s.company[std::string(key.str())] = std::to_string(*number);
             else
                 result.errors.push_back("Company value " + std::string(key.str()) + " in " + origin_name +
                                         " is not a text; ignored");

@@ -6,15 +6,21 @@ if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 set "KEY=HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\OEMInformation"
 if not defined VR_OEM_MANUFACTURER goto :not_configured
-reg add "%KEY%" /v Manufacturer /t REG_SZ /d "%VR_OEM_MANUFACTURER%" /f >nul || goto :failed
-call :set_or_clear SupportURL "%VR_OEM_SUPPORT_URL%" || goto :failed
-call :set_or_clear SupportPhone "%VR_OEM_SUPPORT_PHONE%" || goto :failed
-call :set_or_clear SupportHours "%VR_OEM_SUPPORT_HOURS%" || goto :failed
+reg add "%KEY%" /v Manufacturer /t REG_SZ /d "%VR_OEM_MANUFACTURER%" /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
+call :set_or_clear SupportURL "%VR_OEM_SUPPORT_URL%"
+if not "%ERRORLEVEL%"=="0" goto :failed
+call :set_or_clear SupportPhone "%VR_OEM_SUPPORT_PHONE%"
+if not "%ERRORLEVEL%"=="0" goto :failed
+call :set_or_clear SupportHours "%VR_OEM_SUPPORT_HOURS%"
+if not "%ERRORLEVEL%"=="0" goto :failed
 if not defined VR_OEM_LOGO_PATH goto :done
 rem Windows shows a 120x120 bitmap from a local file.
 set "LOGO=%SystemRoot%\System32\oobe\info\VelmorOEMLogo.bmp"
-call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_OEM_LOGO_PATH%" "%LOGO%" || goto :logo_failed
-reg add "%KEY%" /v Logo /t REG_SZ /d "%LOGO%" /f >nul || goto :failed
+call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_OEM_LOGO_PATH%" "%LOGO%"
+if not "%ERRORLEVEL%"=="0" goto :logo_failed
+reg add "%KEY%" /v Logo /t REG_SZ /d "%LOGO%" /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done
 echo OEM information of %VR_OEM_MANUFACTURER% is set.

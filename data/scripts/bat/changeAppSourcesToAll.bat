@@ -2,7 +2,8 @@
 rem Lets apps be installed from anywhere, not only from the Microsoft Store
 rem (Settings, Apps, "Choose where to get apps").
 setlocal EnableExtensions DisableDelayedExpansion
-reg add "HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer" /v AicEnabled /t REG_SZ /d Anywhere /f >nul || goto :failed
+reg add "HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer" /v AicEnabled /t REG_SZ /d Anywhere /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 echo Apps may now come from any source.
 exit /b 0
 

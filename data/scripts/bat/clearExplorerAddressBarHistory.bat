@@ -2,8 +2,10 @@
 rem Clears the addresses typed into Explorer's address bar for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\TypedPaths"
-reg query "%KEY%" >nul 2>&1 || goto :done
-reg delete "%KEY%" /va /f >nul || goto :failed
+reg query "%KEY%" >nul 2>&1
+if not "%ERRORLEVEL%"=="0" goto :done
+reg delete "%KEY%" /va /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done
 echo Explorer address bar history cleared.

@@ -10,11 +10,16 @@ if exist "%RECENT%\AutomaticDestinations\" del /f /q /a "%RECENT%\AutomaticDesti
 if exist "%RECENT%\CustomDestinations\" del /f /q /a "%RECENT%\CustomDestinations\*" >nul 2>&1
 set "EXPLORER=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer"
 set "FAILED=0"
-for %%K in ("RecentDocs" "ComDlg32\OpenSavePidlMRU" "ComDlg32\LastVisitedPidlMRU" "ComDlg32\CIDSizeMRU") do (
-    reg query "%EXPLORER%\%%~K" >nul 2>&1 && (reg delete "%EXPLORER%\%%~K" /f >nul 2>&1 || set "FAILED=1")
-)
+for %%K in ("RecentDocs" "ComDlg32\OpenSavePidlMRU" "ComDlg32\LastVisitedPidlMRU" "ComDlg32\CIDSizeMRU") do call :delete_key "%EXPLORER%\%%~K"
 if "%FAILED%"=="1" goto :failed
 echo File and folder history cleared.
+exit /b 0
+
+:delete_key
+reg query "%~1" >nul 2>&1
+if not "%ERRORLEVEL%"=="0" exit /b 0
+reg delete "%~1" /f >nul 2>&1
+if not "%ERRORLEVEL%"=="0" set "FAILED=1"
 exit /b 0
 
 :failed

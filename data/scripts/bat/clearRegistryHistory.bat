@@ -2,8 +2,10 @@
 rem Makes the Registry Editor forget the key it showed last, for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Applets\Regedit"
-reg query "%KEY%" /v LastKey >nul 2>&1 || goto :done
-reg delete "%KEY%" /v LastKey /f >nul || goto :failed
+reg query "%KEY%" /v LastKey >nul 2>&1
+if not "%ERRORLEVEL%"=="0" goto :done
+reg delete "%KEY%" /v LastKey /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done
 echo Registry Editor history cleared.

@@ -2,8 +2,10 @@
 rem Clears the list of commands typed into the Run dialog (Win+R) for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\RunMRU"
-reg query "%KEY%" >nul 2>&1 || goto :done
-reg delete "%KEY%" /va /f >nul || goto :failed
+reg query "%KEY%" >nul 2>&1
+if not "%ERRORLEVEL%"=="0" goto :done
+reg delete "%KEY%" /va /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done
 echo Run history cleared.

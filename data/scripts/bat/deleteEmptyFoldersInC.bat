@@ -1,13 +1,12 @@
 @echo off
-rem Deletes folders at the top of drive C: that hold no file at any depth (left
-rem over by vendors' and drivers' installers). Windows' own folders, hidden or
-rem system folders and links are never touched, nor is anything deeper inside a
-rem folder that still holds a file, since programs may rely on their empty folders.
+rem Deletes folders at the top of the system drive that hold no file at any
+rem depth (left over by vendors' and drivers' installers). Windows' own folders,
+rem hidden or system folders and links are never touched, nor is anything inside
+rem a folder that still holds a file, since programs may rely on their empty folders.
 setlocal EnableExtensions DisableDelayedExpansion
 set "REMOVED=0"
 set "FAILED=0"
-rem "for /d" lists no hidden or system folders.
-for /d %%D in ("%SystemDrive%\*") do call :consider "%%~fD"
+for /d %%D in (%SystemDrive%\*) do call :consider "%%~fD"
 if "%FAILED%"=="1" goto :failed
 echo %REMOVED% empty folder^(s^) deleted.
 exit /b 0
@@ -15,11 +14,13 @@ exit /b 0
 :consider
 rem Names that "call" cannot pass on unchanged (with ^ or %) are left alone.
 if not exist "%~1\" exit /b 0
-for %%X in ("Windows" "Program Files" "Program Files (x86)" "ProgramData" "Users" "PerfLogs" "Recovery" "inetpub" "OneDriveTemp" "VoradoRiva") do if /i "%~nx1"==%%X exit /b 0
+for %%X in ("Windows" "Program Files" "Program Files (x86)" "ProgramData" "Users" "PerfLogs" "Recovery" "inetpub" "OneDriveTemp" "VoradoRiva" "$Recycle.Bin" "System Volume Information" "Documents and Settings" "Config.Msi" "$WINDOWS.~BT" "$WinREAgent") do if /i "%~nx1"==%%X exit /b 0
+rem Attribute letters: 4th hidden, 5th system, 9th a junction or symbolic link.
 set "ATTR=%~a1"
-rem The ninth attribute letter marks a junction or symbolic link.
+if /i "%ATTR:~3,1%"=="h" exit /b 0
+if /i "%ATTR:~4,1%"=="s" exit /b 0
 if /i "%ATTR:~8,1%"=="l" exit /b 0
-dir /a-d /s /b "%~1" >nul 2>&1 && exit /b 0
+for /f "delims=" %%F in ('dir /a-d /s /b "%~1" 2^>nul') do exit /b 0
 rd /s /q "%~1" >nul 2>&1
 if exist "%~1\" (
     set "FAILED=1"

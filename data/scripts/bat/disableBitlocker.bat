@@ -3,7 +3,8 @@ rem Turns BitLocker off on every encrypted fixed drive (the decryption goes on i
 rem the background and survives restarts) and keeps Windows from encrypting the
 rem device again by itself.
 setlocal EnableExtensions DisableDelayedExpansion
-reg add "HKLM\SYSTEM\CurrentControlSet\Control\BitLocker" /v PreventDeviceEncryption /t REG_DWORD /d 1 /f >nul || goto :no_admin
+reg add "HKLM\SYSTEM\CurrentControlSet\Control\BitLocker" /v PreventDeviceEncryption /t REG_DWORD /d 1 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :no_admin
 if not exist "%SystemRoot%\System32\manage-bde.exe" goto :not_available
 set "FAILED=0"
 set "TURNED_OFF=0"

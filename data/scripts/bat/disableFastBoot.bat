@@ -2,7 +2,8 @@
 rem Turns off Fast Startup (hybrid shutdown), so that a shutdown really ends the
 rem session and drivers and updates are loaded fresh at the next start.
 setlocal EnableExtensions DisableDelayedExpansion
-reg add "HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Power" /v HiberbootEnabled /t REG_DWORD /d 0 /f >nul || goto :failed
+reg add "HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Power" /v HiberbootEnabled /t REG_DWORD /d 0 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 echo Fast Startup is turned off.
 exit /b 0
 

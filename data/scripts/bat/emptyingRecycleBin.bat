@@ -4,23 +4,28 @@ rem creates the recycle bin folder again when a file is next deleted.
 setlocal EnableExtensions DisableDelayedExpansion
 set "DRIVES="
 for /f "delims=" %%D in ('powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "(Get-CimInstance -ClassName Win32_LogicalDisk -Filter 'DriveType=3').DeviceID" 2^>nul') do call :add_drive %%D
-if not defined DRIVES set "DRIVES=%SystemDrive%"
+if not defined DRIVES set "DRIVES= %SystemDrive%"
 set "FAILED=0"
-for %%L in (%DRIVES%) do if exist "%%L\$Recycle.Bin\" (
-    rd /s /q "%%L\$Recycle.Bin" >nul 2>&1
-    if exist "%%L\$Recycle.Bin\*" call :check_empty %%L
-)
+for %%L in (%DRIVES%) do call :empty_drive %%L
 if "%FAILED%"=="1" goto :failed
-echo Recycle bin emptied on %DRIVES%.
+echo Recycle bin emptied on%DRIVES%.
 exit /b 0
 
 :add_drive
-set "DRIVES=%DRIVES% %1"
+rem Only drive letters such as C: are taken from the answer.
+echo %~1| findstr /r /x "[A-Za-z]:" >nul
+if "%ERRORLEVEL%"=="0" set "DRIVES=%DRIVES% %~1"
 exit /b 0
 
-:check_empty
-rem Only the empty per-user folders of files still open may remain.
-dir /a-d /s /b "%1\$Recycle.Bin" 2>nul | find /v "desktop.ini" >nul && set "FAILED=1"
+:empty_drive
+if not exist "%~1\$Recycle.Bin\" exit /b 0
+rd /s /q "%~1\$Recycle.Bin" >nul 2>&1
+if not exist "%~1\$Recycle.Bin\" exit /b 0
+rem Files still in use stay; anything else left over is a failure.
+for /f "delims=" %%F in ('dir /a-d /s /b "%~1\$Recycle.Bin" 2^>nul ^| find /v /i "desktop.ini"') do (
+    set "FAILED=1"
+    exit /b 0
+)
 exit /b 0
 
 :failed

@@ -1,7 +1,8 @@
 @echo off
 rem Adds "End task" to the context menu of taskbar buttons for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
-reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Advanced\TaskbarDeveloperSettings" /v TaskbarEndTask /t REG_DWORD /d 1 /f >nul || goto :failed
+reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Advanced\TaskbarDeveloperSettings" /v TaskbarEndTask /t REG_DWORD /d 1 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 echo End task is enabled in the taskbar context menu.
 exit /b 0
 

@@ -8,15 +8,18 @@ set "FAILED=0"
 set "DATA_DIR=C:\VoradoRiva"
 if defined PROGRAMDATA set "DATA_DIR=%PROGRAMDATA%\VoradoRiva"
 set "BACKUP=%DATA_DIR%\power_timeouts_backup.txt"
-if not exist "%BACKUP%" (
-    echo No saved power timeouts to restore.
-) else (
-    call :restore_timeouts || set "FAILED=1"
-)
+if exist "%BACKUP%" goto :restore
+echo No saved power timeouts to restore.
+goto :cleanup
+:restore
+call :restore_timeouts
+if not "%ERRORLEVEL%"=="0" set "FAILED=1"
+:cleanup
 
 if exist "%TEMP%\VoradoRivaDownloads\" rd /s /q "%TEMP%\VoradoRivaDownloads" >nul 2>&1
 
-call :refresh_explorer || set "FAILED=1"
+call :refresh_explorer
+if not "%ERRORLEVEL%"=="0" set "FAILED=1"
 
 if "%FAILED%"=="1" exit /b 1
 echo Deployment finished.
@@ -35,7 +38,8 @@ if "%RESTORE_FAILED%"=="1" (
     echo ERROR: the power timeouts could not be restored completely.
     exit /b 1
 )
-powercfg /setactive SCHEME_CURRENT >nul 2>&1 || exit /b 1
+powercfg /setactive SCHEME_CURRENT >nul 2>&1
+if not "%ERRORLEVEL%"=="0" exit /b 1
 del /f /q "%BACKUP%" >nul 2>&1
 echo Power timeouts restored.
 exit /b 0
@@ -58,7 +62,8 @@ exit /b 0
 :refresh_explorer
 rem Only this user's Explorer: other signed-in users keep theirs.
 set "ME=%USERDOMAIN%\%USERNAME%"
-tasklist /fi "imagename eq explorer.exe" /fi "username eq %ME%" /nh 2>nul | find /i "explorer.exe" >nul || (
+tasklist /fi "imagename eq explorer.exe" /fi "username eq %ME%" /nh 2>nul | find /i "explorer.exe" >nul
+if not "%ERRORLEVEL%"=="0" (
     echo Explorer is not running; nothing to refresh.
     exit /b 0
 )
@@ -68,7 +73,8 @@ rem Windows restarts its shell by itself, with the user's normal rights; a shell
 rem started from this elevated script would run elevated. Wait up to 15 seconds.
 for /l %%N in (1,1,15) do (
     ping -n 2 127.0.0.1 >nul
-    tasklist /fi "imagename eq explorer.exe" /fi "username eq %ME%" /nh 2>nul | find /i "explorer.exe" >nul && exit /b 0
+    tasklist /fi "imagename eq explorer.exe" /fi "username eq %ME%" /nh 2>nul | find /i "explorer.exe" >nul
+    if not errorlevel 1 exit /b 0
 )
 rem Started through the shell's open action, so it inherits none of this script's pipes.
 echo Starting Explorer.

@@ -7,8 +7,10 @@ if exist "%ProgramFiles(x86)%\Google\Chrome\Application\chrome.exe" goto :presen
 set "MSI_URL=https://dl.google.com/dl/chrome/install/googlechromestandaloneenterprise64.msi"
 if /i "%PROCESSOR_ARCHITECTURE%"=="x86" if not defined PROCESSOR_ARCHITEW6432 set "MSI_URL=https://dl.google.com/dl/chrome/install/googlechromestandaloneenterprise.msi"
 set "INSTALLER=%TEMP%\VoradoRivaDownloads\googlechromestandaloneenterprise.msi"
-call "%~dp0lib\download.cmd" "%MSI_URL%" "%INSTALLER%" || exit /b
-call "%~dp0lib\verifySignature.cmd" "%INSTALLER%" "Google LLC" || goto :rejected
+call "%~dp0lib\download.cmd" "%MSI_URL%" "%INSTALLER%"
+if not "%ERRORLEVEL%"=="0" exit /b
+call "%~dp0lib\verifySignature.cmd" "%INSTALLER%" "Google LLC"
+if not "%ERRORLEVEL%"=="0" goto :rejected
 call "%~dp0lib\runInstaller.cmd" "%INSTALLER%" ""
 set "RC=%ERRORLEVEL%"
 del /f /q "%INSTALLER%" >nul 2>&1

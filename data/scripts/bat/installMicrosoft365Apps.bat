@@ -8,10 +8,14 @@ if not defined VR_M365_CONFIG_PATH goto :not_configured
 set "WORK=%TEMP%\VoradoRivaDownloads"
 set "SETUP=%WORK%\odt-setup.exe"
 set "CONFIG=%WORK%\m365-configuration.xml"
-call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_M365_CONFIG_PATH%" "%CONFIG%" || exit /b
-findstr /i /c:"<Configuration" "%CONFIG%" >nul 2>&1 || goto :bad_config
-call "%~dp0lib\download.cmd" "https://officecdn.microsoft.com/pr/wsus/setup.exe" "%SETUP%" || exit /b
-call "%~dp0lib\verifySignature.cmd" "%SETUP%" "Microsoft Corporation" || goto :rejected
+call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_M365_CONFIG_PATH%" "%CONFIG%"
+if not "%ERRORLEVEL%"=="0" exit /b
+findstr /i /c:"<Configuration" "%CONFIG%" >nul 2>&1
+if not "%ERRORLEVEL%"=="0" goto :bad_config
+call "%~dp0lib\download.cmd" "https://officecdn.microsoft.com/pr/wsus/setup.exe" "%SETUP%"
+if not "%ERRORLEVEL%"=="0" exit /b
+call "%~dp0lib\verifySignature.cmd" "%SETUP%" "Microsoft Corporation"
+if not "%ERRORLEVEL%"=="0" goto :rejected
 echo Installing Microsoft 365 Apps, this takes a while.
 "%SETUP%" /configure "%CONFIG%"
 set "RC=%ERRORLEVEL%"

@@ -7,9 +7,13 @@ setlocal EnableExtensions DisableDelayedExpansion
 set "FAILED=0"
 
 set "ADMIN=0"
-net session >nul 2>&1 && set "ADMIN=1"
+net session >nul 2>&1
+if "%ERRORLEVEL%"=="0" set "ADMIN=1"
 rem net session needs the Server service; fltmc answers without it.
-if "%ADMIN%"=="0" fltmc >nul 2>&1 && set "ADMIN=1"
+if "%ADMIN%"=="1" goto :admin_known
+fltmc >nul 2>&1
+if "%ERRORLEVEL%"=="0" set "ADMIN=1"
+:admin_known
 if "%ADMIN%"=="1" echo Running with administrator rights.
 if "%ADMIN%"=="0" echo ERROR: not running with administrator rights; most tasks will fail.
 if "%ADMIN%"=="0" set "FAILED=1"
@@ -20,22 +24,30 @@ if not exist "%DATA_DIR%\" mkdir "%DATA_DIR%" >nul 2>&1
 set "BACKUP=%DATA_DIR%\power_timeouts_backup.txt"
 rem A backup left by an unfinished run holds the values from before that run;
 rem overwriting it with the zeros set by that run would lose them.
-if exist "%BACKUP%" (
-    echo Keeping the power timeouts saved by an unfinished earlier run.
-) else (
-    call :save_timeouts || set "FAILED=1"
-)
-call :set_ac SUB_SLEEP STANDBYIDLE 0 || set "FAILED=1"
+if not exist "%BACKUP%" goto :save
+echo Keeping the power timeouts saved by an unfinished earlier run.
+goto :keep_awake
+:save
+call :save_timeouts
+if not "%ERRORLEVEL%"=="0" set "FAILED=1"
+:keep_awake
+set "AWAKE=1"
+call :set_ac SUB_SLEEP STANDBYIDLE 0
+if not "%ERRORLEVEL%"=="0" set "AWAKE=0"
 rem Hibernation may be switched off entirely; then its timeout does not matter.
 call :set_ac SUB_SLEEP HIBERNATEIDLE 0 >nul
-call :set_ac SUB_VIDEO VIDEOIDLE 0 || set "FAILED=1"
-powercfg /setactive SCHEME_CURRENT >nul 2>&1 || set "FAILED=1"
-echo The PC stays awake on mains power until the deployment ends.
+call :set_ac SUB_VIDEO VIDEOIDLE 0
+if not "%ERRORLEVEL%"=="0" set "AWAKE=0"
+powercfg /setactive SCHEME_CURRENT >nul 2>&1
+if not "%ERRORLEVEL%"=="0" set "AWAKE=0"
+if "%AWAKE%"=="1" echo The PC stays awake on mains power until the deployment ends.
+if "%AWAKE%"=="0" set "FAILED=1"
 
 echo Registering winget for this account.
 powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "try { Add-AppxPackage -RegisterByFamilyName -MainPackage Microsoft.DesktopAppInstaller_8wekyb3d8bbwe -ErrorAction Stop } catch { 'Warning: winget registration failed: ' + $_.Exception.Message }"
 set "WINGET=0"
-where winget >nul 2>&1 && set "WINGET=1"
+where winget >nul 2>&1
+if "%ERRORLEVEL%"=="0" set "WINGET=1"
 if exist "%LOCALAPPDATA%\Microsoft\WindowsApps\winget.exe" set "WINGET=1"
 if "%WINGET%"=="0" (
     echo ERROR: winget is not available; program installations through winget will fail.
@@ -59,12 +71,12 @@ if not defined STANDBY if not defined MONITOR (
     echo ERROR: the current power timeouts could not be read.
     exit /b 1
 )
-> "%BACKUP%.tmp" (
-    if defined STANDBY echo STANDBY=%STANDBY%
-    if defined HIBERNATE echo HIBERNATE=%HIBERNATE%
-    if defined MONITOR echo MONITOR=%MONITOR%
-)
-move /y "%BACKUP%.tmp" "%BACKUP%" >nul || exit /b 1
+type nul > "%BACKUP%.tmp"
+if defined STANDBY >>"%BACKUP%.tmp" echo STANDBY=%STANDBY%
+if defined HIBERNATE >>"%BACKUP%.tmp" echo HIBERNATE=%HIBERNATE%
+if defined MONITOR >>"%BACKUP%.tmp" echo MONITOR=%MONITOR%
+move /y "%BACKUP%.tmp" "%BACKUP%" >nul
+if not "%ERRORLEVEL%"=="0" exit /b 1
 echo Saved the power timeouts: standby %STANDBY% s, hibernate %HIBERNATE% s, screen %MONITOR% s.
 exit /b 0
 

@@ -9,8 +9,10 @@ if /i "%VR_COLOR_SCHEME%"=="dark" set "LIGHT=0"
 if /i "%VR_COLOR_SCHEME%"=="light" set "LIGHT=1"
 if not defined LIGHT goto :not_configured
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
-reg add "%KEY%" /v AppsUseLightTheme /t REG_DWORD /d %LIGHT% /f >nul || goto :failed
-reg add "%KEY%" /v SystemUsesLightTheme /t REG_DWORD /d %LIGHT% /f >nul || goto :failed
+reg add "%KEY%" /v AppsUseLightTheme /t REG_DWORD /d %LIGHT% /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
+reg add "%KEY%" /v SystemUsesLightTheme /t REG_DWORD /d %LIGHT% /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 echo Colour scheme set to %VR_COLOR_SCHEME%.
 exit /b 0
 

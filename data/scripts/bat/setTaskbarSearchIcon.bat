@@ -3,9 +3,11 @@ rem Shows the taskbar search as an icon only for the current user. Explorer pick
 rem it up when the deployment's last step refreshes it.
 setlocal EnableExtensions DisableDelayedExpansion
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Search"
-reg add "%KEY%" /v SearchboxTaskbarMode /t REG_DWORD /d 1 /f >nul || goto :failed
+reg add "%KEY%" /v SearchboxTaskbarMode /t REG_DWORD /d 1 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 rem Newer Windows 11 builds read the cached copy of the mode.
-reg add "%KEY%" /v SearchboxTaskbarModeCache /t REG_DWORD /d 1 /f >nul || goto :failed
+reg add "%KEY%" /v SearchboxTaskbarModeCache /t REG_DWORD /d 1 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 echo Taskbar search shows as an icon.
 exit /b 0
 

@@ -15,14 +15,19 @@ if defined PROGRAMDATA set "DATA_DIR=%PROGRAMDATA%\VoradoRiva"
 set "DOWNLOAD=%TEMP%\VoradoRivaDownloads\wallpaper%EXT%"
 rem Kept outside the temporary folder: Windows reads the file again at every logon.
 set "WALLPAPER=%DATA_DIR%\wallpaper%EXT%"
-call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_WALLPAPER_PATH%" "%DOWNLOAD%" || exit /b
+call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_WALLPAPER_PATH%" "%DOWNLOAD%"
+if not "%ERRORLEVEL%"=="0" exit /b
 if not exist "%DATA_DIR%\" mkdir "%DATA_DIR%" >nul 2>&1
-copy /y "%DOWNLOAD%" "%WALLPAPER%" >nul || goto :failed
+copy /y "%DOWNLOAD%" "%WALLPAPER%" >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 del /f /q "%DOWNLOAD%" >nul 2>&1
-reg add "HKCU\Control Panel\Desktop" /v Wallpaper /t REG_SZ /d "%WALLPAPER%" /f >nul || goto :failed
+reg add "HKCU\Control Panel\Desktop" /v Wallpaper /t REG_SZ /d "%WALLPAPER%" /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 rem Style 10 fills the screen without distortion.
-reg add "HKCU\Control Panel\Desktop" /v WallpaperStyle /t REG_SZ /d 10 /f >nul || goto :failed
-reg add "HKCU\Control Panel\Desktop" /v TileWallpaper /t REG_SZ /d 0 /f >nul || goto :failed
+reg add "HKCU\Control Panel\Desktop" /v WallpaperStyle /t REG_SZ /d 10 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
+reg add "HKCU\Control Panel\Desktop" /v TileWallpaper /t REG_SZ /d 0 /f >nul
+if not "%ERRORLEVEL%"=="0" goto :failed
 rem SPI_SETDESKWALLPAPER with SPIF_UPDATEINIFILE and SPIF_SENDCHANGE shows it at once.
 set "WALLPAPER_FILE=%WALLPAPER%"
 powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "$q = [char]34; Add-Type -Namespace VoradoRiva -Name Desktop -MemberDefinition ('[DllImport(' + $q + 'user32.dll' + $q + ', CharSet = CharSet.Unicode, SetLastError = true)] public static extern bool SystemParametersInfo(int action, int param, string value, int flags);'); if (-not [VoradoRiva.Desktop]::SystemParametersInfo(20, 0, $env:WALLPAPER_FILE, 3)) { 'ERROR: Windows did not accept the wallpaper.'; exit 1 }"

@@ -6,8 +6,10 @@ if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_ADWCLEANER_PATH goto :not_configured
 set "TOOL=%TEMP%\VoradoRivaDownloads\adwcleaner.exe"
-call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_ADWCLEANER_PATH%" "%TOOL%" || exit /b
-call "%~dp0lib\verifySignature.cmd" "%TOOL%" "" || goto :rejected
+call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_ADWCLEANER_PATH%" "%TOOL%"
+if not "%ERRORLEVEL%"=="0" exit /b
+call "%~dp0lib\verifySignature.cmd" "%TOOL%" ""
+if not "%ERRORLEVEL%"=="0" goto :rejected
 echo Scanning and cleaning, this can take several minutes.
 "%TOOL%" /eula /clean /noreboot
 set "RC=%ERRORLEVEL%"

@@ -1,7 +1,8 @@
 @echo off
 rem Upgrades every installed program that winget can upgrade, silently.
 setlocal EnableExtensions DisableDelayedExpansion
-where winget >nul 2>&1 || goto :no_winget
+where winget >nul 2>&1
+if not "%ERRORLEVEL%"=="0" goto :no_winget
 echo Upgrading all programs via winget.
 winget upgrade --all --silent --disable-interactivity --accept-package-agreements --accept-source-agreements
 set "RC=%ERRORLEVEL%"

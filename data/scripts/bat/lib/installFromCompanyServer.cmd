@@ -12,8 +12,10 @@ if not defined VR_BASE_URL goto :not_configured
 set "REL_WIN=%REL:/=\%"
 for %%F in ("%REL_WIN%") do set "FILE_NAME=%%~nxF"
 set "INSTALLER=%TEMP%\VoradoRivaDownloads\%FILE_NAME%"
-call "%~dp0download.cmd" "%VR_BASE_URL%%REL%" "%INSTALLER%" || exit /b
-call "%~dp0verifySignature.cmd" "%INSTALLER%" "" || goto :rejected
+call "%~dp0download.cmd" "%VR_BASE_URL%%REL%" "%INSTALLER%"
+if not "%ERRORLEVEL%"=="0" exit /b
+call "%~dp0verifySignature.cmd" "%INSTALLER%" ""
+if not "%ERRORLEVEL%"=="0" goto :rejected
 call "%~dp0runInstaller.cmd" "%INSTALLER%" "%ARGS%"
 set "RC=%ERRORLEVEL%"
 del /f /q "%INSTALLER%" >nul 2>&1
