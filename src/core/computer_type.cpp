@@ -1,7 +1,7 @@
 #include "computer_type.h"
 
 #include "logging.h"
-#include "platform/process.h"
+#include "wmi_query.h"
 
 #include <charconv>
 #include <chrono>
@@ -50,24 +50,12 @@ std::string chassis_type_to_code(long chassis_type)
 
 std::optional<std::string> detect_computer_type()
 {
-    platform::ProcessSpec spec;
-    spec.program = "cmd.exe";
-    spec.args = {"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
-                       "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\""};
-    spec.raw_command_line = true;
-    spec.console = platform::ConsoleMode::HiddenConsole;   // WMI needs a console
-    spec.stderr_mode = platform::StreamMode::Null;
-    auto run = platform::run_captured(spec, DETECTION_TIMEOUT);
-
-    std::string failure;
-    if (!run.started) {
-        failure = run.error;
-    } else if (run.timed_out) {
-        failure = "timed out after 15 seconds";
-    } else if (run.exit_code != 0) {
-        failure = "exit code " + std::to_string(run.exit_code);
-    } else {
-        std::string_view text = trim(run.out);
+    auto output = run_wmi_query("powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
+                                "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\"",
+                                DETECTION_TIMEOUT);
+    std::string failure = output.failure;
+    if (output.text) {
+        std::string_view text = trim(*output.text);
         if (text.empty())
             return std::nullopt;
         long number = 0;

@@ -3,10 +3,9 @@
 #include "config_store.h"
 #include "http.h"
 #include "logging.h"
-#include "platform/encoding.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
-#include "platform/process.h"
+#include "wmi_query.h"
 
 #include <nlohmann/json.hpp>
 
@@ -71,32 +70,16 @@ std::string format_local(std::time_t now, const char* pattern)
 MachineIdentity query_machine_identity()
 {
     MachineIdentity identity;
-    platform::ProcessSpec spec;
-    spec.program = "cmd.exe";
-    spec.args = {"/c",
-                 "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
-                 "\"(Get-WmiObject Win32_BIOS).SerialNumber; (Get-WmiObject Win32_ComputerSystem).Model\""};
-    spec.raw_command_line = true;
-    spec.console = platform::ConsoleMode::HiddenConsole;   // WMI needs a console
-    spec.stderr_mode = platform::StreamMode::Null;
-    auto run = platform::run_captured(spec, IDENTITY_QUERY_TIMEOUT);
-
-    std::string failure;
-    std::optional<std::string> text;
-    if (!run.started)
-        failure = run.error;
-    else if (run.timed_out)
-        failure = "timed out after 10 seconds";
-    else if (run.exit_code != 0)
-        failure = "exit code " + std::to_string(run.exit_code);
-    else if (!(text = platform::decode_code_page(run.out, 65001)))
-        failure = "output is not valid UTF-8";
-    if (!failure.empty()) {
-        log_warning("Could not determine serial/model for log header: " + failure);
+    auto output = run_wmi_query(
+        "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
+        "\"(Get-WmiObject Win32_BIOS).SerialNumber; (Get-WmiObject Win32_ComputerSystem).Model\"",
+        IDENTITY_QUERY_TIMEOUT);
+    if (!output.text) {
+        log_warning("Could not determine serial/model for log header: " + output.failure);
         return identity;
     }
 
-    std::string all = trim(*text);
+    std::string all = trim(*output.text);
     std::vector<std::string> lines;
     for (std::size_t start = 0; !all.empty();) {
         auto end = all.find('\n', start);

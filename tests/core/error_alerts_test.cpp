@@ -13,18 +13,12 @@
 using namespace voradoriva;
 using namespace std::chrono_literals;
 using test::ScopedEnv;
-using test::TempDir;
 
 namespace {
 
 struct AlertFixture : ::testing::Test {
-    TempDir dir;
-    TempDir tools;
-    ScopedEnv programdata{"PROGRAMDATA", dir.str()};
-    ScopedEnv registry{"VORADORIVA_REGISTRY_FILE", (dir / "no-registry.json").string()};
-    ScopedEnv pc{"COMPUTERNAME", "PC-7"};
+    test::MachineSandbox machine;
     ScopedEnv url{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"};
-    test::ScopedPath path{tools.path()};
     test::ScopedFakeHttp http;
     test::ScopedLogCapture log;
 
@@ -38,7 +32,7 @@ struct AlertFixture : ::testing::Test {
         core::reset_machine_context_cache_for_tests();
         // An identity query that fails at once keeps these tests independent
         // of the machine; the header then says "Unknown".
-        test::install_standin(tools.path(), "cmd.exe", {"exit", "1"});
+        test::install_standin(machine.tools.path(), "cmd.exe", {"exit", "1"});
         core::Logger::instance().set_second_sink(sink);
     }
     void TearDown() override { core::Logger::instance().set_second_sink(nullptr); }
@@ -126,7 +120,7 @@ TEST_F(AlertFixture, NoAddressStillStartsTheCooldown)
 TEST_F(AlertFixture, LoggingThreadDoesNotWaitForTheHeaderOrTheTransfer)
 {
     // The default handler: real clock, the alert on its own thread.
-    test::install_standin(tools.path(), "cmd.exe", {"sleep", "1500", "print", "SN", "print", "Model"});
+    test::install_standin(machine.tools.path(), "cmd.exe", {"sleep", "1500", "print", "SN", "print", "Model"});
     std::atomic<bool> sent{false};
     http->set_reply([&](const core::HttpRequest&) {
         sent = true;

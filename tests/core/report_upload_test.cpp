@@ -13,7 +13,6 @@
 
 using namespace voradoriva;
 using test::ScopedEnv;
-using test::TempDir;
 
 namespace {
 
@@ -25,16 +24,11 @@ const char* const kIdentityLine =
     "\"(Get-WmiObject Win32_BIOS).SerialNumber; (Get-WmiObject Win32_ComputerSystem).Model\"";
 
 struct UploadFixture : ::testing::Test {
-    TempDir dir;
-    TempDir tools;
-    ScopedEnv programdata{"PROGRAMDATA", dir.str()};
-    ScopedEnv registry{"VORADORIVA_REGISTRY_FILE", (dir / "no-registry.json").string()};
-    ScopedEnv pc{"COMPUTERNAME", "PC-7"};
+    test::MachineSandbox machine;
     ScopedEnv url{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"};
-    test::ScopedPath path{tools.path()};
     test::ScopedFakeHttp http;
     test::ScopedLogCapture log;
-    std::string record = (dir / "cmd-calls.txt").string();
+    std::string record = (machine.dir / "cmd-calls.txt").string();
 
     void SetUp() override { core::reset_machine_context_cache_for_tests(); }
 
@@ -42,7 +36,7 @@ struct UploadFixture : ::testing::Test {
     {
         std::vector<std::string> all{"record", record};
         all.insert(all.end(), actions.begin(), actions.end());
-        test::install_standin(tools.path(), "cmd.exe", all);
+        test::install_standin(machine.tools.path(), "cmd.exe", all);
     }
     std::size_t identity_queries() const
     {

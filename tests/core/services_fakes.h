@@ -1,11 +1,12 @@
 #pragma once
 
 // Fakes shared by the tests of the upload, alert, documentation-service and
-// customer code: an HTTP client that answers from a script and keeps every
-// request, and a log sink that keeps every line.
+// customer code: a machine of its own, an HTTP client that answers from a
+// script and keeps every request, and a log sink that keeps every line.
 
 #include "core/http.h"
 #include "core/logging.h"
+#include "support_env.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,6 +16,17 @@
 #include <vector>
 
 namespace voradoriva::test {
+
+// Its own data folder, no registry values, the PC name "PC-7", and a folder
+// for stand-in tools first on PATH.
+struct MachineSandbox {
+    TempDir dir;
+    TempDir tools;
+    ScopedEnv programdata{"PROGRAMDATA", dir.str()};
+    ScopedEnv registry{"VORADORIVA_REGISTRY_FILE", (dir / "no-registry.json").string()};
+    ScopedEnv pc{"COMPUTERNAME", "PC-7"};
+    ScopedPath path{tools.path()};
+};
 
 class FakeHttp final : public core::HttpClient {
 public:
