@@ -1,0 +1,134 @@
+#include "link_opener.h"
+
+#include "config_store.h"
+#include "logging.h"
+#include "paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+namespace voradoriva::core {
+
+namespace {
+
+struct IncognitoFlag {
+    const char* exe;
+    const char* argument;
+};
+
+// Tried in this order, the default browser first.
+constexpr std::array<IncognitoFlag, 4> _INCOGNITO_FLAGS{{
+    {"chrome.exe", "--incognito"},
+    {"msedge.exe", "-inprivate"},
+    {"brave.exe", "--incognito"},
+    {"firefox.exe", "-private-window"},
+}};
+
+constexpr const char* HTTPS_CHOICE_KEY =
+    "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\https\\UserChoice";
+constexpr const char* APP_PATHS_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+std::optional<std::string> read_text_value(platform::RegistryHive hive, const std::string& key,
+                                           const std::string& name)
+{
+    auto value = platform::read_registry_value(hive, key, name);
+    if (!value || !value->is_string)
+        return std::nullopt;
+    return value->data;
+}
+
+// The address becomes a browser argument and a shell target: anything but a
+// web address could be read as an option or run as a program.
+bool is_web_address(const std::string& url)
+{
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> _get_default_browser_exe_name()
+{
+    auto prog_id = read_text_value(platform::RegistryHive::CurrentUser, HTTPS_CHOICE_KEY, "ProgId");
+    if (!prog_id || prog_id->empty())
+        return std::nullopt;
+    auto command = read_text_value(platform::RegistryHive::ClassesRoot, *prog_id + "\\shell\\open\\command", "");
+    if (!command)
+        return std::nullopt;
+    std::string lower = *command;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& flag : _INCOGNITO_FLAGS)
+        if (lower.find(flag.exe) != std::string::npos)
+            return std::string(flag.exe);
+    return std::nullopt;
+}
+
+std::optional<std::string> _find_browser_exe(const std::string& exe_name)
+{
+    for (auto hive : {platform::RegistryHive::LocalMachine, platform::RegistryHive::CurrentUser}) {
+        auto path = read_text_value(hive, APP_PATHS_KEY + exe_name, "");
+        std::error_code ec;
+        // Taken as written: a quoted value is no existing path.
+        if (path && !path->empty() && std::filesystem::exists(to_path(*path), ec))
+            return path;
+    }
+    return std::nullopt;
+}
+
+bool _try_open_incognito(const std::string& url)
+{
+    std::vector<IncognitoFlag> order(_INCOGNITO_FLAGS.begin(), _INCOGNITO_FLAGS.end());
+    if (auto preferred = _get_default_browser_exe_name()) {
+        std::stable_partition(order.begin(), order.end(),
+                              [&](const IncognitoFlag& f) { return *preferred == f.exe; });
+    }
+    for (const auto& flag : order) {
+        auto path = _find_browser_exe(flag.exe);
+        if (!path)
+            continue;
+        platform::ProcessSpec spec;
+        spec.program = *path;
+        spec.args = {flag.argument, url};
+        spec.console = platform::ConsoleMode::Visible;
+        std::string error;
+        if (platform::start_detached(spec, &error))
+            return true;
+        log_warning("Could not start " + *path + ": " + error);
+    }
+    return false;
+}
+
+LinkOpenResult open_link(const std::string& url)
+{
+    LinkOpenResult result;
+    if (!is_web_address(url)) {
+        result.error = "not a web address: " + url;
+        log_warning("Link not opened, " + result.error);
+        return result;
+    }
+    ConfigRecord config = load_configuration();
+    auto pref = config.find("open_links_incognito");
+    bool incognito = pref == config.end() || !pref->is_boolean() || pref->get<bool>();
+    if (incognito) {
+        if (_try_open_incognito(url)) {
+            result.private_window = result.opened = true;
+            return result;
+        }
+        result.show_notice = true;
+    }
+    result.opened = platform::shell_open(url, &result.error);
+    if (!result.opened)
+        log_warning("Could not open " + url + ": " + result.error);
+    return result;
+}
+
+}  // namespace voradoriva::core

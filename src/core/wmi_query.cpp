@@ -1,0 +1,31 @@
+#include "wmi_query.h"
+
+#include "platform/encoding.h"
+#include "platform/process.h"
+
+namespace voradoriva::core {
+
+WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
+{
+    platform::ProcessSpec spec;
+    spec.program = "cmd.exe";
+    spec.args = {"/c", command_line};
+    // cmd parses its own line: Windows gets it exactly as written here.
+    spec.raw_command_line = true;
+    spec.console = platform::ConsoleMode::HiddenConsole;
+    spec.stderr_mode = platform::StreamMode::Null;
+    auto run = platform::run_captured(spec, timeout);
+
+    WmiQueryOutput result;
+    if (!run.started)
+        result.failure = run.error;
+    else if (run.timed_out)
+        result.failure = "timed out after " + std::to_string(timeout.count()) + " seconds";
+    else if (run.exit_code != 0)
+        result.failure = "exit code " + std::to_string(run.exit_code);
+    else if (!(result.text = platform::decode_code_page(run.out, 65001)))
+        result.failure = "output is not valid UTF-8";
+    return result;
+}
+
+}  // namespace voradoriva::core

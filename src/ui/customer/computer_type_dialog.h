@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace voradoriva::ui::customer {
+
+// "Select Computer Type": one tile per code a technician may choose by hand.
+// Not modal; it belongs to the main window.
+class ComputerTypeDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ComputerTypeDialog(QWidget* window);
+
+signals:
+    void typeChosen(const QString& code);
+};
+
+}  // namespace voradoriva::ui::customer

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace voradoriva::ui {
+
+namespace shell {
+class MainWindow;
+}
+
+// Opens the address through the link opener and shows its notice, or why the
+// address could not be opened, in the window's snack bar. Call it from click
+// handlers on the UI thread.
+void open_link(shell::MainWindow& window, const QString& url);
+
+}  // namespace voradoriva::ui

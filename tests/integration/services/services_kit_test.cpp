@@ -1,0 +1,181 @@
+// The upload flow, error alerts and the documentation-service client against
+// the server kit's stand-ins, over HTTPS with the kit's own CA.
+#include "../../core/services_fakes.h"
+#include "core/error_alerts.h"
+#include "core/hudu_api_tool.h"
+#include "core/report_upload.h"
+#include "net/curl_http.h"
+#include "platform/process.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+using namespace voradoriva;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kKitDir = fs::path(VR_SOURCE_DIR) / "server";
+
+// One kit instance for the whole program; its variables come from kit.env.
+class KitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!fs::exists(kKitDir / "start-kit.sh")) {
+            s_skip = "server kit missing: " + (kKitDir / "start-kit.sh").string();
+            return;
+        }
+        if (::geteuid() != 0) {
+            s_skip = "the server kit starts Apache as root; run the tests as root";
+            return;
+        }
+        platform::ProcessSpec spec;
+        spec.program = (kKitDir / "start-kit.sh").string();
+        auto run = platform::run_captured(spec, std::chrono::minutes(2));
+        std::string dir = run.out.substr(0, run.out.find('\n'));
+        if (run.exit_code != 0 || dir.empty()) {
+            s_failure = "start-kit.sh failed: " + run.error + run.err;
+            return;
+        }
+        s_run_dir = dir;
+        std::ifstream env(fs::path(dir) / "kit.env");
+        for (std::string line; std::getline(env, line);)
+            if (auto eq = line.find('='); eq != std::string::npos)
+                s_vars[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+
+    void TearDown() override
+    {
+        if (s_run_dir.empty())
+            return;
+        platform::ProcessSpec spec;
+        spec.program = (kKitDir / "stop-kit.sh").string();
+        spec.args = {s_run_dir};
+        platform::run_captured(spec, std::chrono::minutes(1));
+        std::error_code ec;
+        fs::remove_all(s_run_dir, ec);
+    }
+
+    static std::string var(const std::string& name) { return s_vars.count(name) ? s_vars.at(name) : ""; }
+
+    static inline std::string s_skip;
+    static inline std::string s_failure;
+    static inline std::string s_run_dir;
+    static inline std::map<std::string, std::string> s_vars;
+};
+
+const auto* const g_kit = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+
+struct KitFixture : ::testing::Test {
+    test::MachineSandbox machine;
+    test::ScopedEnv upload{"POWER_AUTOMATE_UPLOAD_URL", KitEnvironment::var("KIT_UPLOAD_URL")};
+    test::ScopedLogCapture log;
+    std::unique_ptr<net::CurlHttpClient> http;
+
+    void SetUp() override
+    {
+        if (!KitEnvironment::s_skip.empty())
+            GTEST_SKIP() << KitEnvironment::s_skip;
+        ASSERT_TRUE(KitEnvironment::s_failure.empty()) << KitEnvironment::s_failure;
+        http = std::make_unique<net::CurlHttpClient>(KitEnvironment::var("KIT_CA_FILE"));
+        core::set_http_client(http.get());
+        core::reset_machine_context_cache_for_tests();
+    }
+    void TearDown() override { core::set_http_client(nullptr); }
+
+    static fs::path stored(const std::string& category, const std::string& filename)
+    {
+        return fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / category / filename;
+    }
+};
+
+}  // namespace
+
+TEST_F(KitFixture, UploadArrivesUnderItsCategoryByteForByte)
+{
+    const std::string category = core::dated_category("DeploymentLogs");
+    const std::string name = core::build_upload_filename("log");
+    const std::string content = std::string("session start\r\n\xC3\xA4\xff\xfe") + '\0' + " end\r\n";
+    ASSERT_TRUE(core::upload_to_velmor_storage(category, name, content));
+    EXPECT_EQ(test::read_text(stored(category, name)), content);
+
+    // The flow refuses a second file of the same name (409): not a success.
+    EXPECT_FALSE(core::upload_to_velmor_storage(category, name, "other"));
+    EXPECT_EQ(test::read_text(stored(category, name)), content);
+
+    const std::string photo = core::build_upload_filename("jpg", std::string("CamTest"));
+    EXPECT_TRUE(core::upload_to_velmor_storage("CameraTests", photo, std::string("\xff\xd8\xff\xe0", 4)));
+    EXPECT_TRUE(fs::exists(stored("CameraTests", photo)));
+    EXPECT_EQ(log->lines().size(), 0u);
+}
+
+TEST_F(KitFixture, WrongAddressIsRefusedWithoutAWarning)
+{
+    std::string url = KitEnvironment::var("KIT_UPLOAD_URL");
+    test::ScopedEnv wrong("POWER_AUTOMATE_UPLOAD_URL", url.substr(0, url.find("sig=") + 4) + "forged");
+    EXPECT_FALSE(core::upload_to_velmor_storage("CameraTests", "forged.jpg", "x"));
+    EXPECT_FALSE(fs::exists(stored("CameraTests", "forged.jpg")));
+    EXPECT_EQ(log->lines().size(), 0u);
+}
+
+TEST_F(KitFixture, ErrorAlertIsStoredWithHeaderAndRecord)
+{
+    test::install_standin(machine.tools.path(), "cmd.exe", {"crlf", "SN-4711", "crlf", "Latitude 7440"});
+    auto sink = std::make_shared<core::UploadErrorHandler>(
+        [] { return std::chrono::steady_clock::now(); }, [](std::function<void()> work) { work(); });
+    core::Logger::instance().set_second_sink(sink);
+    core::log_error("Deployment step failed: winget exited with 0x8A150014");
+    core::Logger::instance().set_second_sink(nullptr);
+
+    const fs::path folder = fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / core::dated_category("AppErrors");
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().substr(19), "_PC-7.log");
+    std::string body = test::read_text(files[0]);
+    EXPECT_EQ(body.substr(0, body.find("\n\n")),
+              "PC: PC-7\nSerial: SN-4711\nModel: Latitude 7440\nCustomer: Unknown\nType: Unknown");
+    std::string record = body.substr(body.find("\n\n") + 2);
+    EXPECT_NE(record.find(" ERROR root: Deployment step failed: winget exited with 0x8A150014"), std::string::npos)
+        << record;
+    EXPECT_EQ(record.find('\n'), std::string::npos);
+}
+
+TEST_F(KitFixture, DocumentationServiceLookUpsAndSearches)
+{
+    core::HuduAPITool hudu(KitEnvironment::var("KIT_HUDU_API_KEY"), KitEnvironment::var("KIT_HUDU_URL"));
+    auto company = hudu.get_customer_by_id("00042");
+    ASSERT_TRUE(company);
+    EXPECT_EQ(core::company_name(*company), "B\xC3\xA4""ckerei M\xC3\xBCller GmbH");
+    auto first = hudu.get_customer_by_id("00318");
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["id"], 4);
+    EXPECT_FALSE(hudu.get_customer_by_id("99999"));
+
+    auto names = [](const std::vector<core::HuduCompany>& found) {
+        std::vector<std::string> out;
+        for (const auto& c : found)
+            out.push_back(core::company_name(c) + "|" + core::company_id_number(c));
+        return out;
+    };
+    EXPECT_EQ(names(hudu.search_customers_by_name("M\xC3\x9CLLER")),
+              (std::vector<std::string>{"B\xC3\xA4""ckerei M\xC3\xBCller GmbH|00042", "M\xC3\xBCller Logistik AG|00420"}));
+    EXPECT_EQ(names(hudu.search_customers_by_name("& S\xC3\xB6hne")),
+              (std::vector<std::string>{"Schr\xC3\xB6""der & S\xC3\xB6hne KG|00215"}));
+    EXPECT_EQ(names(hudu.search_customers_by_name("ohne Nummer")), (std::vector<std::string>{"Neukunde ohne Nummer|"}));
+    EXPECT_EQ(log->lines().size(), 0u);
+
+    core::HuduAPITool wrong("not-the-key", KitEnvironment::var("KIT_HUDU_URL"));
+    EXPECT_FALSE(wrong.get_customer_by_id("00042"));
+    EXPECT_TRUE(wrong.search_customers_by_name("Alpen").empty());
+    EXPECT_EQ(log->count("WARNING Hudu API Error: 401 Client Error"), 2u);
+}
