@@ -1,3 +1,4 @@
+#include "core/error_alerts.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/resources.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         core::set_resource_dir(core::resource_dir());
     std::string log_error;
     bool logging = core::setup_application_log(&log_error);
+    // ERROR records also become error reports in the company's storage.
+    core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
     auto settings = core::load_settings();
     const std::string& version = core::VELMOR_TOOL_VERSION();
     core::log_info("VoradoRiva " + version + " starting");
