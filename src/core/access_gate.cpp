@@ -124,44 +124,85 @@ std::string build_wlan_profile_xml(const std::string& passphrase)
            "</WLANProfile>\n";
 }
 
+namespace {
+
+// The path travels inside double quotes through cmd's command line, where '%'
+// (and '!' under delayed expansion) still expand and '"' ends the quoting.
+bool safe_for_command_line(const std::string& path)
+{
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        return c == '"' || c == '%' || c == '!' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+// Writes a new file only we can read (it holds the pass phrase). `created`
+// tells the caller whether there is a file of ours to remove afterwards.
+bool write_private_file(const std::string& path, const std::string& bytes, bool& created, std::string& error)
+{
+    namespace fs = std::filesystem;
+    created = false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to_path(path), ec))) {
+        error = "the file " + path + " already exists";
+        return false;
+    }
+    std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot create the profile file " + path;
+        return false;
+    }
+    created = true;
+    fs::permissions(to_path(path), fs::perms::owner_read | fs::perms::owner_write, ec);
+    out << bytes;
+    out.close();
+    if (!out) {
+        error = "cannot write the profile file " + path;
+        return false;
+    }
+    return true;
+}
+
+bool run_netsh(const std::string& command_line)
+{
+    platform::ProcessSpec spec;
+    spec.program = "cmd.exe";
+    // netsh parses its own arguments from the raw line, so the quotes are
+    // part of the argument text.
+    spec.args = {"/c", command_line};
+    spec.raw_command_line = true;
+    spec.console = platform::ConsoleMode::NoWindow;
+    auto run = platform::run_captured(spec);   // output and exit code are of no use
+    if (!run.started) {
+        log_warning("Wi-Fi Error: " + run.error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void connect_lab_wifi(const std::string& passphrase)
 {
+    if (passphrase.empty()) {
+        log_warning("Wi-Fi Error: no pass phrase for the lab network is configured");
+        return;
+    }
     static std::atomic<unsigned> counter{0};
-    std::string path = join_path(platform::temp_dir(), "velmor_lab_" + std::to_string(std::random_device{}()) + "_" +
-                                                           std::to_string(counter++) + ".xml");
-    bool written = false;
-    auto run_cmd = [](const std::vector<std::string>& args) -> bool {
-        platform::ProcessSpec spec;
-        spec.program = "cmd.exe";
-        spec.args = args;
-        spec.raw_command_line = true;
-        spec.console = platform::ConsoleMode::NoWindow;
-        auto run = platform::run_captured(spec);
-        if (!run.started) {
-            log_warning("Wi-Fi Error: " + run.error);
-            return false;
-        }
-        return true;
-    };
-    do {
-        {
-            std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
-            out << build_wlan_profile_xml(passphrase);
-            out.close();
-            written = true;   // even a partial file is removed below
-            if (!out) {
-                log_warning("Wi-Fi Error: cannot write the profile file " + path);
-                break;
-            }
-        }
-        // netsh parses its own arguments from the raw line, so the quotes are
-        // part of the argument text.
-        if (!run_cmd({"/c", "netsh wlan add profile filename=\"" + path + "\""}))
-            break;
-        if (!run_cmd({"/c", "netsh wlan connect name=\"Velmor Lab\""}))
-            break;
-    } while (false);
-    if (written) {
+    const std::string path = join_path(platform::temp_dir(), "velmor_lab_" + std::to_string(std::random_device{}()) +
+                                                                 "_" + std::to_string(counter++) + ".xml");
+    if (!safe_for_command_line(path)) {
+        log_warning("Wi-Fi Error: the temporary folder's path cannot be handed to netsh: " + path);
+        return;
+    }
+    bool created = false;
+    std::string error;
+    if (write_private_file(path, to_crlf(build_wlan_profile_xml(passphrase)), created, error)) {
+        if (run_netsh("netsh wlan add profile filename=\"" + path + "\""))
+            run_netsh("netsh wlan connect name=\"Velmor Lab\"");
+    } else {
+        log_warning("Wi-Fi Error: " + error);
+    }
+    if (created) {
         std::error_code ec;
         std::filesystem::remove(to_path(path), ec);
     }

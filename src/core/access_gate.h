@@ -34,9 +34,12 @@ std::string key_member(const nlohmann::json& keys, const char* name);
 // The lab WLAN profile for netsh, pass phrase XML-escaped.
 std::string build_wlan_profile_xml(const std::string& passphrase);
 
-// Writes the profile to a temporary file, runs netsh to add it and to connect,
-// deletes the file. Failures are logged as "Wi-Fi Error: %s"; the caller
-// re-checks the gate whatever happened.
+// Writes the profile to a new temporary file readable only by us, runs netsh
+// to add it and to connect, deletes the file. Blocks on both netsh runs, so
+// callers use a worker thread. Failures (no pass phrase configured, a file that
+// cannot be written, a command that cannot be started) are logged as
+// "Wi-Fi Error: %s" and skip the rest; the caller re-checks the gate whatever
+// happened.
 void connect_lab_wifi(const std::string& passphrase);
 
 }  // namespace voradoriva::core

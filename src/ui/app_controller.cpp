@@ -1,8 +1,18 @@
 #include "app_controller.h"
 
 #include "core/access_gate.h"
+#include "core/hudu_api_tool.h"
+#include "customer/computer_type_button.h"
+#include "customer/customer_button.h"
+#include "customer/customer_services.h"
+#include "shell/main_layout.h"
+#include "shell/nav_rail.h"
+#include "shell/status_footer.h"
 #include "core/logging.h"
+#include "core/settings.h"
 #include "platform/environment.h"
+#include "shell/login_dialog.h"
+#include "shell/main_layout.h"
 #include "shell/main_window.h"
 #include "shell/start_screens.h"
 #include "worker.h"
@@ -14,6 +24,8 @@
 namespace voradoriva::ui {
 
 namespace {
+
+constexpr const char* kConnectLabel = "Connect to Velmor Lab Wi-Fi";
 
 // Quits right after the first paint of the loading screen; used by the
 // start-up benchmark.
@@ -37,7 +49,29 @@ private:
 
 }  // namespace
 
-AppController::AppController() : m_window(std::make_unique<shell::MainWindow>()) {}
+AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
+{
+    m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
+
+    // Customer and computer type live in the footer from the window build on.
+    auto* customers = new customer::CustomerServices(*m_window, m_window->initialConfiguration());
+    customers->setParent(m_window.get());
+    shell::MainLayout* layout = m_window->mainLayout();
+    layout->statusFooter()->setCustomerWidget(customers->customerButton());
+    layout->statusFooter()->setTypeWidget(customers->typeButton());
+    // The Dashboard's audio and video card depends on the type.
+    customers->on_type_changed = [layout] {
+        if (layout->navRail()->selectedIndex() == 0 && layout->currentPage())
+            layout->show_page(0);
+    };
+    m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
+    m_tasks.initialize_system = [customers](shell::MainWindow&) { customers->initialize_system(); };
+    m_tasks.update_button_with_hudu = [customers](shell::MainWindow&, const QString& id) {
+        customers->update_button_with_hudu(id);
+    };
+
+    connect(m_window->offlineScreen()->connectButton(), &QPushButton::clicked, this, [this] { connect_velmor_lab(); });
+}
 
 AppController::~AppController() = default;
 
@@ -55,7 +89,7 @@ void AppController::startup_check()
 {
     run_async(this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
         if (auto* keys = std::get_if<nlohmann::json>(&result)) {
-            m_window->state().remote_keys = *keys;
+            m_window->state().remote_keys = std::move(*keys);
             start_app();
         } else if (std::holds_alternative<core::AuthRequired>(result)) {
             show_login();
@@ -67,22 +101,87 @@ void AppController::startup_check()
 
 void AppController::show_offline()
 {
+    core::log_info("No answer from the auth endpoint; showing the offline screen");
     m_window->showScreen(m_window->offlineScreen());
     m_window->offlineScreen()->connectButton()->setFocus();
 }
 
 void AppController::show_login()
 {
-    // The login dialog arrives with the access gate's screens.
-    show_offline();
+    core::log_info("The auth endpoint asks for a one-time password");
+    shell::LoginDialog* dialog = m_window->loginDialog();
+    dialog->reset_otp_dialog();
+    m_window->clearScreen();
+    dialog->open_dialog();
 }
 
 void AppController::start_app()
 {
-    const auto& keys = m_window->state().remote_keys;
+    // The three callers each hand over once; a late second answer changes nothing.
+    if (m_started)
+        return;
+    m_started = true;
+    shell::MainWindow& window = *m_window;
+    const auto& keys = window.state().remote_keys;
+    if (m_tasks.update_hudu_key)
+        m_tasks.update_hudu_key(window, core::key_member(keys, "HUDU_API_KEY"));
+    // Children started from now on (the deployment's scripts) inherit them.
     for (const char* name : {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"})
         platform::set_env(name, core::key_member(keys, name));
     core::log_info("Access granted; starting the application");
+
+    window.mainLayout()->show_page(0);
+    window.showScreen(window.mainLayout());
+
+    // Each starts as its own task on the UI loop, in this order.
+    if (m_tasks.perform_update_check)
+        QTimer::singleShot(0, this, [this] { m_tasks.perform_update_check(*m_window); });
+    if (m_tasks.initialize_system)
+        QTimer::singleShot(0, this, [this] { m_tasks.initialize_system(*m_window); });
+    const QString customer_id = QString::fromStdString(core::config_text(window.initialConfiguration(), "customer_id"));
+    if (m_tasks.update_button_with_hudu && !customer_id.isEmpty())
+        QTimer::singleShot(0, this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
+}
+
+void AppController::connect_velmor_lab()
+{
+    shell::OfflineScreen* offline = m_window->offlineScreen();
+    material::SpinnerButton* button = offline->connectButton();
+    if (button->isBusy())
+        return;
+    button->setBusy(true);
+    button->setLabel(QStringLiteral("Connecting..."));
+    offline->hideError();
+
+    // netsh blocks for a while; on a worker thread the window keeps painting.
+    run_async(this, [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
+              [this] {
+                  // Whatever netsh did, the Wi-Fi gets its time before the re-check.
+                  QTimer::singleShot(m_wifi_settle, this, [this] {
+                      run_async(this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
+                          if (auto* keys = std::get_if<nlohmann::json>(&result)) {
+                              m_window->state().remote_keys = std::move(*keys);
+                              end_connecting();
+                              start_app();
+                          } else if (std::holds_alternative<core::AuthRequired>(result)) {
+                              end_connecting();
+                              show_login();
+                          } else {
+                              end_connecting();
+                              m_window->offlineScreen()->showError(
+                                  QStringLiteral("Connection failed. Please connect manually."));
+                              m_window->offlineScreen()->connectButton()->setFocus();
+                          }
+                      });
+                  });
+              });
+}
+
+void AppController::end_connecting()
+{
+    material::SpinnerButton* button = m_window->offlineScreen()->connectButton();
+    button->setBusy(false);
+    button->setLabel(QString::fromLatin1(kConnectLabel));
 }
 
 }  // namespace voradoriva::ui

@@ -90,7 +90,7 @@ private slots:
         w.close();
         QCOMPARE(calls, 1);
         QVERIFY(w.isVisible());
-        QTest::keyClick(w.offlineScreen()->connectButton(), Qt::Key_Escape);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
         QCOMPARE(calls, 2);
         ui::shell::MainWindow::setTerminateHookForTests(nullptr);
     }

@@ -1,11 +1,15 @@
 #include "icons.h"
 
 #include <QFontDatabase>
-#include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <cstring>
+
+#include <array>
+#include <span>
 
 namespace voradoriva::ui::material {
 
@@ -16,32 +20,53 @@ struct Entry {
     char32_t code;
 };
 
-const Entry kCodepoints[] = {
+const Entry kFilled[] = {
 #include "icon_codepoints.inc"
 };
+const Entry kOutlined[] = {
+#include "icon_codepoints_outlined.inc"
+};
+const Entry kRound[] = {
+#include "icon_codepoints_round.inc"
+};
 
-// The table is sorted by name: a binary search needs no start-up work.
-const Entry* find_entry(const QString& name)
+struct StyleInfo {
+    std::span<const Entry> entries;
+    const char* resource;
+    const char* fallback_family;
+};
+
+const std::array<StyleInfo, 3> kStyles{{
+    {kFilled, ":/fonts/MaterialIcons-Regular.ttf", "Material Icons"},
+    {kOutlined, ":/fonts/MaterialIconsOutlined-Regular.otf", "Material Icons Outlined"},
+    {kRound, ":/fonts/MaterialIconsRound-Regular.otf", "Material Icons Round"},
+}};
+
+std::size_t index_of(IconStyle style) { return static_cast<std::size_t>(style); }
+
+// The tables are sorted by name: a binary search needs no start-up work.
+const Entry* find_entry(const QString& name, IconStyle style)
 {
     const QByteArray key = name.toLatin1();
-    auto begin = std::begin(kCodepoints);
-    auto end = std::end(kCodepoints);
-    auto it = std::lower_bound(begin, end, key, [](const Entry& e, const QByteArray& k) {
+    const auto entries = kStyles[index_of(style)].entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, const QByteArray& k) {
         return std::strcmp(e.name, k.constData()) < 0;
     });
-    return it != end && key == it->name ? it : nullptr;
+    return it != entries.end() && key == it->name ? &*it : nullptr;
 }
 
-QString g_icon_family;
+std::array<QString, 3> g_icon_families;
 QString g_text_family;
 
 }  // namespace
 
 void load_fonts()
 {
-    int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    if (id >= 0)
-        g_icon_family = QFontDatabase::applicationFontFamilies(id).value(0);
+    for (std::size_t i = 0; i < kStyles.size(); ++i) {
+        int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kStyles[i].resource));
+        if (id >= 0)
+            g_icon_families[i] = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
     for (const char* f : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf"}) {
         int tid = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
         if (tid >= 0 && g_text_family.isEmpty())
@@ -51,44 +76,65 @@ void load_fonts()
 
 QString text_font_family() { return g_text_family.isEmpty() ? QStringLiteral("Roboto") : g_text_family; }
 
-bool icon_exists(const QString& name) { return find_entry(name) != nullptr; }
-
-QString icon_glyph(const QString& name)
+bool icon_exists(const QString& name, IconStyle style)
 {
-    const Entry* e = find_entry(name);
+    const Entry* e = find_entry(name, style);
+    if (!e)
+        return false;
+    if (g_icon_families[index_of(style)].isEmpty())
+        return true;   // fonts not loaded (no GUI): the table is all we know
+    return QFontMetrics(icon_font(24, style)).inFontUcs4(e->code);
+}
+
+QString icon_glyph(const QString& name, IconStyle style)
+{
+    const Entry* e = find_entry(name, style);
     if (!e)
         return {};
     char32_t cp = e->code;
     return QString::fromUcs4(&cp, 1);
 }
 
-QFont icon_font(int pixel_size)
+QFont icon_font(int pixel_size, IconStyle style)
 {
-    QFont f(g_icon_family.isEmpty() ? QStringLiteral("Material Icons") : g_icon_family);
+    const QString& family = g_icon_families[index_of(style)];
+    QFont f(family.isEmpty() ? QString::fromLatin1(kStyles[index_of(style)].fallback_family) : family);
     f.setPixelSize(pixel_size);
     f.setStyleStrategy(QFont::NoFontMerging);
     return f;
 }
 
-void set_icon_label(QLabel* label, const QString& name, int size, const QColor& color)
+void set_icon_label(QLabel* label, const QString& name, int size, const QColor& color, IconStyle style)
 {
-    label->setFont(icon_font(size));
-    label->setText(icon_glyph(name));
+    label->setFont(icon_font(size, style));
+    label->setText(icon_glyph(name, style));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
+    // Inside a button a label would take the button's text role and colour.
+    label->setForegroundRole(QPalette::WindowText);
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
 }
 
-QLabel* make_icon_label(const QString& name, int size, const QColor& color, QWidget* parent)
+void set_icon_label(QLabel* label, IconRef icon, int size, const QColor& color)
+{
+    set_icon_label(label, QString::fromLatin1(icon.name), size, color, icon.style);
+}
+
+QLabel* make_icon_label(const QString& name, int size, const QColor& color, QWidget* parent, IconStyle style)
 {
     auto* label = new QLabel(parent);
-    set_icon_label(label, name, size, color);
+    set_icon_label(label, name, size, color, style);
     return label;
 }
 
-QIcon make_icon(const QString& name, int size, const QColor& color)
+QLabel* make_icon_label(IconRef icon, int size, const QColor& color, QWidget* parent)
+{
+    return make_icon_label(QString::fromLatin1(icon.name), size, color, parent, icon.style);
+}
+
+QIcon make_icon(const QString& name, int size, const QColor& color, IconStyle style)
 {
     const qreal dpr = 2.0;
     QPixmap pm(QSize(size, size) * dpr);
@@ -96,11 +142,16 @@ QIcon make_icon(const QString& name, int size, const QColor& color)
     pm.fill(Qt::transparent);
     QPainter painter(&pm);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(icon_font(size));
+    painter.setFont(icon_font(size, style));
     painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, icon_glyph(name));
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, icon_glyph(name, style));
     painter.end();
     return QIcon(pm);
+}
+
+QIcon make_icon(IconRef icon, int size, const QColor& color)
+{
+    return make_icon(QString::fromLatin1(icon.name), size, color, icon.style);
 }
 
 }  // namespace voradoriva::ui::material

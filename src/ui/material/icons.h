@@ -12,18 +12,35 @@ namespace voradoriva::ui::material {
 void load_fonts();
 QString text_font_family();
 
-// Icons are addressed by their Material name; mi() marks every name the code
-// uses so that a test can check that each resolves to a glyph.
-inline const char* mi(const char* name) { return name; }
+// The three icon fonts: filled (the default), outlined, and round.
+enum class IconStyle { Filled, Outlined, Round };
 
-bool icon_exists(const QString& name);
-QString icon_glyph(const QString& name);   // empty for an unknown name
-QFont icon_font(int pixel_size);
+// An icon name together with the style it is drawn in.
+struct IconRef {
+    const char* name;
+    IconStyle style = IconStyle::Filled;
+};
+
+// Icons are addressed by their Material name; mi() marks every name the code
+// uses so that a test can check that each resolves to a glyph in its style.
+inline const char* mi(const char* name) { return name; }
+constexpr IconRef mi(const char* name, IconStyle style) { return {name, style}; }
+
+// True when the style's table knows the name and, once the fonts are loaded,
+// the font really holds the glyph.
+bool icon_exists(const QString& name, IconStyle style = IconStyle::Filled);
+QString icon_glyph(const QString& name, IconStyle style = IconStyle::Filled);   // empty for an unknown name
+QFont icon_font(int pixel_size, IconStyle style = IconStyle::Filled);
 
 // A label that shows the icon.
-QLabel* make_icon_label(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
-void set_icon_label(QLabel* label, const QString& name, int size, const QColor& color);
+QLabel* make_icon_label(const QString& name, int size, const QColor& color, QWidget* parent = nullptr,
+                        IconStyle style = IconStyle::Filled);
+QLabel* make_icon_label(IconRef icon, int size, const QColor& color, QWidget* parent = nullptr);
+void set_icon_label(QLabel* label, const QString& name, int size, const QColor& color,
+                    IconStyle style = IconStyle::Filled);
+void set_icon_label(QLabel* label, IconRef icon, int size, const QColor& color);
 // The icon drawn into a QIcon (for buttons).
-QIcon make_icon(const QString& name, int size, const QColor& color);
+QIcon make_icon(const QString& name, int size, const QColor& color, IconStyle style = IconStyle::Filled);
+QIcon make_icon(IconRef icon, int size, const QColor& color);
 
 }  // namespace voradoriva::ui::material

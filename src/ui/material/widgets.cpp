@@ -71,8 +71,17 @@ void SpinnerButton::setBusy(bool busy)
 {
     m_busy = busy;
     m_ring->setVisible(busy);
+    m_icon->setVisible(!busy && !m_icon_name.isEmpty());
     setEnabled(!busy);
 }
+
+void SpinnerButton::setLabel(const QString& text)
+{
+    m_label->setText(text);
+    setAccessibleName(text);
+}
+
+QString SpinnerButton::label() const { return m_label->text(); }
 
 void SpinnerButton::setIconColor(const QColor& c)
 {
@@ -159,6 +168,8 @@ void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
+    // Inside a button a label would take the button's text role and colour.
+    label->setForegroundRole(QPalette::WindowText);
 }
 
 QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold, QWidget* parent)
@@ -168,16 +179,31 @@ QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool
     return label;
 }
 
-QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent)
+namespace {
+
+QWidget* page_header(QLabel* icon, const QString& title, QWidget* header)
 {
-    auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(make_icon_label(icon_name, 28, grey(400), header));
+    row->addWidget(icon);
     row->addWidget(make_text(title, 24, on_surface(), true, header));
     row->addStretch();
     return header;
+}
+
+}  // namespace
+
+QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    return page_header(make_icon_label(icon_name, 28, grey(400), header), title, header);
+}
+
+QWidget* make_page_header(IconRef icon, const QString& title, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    return page_header(make_icon_label(icon, 28, grey(400), header), title, header);
 }
 
 }  // namespace voradoriva::ui::material

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "icons.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -29,14 +31,16 @@ private:
     QTimer m_timer;
 };
 
-// A button that can show a small ring before its icon and label while busy;
-// busy also disables it.
+// A button that can show a small ring in place of its icon while busy; busy
+// also disables it.
 class SpinnerButton : public QPushButton {
 public:
     SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setIconColor(const QColor& c);
+    void setLabel(const QString& text);
+    QString label() const;
 
 private:
     ProgressRing* m_ring;
@@ -84,5 +88,6 @@ void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold = 
 
 // The header row every page starts with: icon (28, grey 400) and title (24, bold).
 QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent = nullptr);
+QWidget* make_page_header(IconRef icon, const QString& title, QWidget* parent = nullptr);
 
 }  // namespace voradoriva::ui::material

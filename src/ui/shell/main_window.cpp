@@ -2,6 +2,8 @@
 
 #include "core/app_exit.h"
 #include "core/resources.h"
+#include "login_dialog.h"
+#include "main_layout.h"
 #include "start_screens.h"
 #include "ui/material/widgets.h"
 
@@ -11,11 +13,13 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace voradoriva::ui::shell {
 
 namespace {
 std::function<void()> g_terminate_hook;
+constexpr int kFabMargin = 24;
 }
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -28,10 +32,18 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_loading = new LoadingScreen(this);
+    m_blank = new QWidget(this);
+    m_stack->addWidget(m_blank);
+
+    m_login = new LoginDialog(*this);
+    // Read once for the whole build; the footer's first state follows it.
+    m_initial_config = core::load_configuration();
+    m_main = new MainLayout(*this, m_initial_config);
+    m_stack->addWidget(m_main);
     m_offline = new OfflineScreen(this);
-    m_stack->addWidget(m_loading);
+    m_loading = new LoadingScreen(this);
     m_stack->addWidget(m_offline);
+    m_stack->addWidget(m_loading);
     m_stack->setCurrentWidget(m_loading);
     m_snack = new material::SnackBar(this);
 
@@ -60,7 +72,13 @@ void MainWindow::showScreen(QWidget* screen)
     m_stack->setCurrentWidget(screen);
 }
 
-QWidget* MainWindow::currentScreen() const { return m_stack->currentWidget(); }
+void MainWindow::clearScreen() { m_stack->setCurrentWidget(m_blank); }
+
+QWidget* MainWindow::currentScreen() const
+{
+    QWidget* current = m_stack->currentWidget();
+    return current == m_blank ? nullptr : current;
+}
 
 void MainWindow::addScreen(QWidget* screen) { m_stack->addWidget(screen); }
 
@@ -69,6 +87,52 @@ void MainWindow::setKeyHandler(KeyHandler handler) { m_key_handler = std::move(h
 void MainWindow::restoreDefaultKeyHandler()
 {
     m_key_handler = [this](QKeyEvent* e) { return defaultKeyHandler(e); };
+}
+
+void MainWindow::setFloatingActionButton(QWidget* button)
+{
+    if (button == m_fab)
+        return;
+    removeFloatingActionButton();
+    if (!button)
+        return;
+    m_fab = button;
+    button->setParent(this);
+    button->adjustSize();
+    placeFloatingActionButton();
+    button->show();
+    button->raise();
+}
+
+void MainWindow::removeFloatingActionButton()
+{
+    if (m_fab) {
+        m_fab->hide();
+        // Later, because the button's own click may be what changes the page.
+        m_fab->deleteLater();
+    }
+    m_fab = nullptr;
+}
+
+void MainWindow::placeFloatingActionButton()
+{
+    if (!m_fab)
+        return;
+    QRect area = rect();
+    if (currentScreen() == m_main) {
+        QWidget* content = m_main->contentArea();
+        area = QRect(content->mapTo(this, QPoint(0, 0)), content->size());
+    }
+    QSize size = m_fab->size();
+    m_fab->move(area.right() - kFabMargin - size.width() + 1, area.bottom() - kFabMargin - size.height() + 1);
+    m_fab->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout settles the content area first.
+    QTimer::singleShot(0, this, [this] { placeFloatingActionButton(); });
 }
 
 void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }
@@ -101,11 +165,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !m_key_handler)
         return false;
-    auto* w = qobject_cast<QWidget*>(watched);
-    // Keys typed into this window or into a dialog that belongs to it.
-    if (!w || (w->window() != this && w->window()->parentWidget() != this))
+    // Keys are taken where they enter a native window, before any control
+    // sees them: once per key press, whatever has the focus, also while a
+    // dialog of this window is in front.
+    auto* window = qobject_cast<QWindow*>(watched);
+    QWindow* own = windowHandle();
+    if (!window || !own)
         return false;
-    return m_key_handler(static_cast<QKeyEvent*>(event));
+    while (window && window != own)
+        window = window->transientParent();
+    if (!window)
+        return false;
+    KeyHandler handler = m_key_handler;   // the handler may install another one
+    return handler(static_cast<QKeyEvent*>(event));
 }
 
 }  // namespace voradoriva::ui::shell

@@ -43,7 +43,9 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
     badge_layout->setContentsMargins(0, 0, 0, 0);
     badge_layout->addWidget(make_icon_label(mi("wifi_off"), 44, red_accent_400(), badge), 0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    // A spacer gets no spacing of its own, so a gap item of height h is h plus
+    // the spacing on its far side.
+    column->addSpacing(10 + column->spacing());
 
     auto* title = make_text(QStringLiteral("No Internet Connection"), 20, on_surface(), true, card);
     title->setAlignment(Qt::AlignCenter);
@@ -54,11 +56,15 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
                            13, grey(400), false, card);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    // A wrapped label only reports its real height for a known width.
-    body->setFixedWidth(380 - 2 * 30);
-    body->setMinimumHeight(body->heightForWidth(body->width()));
+    // The card's width is fixed, so the wrapped height is too; a label that
+    // asks its layout for height-for-width squeezes the badge above it.
+    const int text_width = 380 - 2 * 30;
+    body->setFixedSize(text_width, body->heightForWidth(text_width));
+    QSizePolicy fixed = body->sizePolicy();
+    fixed.setHeightForWidth(false);
+    body->setSizePolicy(fixed);
     column->addWidget(body);
-    column->addSpacing(25);
+    column->addSpacing(25 + column->spacing());
 
     m_connect = new SpinnerButton(mi("wifi"), QStringLiteral("Connect to Velmor Lab Wi-Fi"), card);
     m_connect->setFixedWidth(280);
@@ -75,7 +81,6 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
     error_layout->addStretch();
     error_layout->addWidget(make_icon_label(mi("error"), 14, red_accent_400(), m_error_row));
     m_error_text = make_text(QString(), 12, red_accent_400(), false, m_error_row);
-    m_error_text->setWordWrap(true);
     error_layout->addWidget(m_error_text);
     error_layout->addStretch();
     m_error_row->hide();
@@ -91,7 +96,11 @@ void OfflineScreen::showError(const QString& message)
     m_error_row->show();
 }
 
-void OfflineScreen::hideError() { m_error_row->hide(); }
+void OfflineScreen::hideError()
+{
+    m_error_row->hide();
+    m_error_text->clear();
+}
 
 QString OfflineScreen::errorText() const { return m_error_row->isVisible() ? m_error_text->text() : QString(); }
 

@@ -1,0 +1,129 @@
+#include "main_layout.h"
+
+#include "about_dialog.h"
+#include "core/version.h"
+#include "main_window.h"
+#include "nav_rail.h"
+#include "status_footer.h"
+#include "ui/material/palette.h"
+#include "ui/pages/page_builders.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+
+namespace voradoriva::ui::shell {
+
+using material::IconStyle;
+using material::mi;
+
+namespace {
+
+std::vector<NavRail::Destination> destinations()
+{
+    return {
+        {QStringLiteral("Dashboard"), mi("dashboard", IconStyle::Outlined), mi("dashboard", IconStyle::Filled)},
+        {QStringLiteral("Velmor Deployment"), mi("rocket_launch", IconStyle::Outlined),
+         mi("rocket_launch", IconStyle::Filled)},
+        {QStringLiteral("File Downloads"), mi("cloud_download", IconStyle::Outlined),
+         mi("cloud_download", IconStyle::Filled)},
+        {QStringLiteral("Useful Links"), mi("dataset_linked", IconStyle::Outlined),
+         mi("dataset_linked", IconStyle::Filled)},
+        {QStringLiteral("Domain Join"), mi("domain_verification", IconStyle::Outlined),
+         mi("domain_verification", IconStyle::Round)},
+    };
+}
+
+}  // namespace
+
+MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
+    : QWidget(&window),
+      m_window(window),
+      m_builders{pages::get_dashboard_view, pages::get_deployment_view, pages::get_file_downloads_view,
+                 pages::get_useful_links_view, pages::get_domain_join_view}
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_rail = new NavRail(destinations(), this);
+    m_rail->setChangeHandler([this](int index) { handle_nav_change(index); });
+    row->addWidget(m_rail);
+
+    auto* divider = new QFrame(this);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette p = divider->palette();
+    p.setColor(QPalette::Window, material::grey(800));
+    divider->setPalette(p);
+    row->addWidget(divider);
+
+    m_content = new QWidget(this);
+    m_content_layout = new QVBoxLayout(m_content);
+    m_content_layout->setContentsMargins(40, 40, 40, 40);
+    row->addWidget(m_content, 1);
+    column->addLayout(row, 1);
+
+    m_footer = new StatusFooter(config, QString::fromStdString(core::VELMOR_TOOL_VERSION()), this);
+    column->addWidget(m_footer);
+
+    m_about = new AboutDialog(QString::fromStdString(core::VELMOR_TOOL_VERSION()), core::IS_PRERELEASE_BUILD(),
+                              &window);
+    connect(m_footer->aboutButton(), &QToolButton::clicked, this, [this] { open_about_dialog(); });
+
+    window.state().go_to_file_downloads = [this] { jump_to_file_downloads(); };
+}
+
+void MainLayout::handle_nav_change(int index)
+{
+    if (m_window.state().deployment_running) {
+        // A running deployment keeps its page on screen, unchanged.
+        m_rail->setSelectedIndex(kDeploymentIndex);
+        return;
+    }
+    m_window.removeFloatingActionButton();
+    m_window.restoreDefaultKeyHandler();
+    build_page(index);
+}
+
+void MainLayout::jump_to_file_downloads() { show_page(kFileDownloadsIndex); }
+
+void MainLayout::show_page(int index)
+{
+    m_rail->setSelectedIndex(index);
+    build_page(index);
+}
+
+void MainLayout::build_page(int index)
+{
+    if (index < 0 || index >= kPageCount)
+        return;
+    if (m_page) {
+        m_content_layout->removeWidget(m_page);
+        m_page->hide();
+        // Later: the old page's own handler may be what switched the page.
+        m_page->deleteLater();
+        m_page = nullptr;
+    }
+    QWidget* page = m_builders[static_cast<std::size_t>(index)](m_window);
+    if (!page)
+        return;
+    page->setParent(m_content);
+    m_content_layout->addWidget(page);
+    page->show();
+    m_page = page;
+}
+
+void MainLayout::open_about_dialog() { m_about->open(); }
+
+void MainLayout::close_about_dialog() { m_about->close(); }
+
+void MainLayout::setPageBuilder(int index, PageBuilder builder)
+{
+    if (index >= 0 && index < kPageCount && builder)
+        m_builders[static_cast<std::size_t>(index)] = std::move(builder);
+}
+
+}  // namespace voradoriva::ui::shell

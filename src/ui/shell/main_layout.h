@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/config_store.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace voradoriva::ui::shell {
+
+class AboutDialog;
+class MainWindow;
+class NavRail;
+class StatusFooter;
+
+// The application proper: the rail, the page area and the status footer.
+class MainLayout : public QWidget {
+public:
+    using PageBuilder = std::function<QWidget*(MainWindow&)>;
+    static constexpr int kPageCount = 5;
+    static constexpr int kDeploymentIndex = 1;
+    static constexpr int kFileDownloadsIndex = 2;
+
+    MainLayout(MainWindow& window, const core::ConfigRecord& config);
+
+    NavRail* navRail() const { return m_rail; }
+    QWidget* contentArea() const { return m_content; }
+    QWidget* currentPage() const { return m_page; }
+    StatusFooter* statusFooter() const { return m_footer; }
+    AboutDialog* aboutDialog() const { return m_about; }
+
+    // The rail's change handler.
+    void handle_nav_change(int index);
+    // Published as the window's go_to_file_downloads hook.
+    void jump_to_file_downloads();
+    // Selects the destination and builds its page, without the checks and
+    // resets of a page change (start-up shows the dashboard this way).
+    void show_page(int index);
+
+    void open_about_dialog();
+    void close_about_dialog();
+
+    // Replaces the builder of one destination (tests).
+    void setPageBuilder(int index, PageBuilder builder);
+
+private:
+    void build_page(int index);
+
+    MainWindow& m_window;
+    std::array<PageBuilder, kPageCount> m_builders;
+    NavRail* m_rail;
+    QWidget* m_content;
+    QVBoxLayout* m_content_layout;
+    QWidget* m_page = nullptr;
+    StatusFooter* m_footer;
+    AboutDialog* m_about;
+};
+
+}  // namespace voradoriva::ui::shell

@@ -1,0 +1,516 @@
+// The window's start-up outcomes, the lab Wi-Fi flow, the rail, the footer,
+// the About dialog and the one way out.
+#include "core/config_store.h"
+#include "core/settings.h"
+#include "core/version.h"
+#include "platform/environment.h"
+#include "support_env.h"
+#include "tst_shell_fakes.h"
+#include "ui/app_controller.h"
+#include "ui/material/palette.h"
+#include "ui/material/widgets.h"
+#include "ui/shell/about_dialog.h"
+#include "ui/shell/login_dialog.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/nav_rail.h"
+#include "ui/shell/start_screens.h"
+#include "ui/shell/status_footer.h"
+#include "ui/shell/text_field.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace voradoriva;
+using namespace std::chrono_literals;
+using ui::shell::MainLayout;
+using ui::shell::MainWindow;
+
+namespace {
+
+// Builds a page that says which destination it is and counts the builds.
+struct CountingPages {
+    std::array<int, MainLayout::kPageCount> builds{};
+
+    void install(MainLayout& layout)
+    {
+        for (int i = 0; i < MainLayout::kPageCount; ++i)
+            layout.setPageBuilder(i, [this, i](MainWindow&) {
+                ++builds[static_cast<std::size_t>(i)];
+                auto* page = new QLabel(QStringLiteral("page %1").arg(i));
+                page->setObjectName(QStringLiteral("page-%1").arg(i));
+                return page;
+            });
+    }
+};
+
+void write_config(const test::TempDir& programdata, const nlohmann::json& config)
+{
+    std::filesystem::create_directories(programdata / "VoradoRiva");
+    test::write_text(programdata / "VoradoRiva" / "velmor_config.json", config.dump());
+}
+
+// Child mode: the real window, the real terminate, Escape from the keyboard.
+int escape_child(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::apply_dark_theme(app);
+    std::atexit([] { std::puts("exit handlers ran"); });
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 3;
+    std::puts("window shown");
+    std::fflush(stdout);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    std::puts("still running after Escape");
+    return 4;
+}
+
+}  // namespace
+
+class TstShell : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::GateTestEnv> m_env;
+    test::FakeAuthServer* m_server = nullptr;
+
+    static void clear_key_env()
+    {
+        for (const char* name : {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"})
+            platform::unset_env(name);
+    }
+
+private slots:
+    void initTestCase() { ui::apply_dark_theme(*qApp); }
+
+    void init()
+    {
+        m_env = std::make_unique<test::GateTestEnv>();
+        m_server = &m_env->server;
+        clear_key_env();
+    }
+
+    void cleanup()
+    {
+        m_env.reset();
+        clear_key_env();
+    }
+
+    // --- start-up ------------------------------------------------------------------------------
+
+    void key_set_opens_the_main_layout_at_once()
+    {
+        write_config(m_env->dir, {{"customer_id", "69"}});
+        // No ATERA_API_KEY: still in, with an empty variable.
+        m_server->answer_keys({{"HUDU_API_KEY", "h-1"}, {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}});
+        ui::AppController controller;
+        QStringList started;
+        controller.setStartTasks({
+            [&](MainWindow&, const std::string& key) { started << QStringLiteral("hudu key ") + key.c_str(); },
+            [&](MainWindow&) { started << QStringLiteral("update check"); },
+            [&](MainWindow&) { started << QStringLiteral("computer type"); },
+            [&](MainWindow&, const QString& id) { started << QStringLiteral("customer ") + id; },
+        });
+        MainWindow& window = *controller.window();
+        CountingPages pages;
+        pages.install(*window.mainLayout());
+        controller.start();
+        QCOMPARE(window.currentScreen(), window.loadingScreen());
+
+        QTRY_COMPARE(window.currentScreen(), window.mainLayout());
+        QVERIFY(!window.loginDialog()->isVisible());
+        QCOMPARE(window.mainLayout()->navRail()->selectedIndex(), 0);
+        QCOMPARE(window.mainLayout()->currentPage()->objectName(), QStringLiteral("page-0"));
+        auto env = [](const char* name) {
+            return QString::fromStdString(platform::get_env(name).value_or("<unset>"));
+        };
+        QCOMPARE(env("HUDU_API_KEY"), QStringLiteral("h-1"));
+        QCOMPARE(env("ATERA_API_KEY"), QString());
+        QCOMPARE(env("POWER_AUTOMATE_UPLOAD_URL"), QStringLiteral("https://flow.test/x"));
+        QTRY_COMPARE(started, QStringList({"hudu key h-1", "update check", "computer type", "customer 69"}));
+        QCOMPARE(m_server->count(), 1);
+    }
+
+    void otp_wanted_opens_the_login_dialog_over_an_empty_window()
+    {
+        m_server->answer_status(401);
+        ui::AppController controller;
+        controller.start();
+        MainWindow& window = *controller.window();
+        QTRY_VERIFY(window.loginDialog()->isVisible());
+        QCOMPARE(window.currentScreen(), nullptr);
+        QTRY_VERIFY(window.loginDialog()->codeField()->lineEdit()->hasFocus());
+        QVERIFY(!platform::get_env("HUDU_API_KEY"));
+    }
+
+    void no_answer_shows_the_offline_screen()
+    {
+        m_server->answer_unreachable();
+        ui::AppController controller;
+        controller.start();
+        MainWindow& window = *controller.window();
+        QTRY_COMPARE(window.currentScreen(), window.offlineScreen());
+        QVERIFY(window.offlineScreen()->errorText().isEmpty());
+        QTRY_VERIFY(window.offlineScreen()->connectButton()->hasFocus());
+    }
+
+    // --- the lab Wi-Fi button -------------------------------------------------------------
+
+    void connect_button_rechecks_after_the_wait_data()
+    {
+        QTest::addColumn<int>("status");   // of the re-check; 0: no answer
+        QTest::addColumn<bool>("with_cmd");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("key set") << 200 << true << "main";
+        QTest::newRow("otp wanted") << 401 << true << "login";
+        QTest::newRow("still offline") << 0 << true << "offline";
+        QTest::newRow("netsh cannot start, key set anyway") << 200 << false << "main";
+    }
+
+    void connect_button_rechecks_after_the_wait()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, with_cmd);
+        QFETCH(QString, outcome);
+        test::TempDir tools;
+        const auto record = tools / "cmd.record";
+        if (with_cmd)
+            test::install_standin(tools / "bin", "cmd.exe", {"record", record.string()});
+        std::filesystem::create_directories(tools / "bin");
+        test::ScopedEnv path("PATH", (tools / "bin").string());
+        test::ScopedEnv tmp("TMPDIR", tools.str());
+
+        m_server->answer_unreachable();
+        ui::AppController controller;
+        controller.setWifiSettleTime(50ms);
+        MainWindow& window = *controller.window();
+        ui::shell::OfflineScreen* offline = window.offlineScreen();
+        controller.start();
+        QTRY_COMPARE(window.currentScreen(), offline);
+        offline->showError(QStringLiteral("an earlier failure"));
+
+        // The re-check must come after both netsh runs.
+        int commands_seen_by_recheck = -1;
+        m_server->answer([&, status](const core::HttpRequest&) {
+            commands_seen_by_recheck =
+                QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
+            if (status == 0)
+                return core::HttpResponse{};
+            return test::FakeAuthServer::response(status, status == 200 ? R"({"HUDU_API_KEY":"h"})" : "");
+        });
+        QTest::mouseClick(offline->connectButton(), Qt::LeftButton);
+        QVERIFY(offline->connectButton()->isBusy());
+        QCOMPARE(offline->connectButton()->label(), QStringLiteral("Connecting..."));
+        QVERIFY(offline->errorText().isEmpty());
+        QTest::mouseClick(offline->connectButton(), Qt::LeftButton);   // busy: ignored
+
+        QTRY_COMPARE(m_server->count(), 2);
+        QCOMPARE(commands_seen_by_recheck, with_cmd ? 2 : 0);
+        if (outcome == "main") {
+            QTRY_COMPARE(window.currentScreen(), window.mainLayout());
+        } else if (outcome == "login") {
+            QTRY_VERIFY(window.loginDialog()->isVisible());
+            QCOMPARE(window.currentScreen(), nullptr);
+        } else {
+            QTRY_COMPARE(offline->errorText(), QStringLiteral("Connection failed. Please connect manually."));
+            QCOMPARE(window.currentScreen(), offline);
+            QVERIFY(!offline->connectButton()->isBusy());
+            QVERIFY(offline->connectButton()->isEnabled());
+            QCOMPARE(offline->connectButton()->label(), QStringLiteral("Connect to Velmor Lab Wi-Fi"));
+            QTRY_VERIFY(offline->connectButton()->hasFocus());
+        }
+        if (with_cmd) {
+            const std::string lines = test::read_text(record);
+            QVERIFY2(lines.find("netsh wlan connect name=\\\"Velmor Lab\\\"") != std::string::npos, lines.c_str());
+        }
+    }
+
+    // --- rail and pages -----------------------------------------------------------------------
+
+    void rail_switches_pages_and_resets_page_state()
+    {
+        MainWindow window;
+        CountingPages pages;
+        MainLayout& layout = *window.mainLayout();
+        pages.install(layout);
+        layout.show_page(0);
+        window.showScreen(&layout);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto click = [&](int i) {
+            QTest::mouseClick(layout.navRail(), Qt::LeftButton, {}, layout.navRail()->destinationRect(i).center());
+        };
+
+        // The page that shows is built anew when chosen again.
+        QPointer<QWidget> first = layout.currentPage();
+        click(0);
+        QCOMPARE(pages.builds[0], 2);
+        QVERIFY(layout.currentPage() != first.data());
+        QTRY_VERIFY(first.isNull());
+
+        // What the Deployment page installs goes with the next page change.
+        click(1);
+        QPointer<QPushButton> start = new QPushButton(QStringLiteral("Start"));
+        window.setFloatingActionButton(start);
+        QVERIFY(start->isVisible());
+        window.setKeyHandler([](QKeyEvent* e) { return e->key() == Qt::Key_Escape; });
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(m_env->terminated, 0);
+
+        // While a deployment runs the rail stays on its page.
+        window.state().deployment_running = true;
+        QWidget* deployment = layout.currentPage();
+        click(3);
+        QCOMPARE(layout.navRail()->selectedIndex(), MainLayout::kDeploymentIndex);
+        QCOMPARE(layout.currentPage(), deployment);
+        QCOMPARE(pages.builds[3], 0);
+        QVERIFY(start);
+
+        window.state().deployment_running = false;
+        click(3);
+        QCOMPARE(layout.navRail()->selectedIndex(), 3);
+        QCOMPARE(layout.currentPage()->objectName(), QStringLiteral("page-3"));
+        QTRY_VERIFY(start.isNull());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(m_env->terminated, 1);
+    }
+
+    void jump_to_file_downloads_from_a_page_handler()
+    {
+        MainWindow window;
+        CountingPages pages;
+        MainLayout& layout = *window.mainLayout();
+        pages.install(layout);
+        // Like the Useful Links page: a button on the page that jumps.
+        layout.setPageBuilder(3, [](MainWindow& w) {
+            auto* button = new QPushButton(QStringLiteral("All downloads"));
+            QObject::connect(button, &QPushButton::clicked, button, [&w] { w.state().go_to_file_downloads(); });
+            return button;
+        });
+        layout.show_page(3);
+        window.showScreen(&layout);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* fab = new QPushButton(QStringLiteral("kept"));
+        window.setFloatingActionButton(fab);
+
+        QTest::mouseClick(qobject_cast<QPushButton*>(layout.currentPage()), Qt::LeftButton);
+        QCOMPARE(layout.navRail()->selectedIndex(), MainLayout::kFileDownloadsIndex);
+        QCOMPARE(layout.currentPage()->objectName(), QStringLiteral("page-2"));
+        // The jump leaves the action button and key handler alone.
+        QCOMPARE(window.floatingActionButton(), fab);
+    }
+
+    // --- footer and About ------------------------------------------------------------------
+
+    void footer_first_look_data()
+    {
+        QTest::addColumn<QString>("computername");   // "-": unset
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("all known")
+            << "PC-7" << "tech" << R"({"customer_id":"69","customer_name":"Bäckerei Müller GmbH","computer_type":"NB"})"
+            << "Host: PC-7" << "User: tech" << "Bäckerei Müller GmbH (00069)" << "Type: NB";
+        QTest::newRow("nothing known") << "-" << "-" << "{}"
+                                       << "Host: Unknown" << "User: Unknown" << "Assign Customer" << "Type: loading...";
+        QTest::newRow("number without name") << "-" << "tech" << R"({"customer_id":"00420"})" << "Host: Unknown"
+                                             << "User: tech" << "Customer: 00420" << "Type: loading...";
+    }
+
+    void footer_first_look()
+    {
+        QFETCH(QString, computername);
+        QFETCH(QString, username);
+        QFETCH(QString, config);
+        QFETCH(QString, host);
+        QFETCH(QString, user);
+        QFETCH(QString, customer);
+        QFETCH(QString, type);
+        auto value = [](const QString& v) {
+            return v == "-" ? std::nullopt : std::optional<std::string>(v.toStdString());
+        };
+        test::ScopedEnv c("COMPUTERNAME", value(computername));
+        test::ScopedEnv u("USERNAME", value(username));
+        write_config(m_env->dir, nlohmann::json::parse(config.toStdString()));
+        MainWindow window;
+        ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
+        QCOMPARE(footer->hostText(), host);
+        QCOMPARE(footer->userText(), user);
+        auto* customer_button = static_cast<ui::shell::FooterButton*>(footer->customerWidget());
+        QCOMPARE(customer_button->label(), customer);
+        QCOMPARE(customer_button->labelColor(),
+                 customer == "Assign Customer" ? QColor(0xFF, 0x98, 0x00) : QColor(Qt::white));
+        QCOMPARE(static_cast<ui::shell::FooterButton*>(footer->typeWidget())->label(), type);
+        QCOMPARE(footer->versionButton()->label(), "v" + QString::fromStdString(core::VELMOR_TOOL_VERSION()));
+        QVERIFY(!footer->versionButton()->isEnabled());
+    }
+
+    void footer_slots_take_other_widgets()
+    {
+        MainWindow window;
+        ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
+        QPointer<QWidget> old = footer->customerWidget();
+        auto* replacement = new QPushButton(QStringLiteral("Customer: 00069"));
+        footer->setCustomerWidget(replacement);
+        QCOMPARE(footer->customerWidget(), replacement);
+        QCOMPARE(replacement->parentWidget(), footer);
+        QTRY_VERIFY(old.isNull());
+    }
+
+    void about_dialog_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("prerelease");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("release") << "1.3.2" << false << "Velmor Tool v1.3.2";
+        QTest::newRow("pre-release") << "1.3.2a0" << true << "Velmor Tool v1.3.2a0  (beta)";
+    }
+
+    void about_dialog()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, prerelease);
+        QFETCH(QString, line);
+        ui::shell::AboutDialog dialog(version, prerelease);
+        QCOMPARE(dialog.versionLine()->text(), line);
+        QCOMPARE(dialog.versionLine()->palette().color(QPalette::WindowText),
+                 prerelease ? ui::material::orange_400() : ui::material::on_surface());
+        dialog.open();
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void about_button_opens_the_dialog()
+    {
+        MainWindow window;
+        window.showScreen(window.mainLayout());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QTRY_VERIFY(window.mainLayout()->aboutDialog()->isVisible());
+        window.mainLayout()->close_about_dialog();
+        QVERIFY(!window.mainLayout()->aboutDialog()->isVisible());
+    }
+
+    // With VR_SHOTS_DIR set, saves the gate screens and the main layout as PNG
+    // files for a look by eye.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VR_SHOTS_DIR");
+        if (dir.isEmpty())
+            QSKIP("VR_SHOTS_DIR not set");
+        QDir().mkpath(dir);
+        test::ScopedEnv c("COMPUTERNAME", std::string("PC-7"));
+        test::ScopedEnv u("USERNAME", std::string("tech"));
+        write_config(m_env->dir, {{"customer_id", "42"}, {"customer_name", "Bäckerei Müller GmbH"}});
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto save = [&](const QImage& image, const char* name) {
+            QVERIFY(image.save(dir + QLatin1Char('/') + QLatin1String(name)));
+        };
+        save(window.grab().toImage(), "loading.png");
+
+        window.showScreen(window.offlineScreen());
+        window.offlineScreen()->showError(QStringLiteral("Connection failed. Please connect manually."));
+        save(window.grab().toImage(), "offline.png");
+
+        ui::shell::LoginDialog* login = window.loginDialog();
+        window.clearScreen();
+        login->reset_otp_dialog();
+        login->open_dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        auto over_window = [&] {
+            QImage image = window.grab().toImage();
+            QPainter p(&image);
+            p.fillRect(image.rect(), QColor(0, 0, 0, 120));   // the modal scrim
+            const QImage d = login->grab().toImage();
+            p.drawImage((image.width() - d.width()) / 2, (image.height() - d.height()) / 2, d);
+            return image;
+        };
+        save(over_window(), "login.png");
+        login->set_otp_error(QString::fromLatin1(ui::shell::OTP_INCOMPLETE_MESSAGE));
+        save(over_window(), "login-error.png");
+        login->run_otp_lockout(30);
+        save(over_window(), "login-locked.png");
+        login->done(0);
+
+        window.mainLayout()->show_page(0);
+        window.showScreen(window.mainLayout());
+        QTest::qWait(50);
+        save(window.grab().toImage(), "main-dashboard.png");
+        for (int i = 1; i < MainLayout::kPageCount; ++i) {
+            window.mainLayout()->show_page(i);
+            QTest::qWait(20);
+            save(window.grab().toImage(), qPrintable(QStringLiteral("main-page-%1.png").arg(i)));
+        }
+        window.mainLayout()->open_about_dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(window.mainLayout()->aboutDialog()));
+        save(window.mainLayout()->aboutDialog()->grab().toImage(), "about.png");
+    }
+
+    // --- the way out ----------------------------------------------------------------------------
+
+    void escape_and_close_end_the_app()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);   // on the loading screen
+        QCOMPARE(m_env->terminated, 1);
+        window.showScreen(window.offlineScreen());
+        QTest::keyClick(window.windowHandle(), Qt::Key_A);
+        QCOMPARE(m_env->terminated, 1);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(m_env->terminated, 2);
+        window.close();
+        QCOMPARE(m_env->terminated, 3);
+        QVERIFY(window.isVisible());
+    }
+
+    void escape_ends_the_real_process_at_once()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VR_SHELL_ESCAPE_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PROGRAMDATA"), QString::fromStdString(m_env->dir.str()));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("window shown")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("still running")), qPrintable(out));
+        // Ended without an orderly shutdown.
+        QVERIFY2(!out.contains(QStringLiteral("exit handlers ran")), qPrintable(out));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("VR_SHELL_ESCAPE_CHILD"))
+        return escape_child(argc, argv);
+    QApplication app(argc, argv);
+    TstShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"

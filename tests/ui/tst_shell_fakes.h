@@ -1,0 +1,159 @@
+#pragma once
+// Shared by the shell and login tests: an auth endpoint behind the HTTP
+// interface, a log sink that keeps what was logged, and the surroundings of
+// one test.
+
+#include "core/http.h"
+#include "core/logging.h"
+#include "core/settings.h"
+#include "support_env.h"
+#include "ui/shell/main_window.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace voradoriva::test {
+
+class FakeAuthServer : public core::HttpClient {
+public:
+    using Answer = std::function<core::HttpResponse(const core::HttpRequest&)>;
+
+    FakeAuthServer() { core::set_http_client(this); }
+    ~FakeAuthServer() override
+    {
+        release();
+        core::set_http_client(nullptr);
+    }
+
+    // Called on the worker thread for every request.
+    void answer(Answer answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answer = std::move(answer);
+    }
+    void answer_status(long status, std::string body = {})
+    {
+        answer([status, body](const core::HttpRequest&) { return response(status, body); });
+    }
+    void answer_keys(const nlohmann::json& keys) { answer_status(200, keys.dump()); }
+    void answer_unreachable()
+    {
+        answer([](const core::HttpRequest&) {
+            core::HttpResponse r;
+            r.error = "Failed to connect to 127.0.0.1 port 9: Connection refused";
+            return r;
+        });
+    }
+
+    // While held, requests wait (a slow server).
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_cv.notify_all();
+    }
+
+    int count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_requests.size());
+    }
+    std::vector<core::HttpRequest> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+    core::HttpResponse perform(const core::HttpRequest& request) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_requests.push_back(request);
+        m_cv.wait(lock, [this] { return !m_held; });
+        Answer answer = m_answer;
+        lock.unlock();
+        return answer ? answer(request) : response(404, {});
+    }
+
+    static core::HttpResponse response(long status, const std::string& body)
+    {
+        core::HttpResponse r;
+        r.completed = true;
+        r.status = status;
+        r.body = body;
+        return r;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<core::HttpRequest> m_requests;
+    Answer m_answer;
+    bool m_held = false;
+};
+
+// Installs itself as the log's file sink for its lifetime.
+class LogCapture : public core::LogSink {
+public:
+    static std::shared_ptr<LogCapture> install()
+    {
+        auto sink = std::make_shared<LogCapture>();
+        core::Logger::instance().set_file_sink(sink);
+        return sink;
+    }
+    static void uninstall() { core::Logger::instance().set_file_sink(nullptr); }
+
+    void write(const core::LogRecord&, const std::string& line) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_text += line + "\n";
+    }
+    std::string text() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_text.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_text;
+};
+
+// One test's surroundings: a private PROGRAMDATA, settings that point at the
+// fake endpoint, and a count of the application's attempts to end.
+struct GateTestEnv {
+    TempDir dir;
+    ScopedEnv programdata{"PROGRAMDATA", dir.str()};
+    FakeAuthServer server;
+    int terminated = 0;
+
+    GateTestEnv()
+    {
+        core::Settings s;
+        s.base_url = "https://gate.test/";
+        s.lab_wifi_passphrase = "lab-pass-123";
+        core::set_settings(s);
+        ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
+    }
+    ~GateTestEnv() { ui::shell::MainWindow::setTerminateHookForTests(nullptr); }
+    GateTestEnv(const GateTestEnv&) = delete;
+    GateTestEnv& operator=(const GateTestEnv&) = delete;
+};
+
+}  // namespace voradoriva::test
