@@ -5,9 +5,9 @@
 #include "platform/encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <numeric>
 #include <optional>
 
 namespace voradoriva::core {
@@ -34,27 +34,44 @@ class RowScanner {
 public:
     explicit RowScanner(std::string_view text) : m_text(text) {}
 
-    std::vector<ListingRow> run()
+    // Calls `on_row` for every match, left to right.
+    template <typename OnRow>
+    void run(OnRow&& on_row)
     {
-        std::vector<ListingRow> rows;
         std::size_t from = 0;
-        while ((from = m_text.find(kRowStart, from)) != npos) {
+        while ((from = find_row_start(from)) != npos) {
             ListingRow row;
             std::size_t end = match_at(from, row);
             if (end == npos) {
                 ++from;
                 continue;
             }
-            rows.push_back(row);
+            on_row(row);
             from = end;
         }
-        return rows;
     }
 
 private:
+    // A plain loop: the pieces are short and a library call costs more than the compare.
     bool fixed_at(std::size_t pos, std::string_view piece) const
     {
-        return pos <= m_text.size() && m_text.compare(pos, piece.size(), piece) == 0;
+        if (pos > m_text.size() || m_text.size() - pos < piece.size())
+            return false;
+        const char* at = m_text.data() + pos;
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            if (at[i] != piece[i])
+                return false;
+        return true;
+    }
+
+    std::size_t find_row_start(std::size_t from) const
+    {
+        while ((from = find('<', from)) != npos) {
+            if (fixed_at(from, kRowStart))
+                return from;
+            ++from;
+        }
+        return npos;
     }
 
     std::size_t find(char c, std::size_t from) const
@@ -300,26 +317,31 @@ bool is_unicode_space(char32_t cp)
            cp == 0x3000;
 }
 
+// True when the code point at s[i] is white space; `length` is its size.
+bool space_at(std::string_view s, std::size_t i, std::size_t& length)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    length = 1;
+    if (c < 0x80)
+        return is_unicode_space(c);
+    auto cp = utf8_at(s, i, length);
+    return cp && is_unicode_space(*cp);
+}
+
 // Removes surrounding white space in the Unicode sense.
 std::string trim(std::string_view s)
 {
     std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t len = 1;
-        auto cp = utf8_at(s, begin, len);
-        if (!cp || !is_unicode_space(*cp))
-            break;
+    std::size_t len = 1;
+    while (begin < s.size() && space_at(s, begin, len))
         begin += len;
-    }
     std::size_t end = s.size();
     while (end > begin) {
         // Step back to the first byte of the last code point.
         std::size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
             --start;
-        std::size_t len = 1;
-        auto cp = utf8_at(s, start, len);
-        if (!cp || start + len != end || !is_unicode_space(*cp))
+        if (!space_at(s, start, len) || start + len != end)
             break;
         end = start;
     }
@@ -350,14 +372,9 @@ void append_lower(std::string& out, char32_t cp)
     append_utf8(out, cp);
 }
 
-}  // namespace
-
-std::vector<ListingRow> find_listing_rows(std::string_view html) { return RowScanner(html).run(); }
-
-std::string lower_name(std::string_view utf8)
+// Appends the Unicode lower case of UTF-8 text (invalid bytes pass through).
+void append_lower_name(std::string& out, std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
@@ -372,43 +389,118 @@ std::string lower_name(std::string_view utf8)
             out.push_back(static_cast<char>(c));
         i += len;
     }
+}
+
+// A field of a row: references decoded where asked, then trimmed. Copies
+// once when there is nothing to decode.
+std::string field_text(std::string_view raw, std::optional<ReferenceContext> references)
+{
+    if (!references || raw.find('&') == npos)
+        return trim(raw);
+    std::string decoded = decode_html_references(raw, *references);
+    std::string trimmed = trim(decoded);
+    return trimmed.size() == decoded.size() ? decoded : trimmed;
+}
+
+// Sort position of an entry: folders first, then the lower-cased name, whose
+// first eight bytes are compared as one number.
+struct SortKey {
+    std::uint64_t prefix;
+    std::size_t offset;   // of the lower-cased name in the key buffer
+    std::size_t length;
+    std::size_t index;
+    bool is_dir;
+};
+
+std::uint64_t prefix_of(std::string_view key)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return v;
+}
+
+// Puts entries[order[i]] at position i without a second vector of entries.
+void apply_order(std::vector<ListingEntry>& entries, const std::vector<SortKey>& order)
+{
+    std::vector<bool> placed(entries.size());
+    for (std::size_t start = 0; start < entries.size(); ++start) {
+        if (placed[start])
+            continue;
+        ListingEntry held = std::move(entries[start]);
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = order[at].index;
+            if (from == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[from]);
+            at = from;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<ListingRow> find_listing_rows(std::string_view html)
+{
+    std::vector<ListingRow> rows;
+    RowScanner(html).run([&rows](const ListingRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+std::string lower_name(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    append_lower_name(out, utf8);
     return out;
 }
 
 std::vector<ListingEntry> parse_listing(std::string_view html_text)
 {
+    // A row takes well over 100 bytes; reserving for that avoids regrowing
+    // (untouched capacity costs no memory).
+    const std::size_t estimate = html_text.size() / 100 + 16;
     std::vector<ListingEntry> entries;
-    std::vector<std::string> keys;
-    for (const ListingRow& row : find_listing_rows(html_text)) {
+    entries.reserve(estimate);
+    std::vector<SortKey> keys;
+    keys.reserve(estimate);
+    std::string key_buffer;
+    key_buffer.reserve(html_text.size() / 8 + 64);
+
+    RowScanner(html_text).run([&](const ListingRow& row) {
         if (row.alt == "[PARENTDIR]" || row.href.front() == '?' || row.href.front() == '/')
-            continue;
-        ListingEntry entry;
-        entry.is_dir = row.alt == "[DIR]";
-        entry.name = trim(decode_html_references(row.text, ReferenceContext::Text));
-        if (entry.is_dir)
-            while (!entry.name.empty() && entry.name.back() == '/')
-                entry.name.pop_back();
-        std::string key = lower_name(entry.name);
-        if (std::find(HIDDEN_ENTRIES.begin(), HIDDEN_ENTRIES.end(), key) != HIDDEN_ENTRIES.end())
-            continue;
-        entry.href = decode_html_references(row.href, ReferenceContext::Attribute);
-        entry.modified = trim(row.date);
-        entry.size = trim(row.size);
-        entries.push_back(std::move(entry));
-        keys.push_back(std::move(key));
-    }
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (entries[a].is_dir != entries[b].is_dir)
-            return entries[a].is_dir;
-        return keys[a] < keys[b];
+            return;
+        const bool is_dir = row.alt == "[DIR]";
+        std::string name = field_text(row.text, ReferenceContext::Text);
+        if (is_dir)
+            while (!name.empty() && name.back() == '/')
+                name.pop_back();
+        const std::size_t offset = key_buffer.size();
+        append_lower_name(key_buffer, name);
+        const std::string_view key = std::string_view(key_buffer).substr(offset);
+        if (std::find(HIDDEN_ENTRIES.begin(), HIDDEN_ENTRIES.end(), key) != HIDDEN_ENTRIES.end()) {
+            key_buffer.resize(offset);
+            return;
+        }
+        keys.push_back({prefix_of(key), offset, key.size(), entries.size(), is_dir});
+        entries.push_back({std::move(name), field_text(row.href, ReferenceContext::Attribute), is_dir,
+                           field_text(row.date, std::nullopt), field_text(row.size, std::nullopt)});
     });
-    std::vector<ListingEntry> sorted;
-    sorted.reserve(entries.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(entries[i]));
-    return sorted;
+
+    std::stable_sort(keys.begin(), keys.end(), [&key_buffer](const SortKey& a, const SortKey& b) {
+        if (a.is_dir != b.is_dir)
+            return a.is_dir;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return std::string_view(key_buffer).substr(a.offset, a.length) <
+               std::string_view(key_buffer).substr(b.offset, b.length);
+    });
+    apply_order(entries, keys);
+    return entries;
 }
 
 std::string decode_listing_body(std::string_view body, std::string_view content_type)

@@ -31,7 +31,8 @@ TEST(DownloadName, OnlyPlainFileNames)
 TEST(DownloadDir, FilesDirectlyInTheFolderCount)
 {
     test::TempDir tmp;
-    test::ScopedEnv env("TMPDIR", tmp.str());
+    // The variables each system takes its temporary folder from.
+    test::ScopedEnv tmpdir("TMPDIR", tmp.str()), temp("TEMP", tmp.str()), tmp_var("TMP", tmp.str());
     const auto dir = std::filesystem::path(core::DOWNLOAD_DIR());
     EXPECT_EQ(dir, tmp.path() / "VoradoRiva" / "FileDownloads");
 
