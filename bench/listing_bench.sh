@@ -53,7 +53,7 @@ echo "page: $(stat -c %s "$work/page.html") bytes, $rows table rows"
 "$parse_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
     --benchmark_format=json "$work/page.html" >"$work/parse.json" 2>/dev/null
 python3 - "$work/page.html" "$work/parse.json" <<'PY'
-import json, re, sys, time
+import html, json, re, sys, time
 ROW_RE = re.compile(r'<tr><td valign="top"><img src="/icons/[^"]+" alt="(\[[^\]]*\])"></td><td><a href="([^"]+)">'
                     r'([^<]+)</a></td><td[^>]*>([^<]*)</td><td[^>]*>([^<]*)</td>')
 text = open(sys.argv[1], encoding="utf-8").read()
@@ -65,19 +65,47 @@ for _ in range(10):
     wall = min(wall, time.perf_counter() - w)
     cpu = min(cpu, time.process_time() - c)
 py_wall, py_cpu = wall * 1000, cpu * 1000
+
 report = json.load(open(sys.argv[2]))
 def median(name):
     for b in report["benchmarks"]:
         if b.get("run_name") == name and b.get("aggregate_name") == "median":
             return b
-parse, rows = median("parse_listing"), median("find_listing_rows")
+parse_b, rows_b = median("parse_listing"), median("find_listing_rows")
+
+# For scale: the same records built in Python (matching, references, trimming, sort).
+HIDDEN = {"api", "version.txt", "voradoriva.exe.sha256"}
+def parse(text):
+    entries = []
+    for m in ROW_RE.finditer(text):
+        alt, href, name, date, size = m.groups()
+        if alt == "[PARENTDIR]" or href.startswith(("?", "/")):
+            continue
+        is_dir = alt == "[DIR]"
+        name = html.unescape(name).strip()
+        if is_dir:
+            name = name.rstrip("/")
+        if name.lower() in HIDDEN:
+            continue
+        entries.append({"name": name, "href": html.unescape(href), "is_dir": is_dir,
+                        "modified": date.strip(), "size": size.strip()})
+    entries.sort(key=lambda e: (not e["is_dir"], e["name"].lower()))
+    return entries
+full_cpu = float("inf")
+for _ in range(5):
+    c = time.process_time()
+    parse(text)
+    full_cpu = min(full_cpu, time.process_time() - c)
+full_cpu *= 1000
 print(f"python re.finditer: {py_wall:.2f} ms wall, {py_cpu:.2f} ms CPU (best of 10, {len(matches)} matches)")
-for label, b in (("parse_listing", parse), ("find_listing_rows", rows)):
+print(f"python full parse:  {full_cpu:.2f} ms CPU (best of 5; parse_listing is "
+      f"{full_cpu / parse_b['cpu_time']:.1f}x faster)")
+for label, b in (("parse_listing", parse_b), ("find_listing_rows", rows_b)):
     print(f"{label + ':':19} {b['real_time']:.2f} ms wall, {b['cpu_time']:.2f} ms CPU (median of 10)  "
           f"speed-up {py_wall / b['real_time']:.1f}x wall, {py_cpu / b['cpu_time']:.1f}x CPU")
-ok = parse["real_time"] <= 20
+ok = parse_b["real_time"] <= 20
 print(f"parse_listing <= 20 ms: {'ok' if ok else 'MISSED'}; "
-      f">= 10x python (CPU): {'ok' if py_cpu / parse['cpu_time'] >= 10 else 'MISSED'}")
+      f">= 10x python re.finditer (CPU): {'ok' if py_cpu / parse_b['cpu_time'] >= 10 else 'MISSED'}")
 PY
 
 echo "== download_file, 1 GiB over loopback HTTPS"

@@ -420,28 +420,6 @@ std::uint64_t prefix_of(std::string_view key)
     return v;
 }
 
-// Puts entries[order[i]] at position i without a second vector of entries.
-void apply_order(std::vector<ListingEntry>& entries, const std::vector<SortKey>& order)
-{
-    std::vector<bool> placed(entries.size());
-    for (std::size_t start = 0; start < entries.size(); ++start) {
-        if (placed[start])
-            continue;
-        ListingEntry held = std::move(entries[start]);
-        std::size_t at = start;
-        for (;;) {
-            placed[at] = true;
-            const std::size_t from = order[at].index;
-            if (from == start) {
-                entries[at] = std::move(held);
-                break;
-            }
-            entries[at] = std::move(entries[from]);
-            at = from;
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<ListingRow> find_listing_rows(std::string_view html)
@@ -499,8 +477,11 @@ std::vector<ListingEntry> parse_listing(std::string_view html_text)
         return std::string_view(key_buffer).substr(a.offset, a.length) <
                std::string_view(key_buffer).substr(b.offset, b.length);
     });
-    apply_order(entries, keys);
-    return entries;
+    std::vector<ListingEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const SortKey& k : keys)
+        sorted.push_back(std::move(entries[k.index]));
+    return sorted;
 }
 
 std::string decode_listing_body(std::string_view body, std::string_view content_type)
