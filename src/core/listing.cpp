@@ -375,7 +375,16 @@ void append_lower(std::string& out, char32_t cp)
 // Appends the Unicode lower case of UTF-8 text (invalid bytes pass through).
 void append_lower_name(std::string& out, std::string_view utf8)
 {
-    for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII maps byte to byte; most names are ASCII all the way.
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());
+    std::size_t i = 0;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
+        const char c = utf8[i];
+        out[start + i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    out.resize(start + i);
+    while (i < utf8.size()) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
@@ -439,8 +448,7 @@ std::string lower_name(std::string_view utf8)
 
 std::vector<ListingEntry> parse_listing(std::string_view html_text)
 {
-    // A row takes well over 100 bytes; reserving for that avoids regrowing
-    // (untouched capacity costs no memory).
+    // A row takes well over 100 bytes, so nothing regrows while rows are added.
     const std::size_t estimate = html_text.size() / 100 + 16;
     std::vector<ListingEntry> entries;
     entries.reserve(estimate);

@@ -6,8 +6,6 @@
 #include "core/http.h"
 #include "platform/process.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -39,13 +37,27 @@ struct Kit {
 
 inline fs::path script_dir(const std::string& source_dir) { return fs::path(source_dir) / "server"; }
 
+// The kit runs on Linux only, and as root; /proc tells both without OS headers.
+inline bool running_as_linux_root()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Uid:", 0) == 0) {
+            std::istringstream fields(line.substr(4));
+            std::string real;
+            fields >> real;
+            return real == "0";
+        }
+    return false;
+}
+
 // Why the kit cannot run here, or nothing.
 inline std::optional<std::string> unavailable(const std::string& source_dir)
 {
     if (!fs::exists(script_dir(source_dir) / "start-kit.sh"))
         return "server kit missing: " + (script_dir(source_dir) / "start-kit.sh").string();
-    if (::geteuid() != 0)
-        return std::string("the server kit starts Apache as root; run the tests as root");
+    if (!running_as_linux_root())
+        return std::string("the server kit starts Apache as root on Linux; run the tests as root there");
     return std::nullopt;
 }
 
