@@ -19,14 +19,17 @@ std::string errno_text()
     return e ? std::generic_category().message(e) : std::string("input/output error");
 }
 
-// Collects the body into pieces of DOWNLOAD_PIECE_BYTES and writes each whole
-// piece; the file exists only once the status said the body is the file.
+// Writes each piece of the body as it arrives, straight through to the OS:
+// the piece is still in the cache from its decryption, which makes this
+// faster than collecting larger blocks. The file exists only once the status
+// said the body is the file.
 class FileSink {
 public:
     explicit FileSink(std::string path) : m_path(std::move(path)) {}
 
     bool open()
     {
+        m_out.rdbuf()->pubsetbuf(nullptr, 0);
         errno = 0;
         m_out.open(to_path(m_path), std::ios::binary | std::ios::trunc);
         if (!m_out) {
@@ -34,32 +37,30 @@ public:
             return false;
         }
         m_opened = true;
-        m_piece.reserve(DOWNLOAD_PIECE_BYTES);
         return true;
     }
 
     bool take(const char* data, std::size_t size)
     {
         while (size > 0) {
-            const std::size_t room = DOWNLOAD_PIECE_BYTES - m_piece.size();
-            const std::size_t n = size < room ? size : room;
-            m_piece.append(data, n);
+            const std::size_t n = size < DOWNLOAD_PIECE_BYTES ? size : DOWNLOAD_PIECE_BYTES;
+            errno = 0;
+            m_out.write(data, static_cast<std::streamsize>(n));
+            if (!m_out) {
+                m_error = "cannot write " + m_path + ": " + errno_text();
+                return false;
+            }
             data += n;
             size -= n;
-            if (m_piece.size() == DOWNLOAD_PIECE_BYTES && !write_piece())
-                return false;
         }
         return true;
     }
 
-    // Writes what is left and closes; also after a failed transfer, so the
-    // part that arrived stays on disk.
+    // Closes also after a failed transfer, so the part that arrived stays.
     void finish()
     {
         if (!m_opened)
             return;
-        if (m_error.empty())
-            write_piece();
         errno = 0;
         m_out.close();
         if (m_out.fail() && m_error.empty())
@@ -67,27 +68,11 @@ public:
         m_opened = false;
     }
 
-    bool opened() const { return m_opened; }
     const std::string& error() const { return m_error; }
 
 private:
-    bool write_piece()
-    {
-        if (m_piece.empty())
-            return true;
-        errno = 0;
-        m_out.write(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
-        m_piece.clear();
-        if (!m_out) {
-            m_error = "cannot write " + m_path + ": " + errno_text();
-            return false;
-        }
-        return true;
-    }
-
     std::string m_path;
     std::ofstream m_out;
-    std::string m_piece;
     std::string m_error;
     bool m_opened = false;
 };

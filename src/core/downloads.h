@@ -6,7 +6,8 @@
 
 namespace voradoriva::core {
 
-// Largest piece written at once; a download never holds more of the file.
+// Largest piece written at once; a download holds no more of the file than
+// the piece the connection just delivered.
 inline constexpr std::size_t DOWNLOAD_PIECE_BYTES = 262'144;
 
 // <user's temporary folder>/VoradoRiva/FileDownloads, where downloads are kept.
