@@ -44,11 +44,6 @@ QWidget* get_deployment_view(shell::MainWindow&)
     return header_page(make_page_header(mi("rocket_launch", IconStyle::Outlined), QStringLiteral("Velmor Deployment")));
 }
 
-QWidget* get_file_downloads_view(shell::MainWindow&)
-{
-    return header_page(make_page_header(mi("cloud_download", IconStyle::Outlined), QStringLiteral("File Downloads")));
-}
-
 QWidget* get_domain_join_view(shell::MainWindow&)
 {
     return header_page(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join")));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace voradoriva::core {
+
+// Largest piece written at once; a download holds no more of the file than
+// the piece the connection just delivered.
+inline constexpr std::size_t DOWNLOAD_PIECE_BYTES = 262'144;
+
+// <user's temporary folder>/VoradoRiva/FileDownloads, where downloads are kept.
+std::string DOWNLOAD_DIR();
+
+struct DownloadResult {
+    bool ok = false;
+    std::string error;   // the HTTP layer's or the file system's description when !ok
+};
+
+// Streams the file at `url` into `dest_path` (created or truncated). Blocks,
+// for a worker thread. An HTTP status of 400 or more creates no file; a
+// transfer cut short leaves what arrived.
+DownloadResult download_file(const std::string& url, const std::string& dest_path);
+
+// Why a listed name cannot be used as a local file name in the download
+// folder (empty when it can): the server's names are outside input.
+std::string download_name_problem(std::string_view name);
+
+// True when DOWNLOAD_DIR exists and holds a regular file directly in it.
+bool folder_has_files();
+
+}  // namespace voradoriva::core

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/listing.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace voradoriva::ui::material {
+class ProgressRing;
+}
+
+namespace voradoriva::ui::shell {
+class MainWindow;
+}
+
+namespace voradoriva::ui::pages {
+
+// The page of the navigation rail's "File Downloads" entry; built anew on
+// every visit, starting at the server's root.
+QWidget* get_file_downloads_view(shell::MainWindow& window);
+
+// Browses the company file server's folders, filters the folder shown,
+// downloads and starts files, and empties the local download folder.
+class FileDownloadsPage : public QWidget {
+public:
+    explicit FileDownloadsPage(shell::MainWindow& window);
+    ~FileDownloadsPage() override;
+
+    void navigate_to(const QString& url);
+    void start_download(const core::ListingEntry& entry, const QString& url, QToolButton* trailing_button,
+                        material::ProgressRing* progress_ring);
+    void apply_search_filter(const QString& search_term);
+    void refresh_delete_button();
+    void trigger_easter_egg();
+
+    QString url() const { return m_url; }
+
+private:
+    QWidget* build_header();
+    QWidget* build_search_field();
+    QWidget* build_row(const core::ListingEntry& entry);
+    void build_breadcrumbs();
+    void build_easter_egg_dialog();
+    void show_listing(const core::ListingResult& result);
+    void handle_search_change(const QString& text);
+    void clear_search();
+    void confirm_delete();
+    void do_delete();
+    void on_row_clicked(const core::ListingEntry& entry, QToolButton* trailing_button,
+                        material::ProgressRing* progress_ring);
+    void set_status(const QString& text, const QColor& color);
+    void clear_list();
+
+    shell::MainWindow& m_window;
+    QString m_base_url;
+    QString m_url;
+    std::set<QString> m_busy;
+    std::vector<std::pair<QString, QWidget*>> m_current_rows;
+    QTimer m_search_timer;   // the pending search task
+    QString m_search_text;
+    // Each opening of a folder gets a number; a reading that is not the
+    // latest is dropped when it finishes.
+    std::uint64_t m_listing_generation = 0;
+
+    QPushButton* m_clear_button = nullptr;
+    QWidget* m_breadcrumbs = nullptr;
+    QLineEdit* m_search = nullptr;
+    material::ProgressRing* m_loading_ring = nullptr;
+    QLabel* m_status = nullptr;
+    QVBoxLayout* m_list = nullptr;
+    QPointer<QDialog> m_easter_egg;   // belongs to the window; removed with the page
+};
+
+}  // namespace voradoriva::ui::pages

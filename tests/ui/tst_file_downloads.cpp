@@ -1,0 +1,332 @@
+// The file downloads page against the server kit's Apache. The shell's open
+// action is recorded (VORADORIVA_SHELL_LOG), not performed.
+
+#include "../integration/listing/kit_harness.h"
+#include "core/downloads.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "net/curl_http.h"
+#include "support_env.h"
+#include "ui/pages/file_downloads_page.h"
+#include "ui/material/widgets.h"
+#include "ui/shell/main_window.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace voradoriva;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+QWidget* row_of(QWidget* page, const QString& name)
+{
+    for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("row")))
+        if (row->property("entry_name").toString() == name)
+            return row;
+    return nullptr;
+}
+
+QStringList row_names(QWidget* page, bool visible_only)
+{
+    QStringList names;
+    for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("row")))
+        if (!visible_only || row->isVisibleTo(page))
+            names << row->property("entry_name").toString();
+    return names;
+}
+
+QString status_of(QWidget* page) { return page->findChild<QLabel*>(QStringLiteral("status"))->text(); }
+
+QStringList crumbs_of(QWidget* page)
+{
+    QStringList crumbs;
+    auto* trail = page->findChild<QWidget*>(QStringLiteral("breadcrumbs"));
+    for (int i = 0; i < trail->layout()->count(); ++i) {
+        QWidget* w = trail->layout()->itemAt(i)->widget();
+        if (auto* crumb = qobject_cast<QPushButton*>(w))
+            crumbs << crumb->text();
+        else
+            crumbs << QStringLiteral(">");
+    }
+    return crumbs;
+}
+
+void click_row(QWidget* page, const QString& name)
+{
+    QWidget* row = row_of(page, name);
+    QVERIFY2(row, qPrintable(name));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+}
+
+}  // namespace
+
+class TestFileDownloads : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void trailKeepsPercentEscapes();
+    void searchIsDelayedAndCaseInsensitive();
+    void secondClickOnRunningDownloadDoesNothing();
+    void clearDownloadsFollowsTheFolder();
+    void programFileShowsTheDialogFolderOpens();
+    void refusedNameAndFailedListing();
+    void olderListingNeverOverwritesNewer();
+
+private:
+    QString base() const { return QString::fromStdString((*m_kit)->base_url()) + QStringLiteral("ui/"); }
+    std::vector<std::string> shell_log() const;
+
+    std::unique_ptr<test::kit::ScopedKit> m_kit;
+    std::unique_ptr<net::CurlHttpClient> m_real;
+    std::unique_ptr<test::kit::HoldingClient> m_client;
+    std::unique_ptr<test::TempDir> m_tmp;
+    std::unique_ptr<test::ScopedEnv> m_tmp_env;
+    std::unique_ptr<test::ScopedEnv> m_shell_env;
+    std::unique_ptr<ui::shell::MainWindow> m_window;
+    QWidget* m_page = nullptr;
+};
+
+void TestFileDownloads::initTestCase()
+{
+    if (auto why = test::kit::unavailable(VR_SOURCE_DIR))
+        QSKIP(why->c_str());
+    std::string error;
+    auto kit = test::kit::start(VR_SOURCE_DIR, {}, &error);
+    QVERIFY2(kit, error.c_str());
+    m_kit = std::make_unique<test::kit::ScopedKit>(VR_SOURCE_DIR, *kit);
+    for (const char* f : {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin",
+                          "ui/Tools A/inside.txt", "ui/Tools/VoradoRiva.exe/x.txt", "ui/Slow/late.txt"})
+        test::kit::put_file(**m_kit, f, std::string("content of ") + f);
+    test::kit::put_folder(**m_kit, "ui/empty");
+
+    m_real = std::make_unique<net::CurlHttpClient>((*m_kit)->ca_file());
+    m_client = std::make_unique<test::kit::HoldingClient>(*m_real);
+    core::set_http_client(m_client.get());
+    core::Settings s = core::settings();
+    s.base_url = base().toStdString();
+    core::set_settings(s);
+    core::set_resource_dir(std::string(VR_SOURCE_DIR) + "/data");
+    ui::apply_dark_theme(*qApp);
+}
+
+void TestFileDownloads::cleanupTestCase()
+{
+    core::set_http_client(nullptr);
+    m_client.reset();
+    m_kit.reset();
+}
+
+void TestFileDownloads::init()
+{
+    m_tmp = std::make_unique<test::TempDir>();
+    m_tmp_env = std::make_unique<test::ScopedEnv>("TMPDIR", m_tmp->str());
+    m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", (m_tmp->path() / "shell.log").string());
+    m_window = std::make_unique<ui::shell::MainWindow>();
+    m_page = ui::pages::get_file_downloads_view(*m_window);
+    m_window->showScreen(m_page);
+    m_window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("9 item(s)"), kWait);
+}
+
+void TestFileDownloads::cleanup()
+{
+    m_client->release();
+    m_window.reset();
+    m_shell_env.reset();
+    m_tmp_env.reset();
+    m_tmp.reset();
+}
+
+std::vector<std::string> TestFileDownloads::shell_log() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(m_tmp->path() / "shell.log");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void TestFileDownloads::trailKeepsPercentEscapes()
+{
+    QCOMPARE(row_names(m_page, false), (QStringList{"empty", "Slow", "Tools", "Tools A", "A & B.txt", "a:b.txt",
+                                                    "big.bin", "setup.exe", "VoradoRiva.exe"}));
+    QCOMPARE(crumbs_of(m_page), QStringList{"Home"});
+    click_row(m_page, QStringLiteral("Tools A"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "Tools%20A"}));
+    auto crumbs = m_page->findChildren<QPushButton*>(QStringLiteral("crumb"));
+    QVERIFY(crumbs.last()->styleSheet().contains(QStringLiteral("bold")));
+
+    // The last crumb is inert; the others lead back.
+    QTest::mouseClick(crumbs.last(), Qt::LeftButton);
+    QCOMPARE(status_of(m_page), QStringLiteral("1 item(s)"));
+    QTest::mouseClick(crumbs.first(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("9 item(s)"), kWait);
+    QCOMPARE(crumbs_of(m_page), QStringList{"Home"});
+}
+
+void TestFileDownloads::searchIsDelayedAndCaseInsensitive()
+{
+    auto* search = m_page->findChild<QLineEdit*>(QStringLiteral("search"));
+    QTest::keyClicks(search, QStringLiteral("EXE"));
+    QCOMPARE(row_names(m_page, true).size(), 9);   // not before the delay
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 of 9 item(s)"), kWait);
+    QCOMPARE(row_names(m_page, true), (QStringList{"setup.exe", "VoradoRiva.exe"}));
+
+    // Typing and clearing within the delay ends at the plain count.
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    search->findChild<QAction*>(QStringLiteral("clearSearch"))->trigger();
+    QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
+    QTest::qWait(400);
+    QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
+    QCOMPARE(row_names(m_page, true).size(), 9);
+
+    // An empty folder keeps its empty status line.
+    click_row(m_page, QStringLiteral("empty"));
+    auto empty_message = [this] {
+        for (auto* label : m_page->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("This folder is empty.") && label->isVisibleTo(m_page))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(empty_message(), kWait);
+    QCOMPARE(status_of(m_page), QString());
+    QTest::keyClicks(search, QStringLiteral("x"));
+    QTest::qWait(400);
+    QCOMPARE(status_of(m_page), QString());
+}
+
+void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
+{
+    auto* clear = m_page->findChild<QPushButton*>(QStringLiteral("clearDownloads"));
+    QVERIFY(!clear->isVisible());
+    m_client->hold("/ui/big.bin");
+    click_row(m_page, QStringLiteral("big.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->held(), kWait);
+    QWidget* row = row_of(m_page, QStringLiteral("big.bin"));
+    QTRY_VERIFY(row->findChild<QWidget*>(QStringLiteral("rowRing"))->isVisible());
+    QVERIFY(!row->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
+
+    click_row(m_page, QStringLiteral("big.bin"));
+    QTest::qWait(300);
+    QCOMPARE(m_client->requests_ending_with("/ui/big.bin"), 1);
+
+    m_client->release();
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("Downloaded big.bin \u2014 launching..."), kWait);
+    const std::string dest = (fs::path(core::DOWNLOAD_DIR()) / "big.bin").string();
+    QTRY_VERIFY_WITH_TIMEOUT(shell_log() == std::vector<std::string>{dest}, kWait);
+    QVERIFY(test::read_text(dest) == "content of ui/big.bin");
+    QTRY_VERIFY(row->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
+    QVERIFY(!row->findChild<QWidget*>(QStringLiteral("rowRing"))->isVisible());
+    QVERIFY(clear->isVisible());
+}
+
+void TestFileDownloads::clearDownloadsFollowsTheFolder()
+{
+    // Only a subfolder: hidden, also on a fresh visit.
+    fs::create_directories(fs::path(core::DOWNLOAD_DIR()) / "sub");
+    test::write_text(fs::path(core::DOWNLOAD_DIR()) / "sub" / "deep.txt", "x");
+    m_window = std::make_unique<ui::shell::MainWindow>();
+    m_page = ui::pages::get_file_downloads_view(*m_window);
+    m_window->showScreen(m_page);
+    m_window->show();
+    auto* clear = m_page->findChild<QPushButton*>(QStringLiteral("clearDownloads"));
+    QVERIFY(!clear->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("9 item(s)"), kWait);
+
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("Downloaded setup.exe \u2014 launching..."), kWait);
+    QTRY_VERIFY(clear->isVisible());
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    auto* dialog = m_window->findChild<QDialog*>(QStringLiteral("clearDownloadsDialog"));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->findChild<QLabel*>() != nullptr);
+    QPushButton* remove = nullptr;
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Delete"))
+            remove = b;
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!clear->isVisible(), kWait);
+    QVERIFY(!fs::exists(core::DOWNLOAD_DIR()));
+}
+
+void TestFileDownloads::programFileShowsTheDialogFolderOpens()
+{
+    auto* dialog = m_window->findChild<QDialog*>(QStringLiteral("easterEgg"));
+    QVERIFY(dialog && !dialog->isVisible());
+    click_row(m_page, QStringLiteral("VoradoRiva.exe"));
+    QTRY_VERIFY(dialog->isVisible());
+    QTest::qWait(200);
+    QCOMPARE(m_client->requests_ending_with("/VoradoRiva.exe"), 0);
+    QVERIFY(!fs::exists(core::DOWNLOAD_DIR()));
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("...fine."))
+            QTest::mouseClick(b, Qt::LeftButton);
+    QTRY_VERIFY(!dialog->isVisible());
+
+    click_row(m_page, QStringLiteral("Tools"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    click_row(m_page, QStringLiteral("VoradoRiva.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(crumbs_of(m_page).last(), QStringLiteral("VoradoRiva.exe"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(row_names(m_page, false), QStringList{"x.txt"}, kWait);
+    QVERIFY(!dialog->isVisible());
+
+    // Each page makes its own dialog and takes it away again.
+    delete m_page;
+    m_page = nullptr;
+    QTRY_VERIFY(m_window->findChild<QDialog*>(QStringLiteral("easterEgg")) == nullptr);
+}
+
+void TestFileDownloads::refusedNameAndFailedListing()
+{
+    click_row(m_page, QStringLiteral("a:b.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Download failed (a:b.txt): ")), kWait);
+    QVERIFY(shell_log().empty());
+    QVERIFY(row_of(m_page, QStringLiteral("a:b.txt"))->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
+
+    auto* page = static_cast<ui::pages::FileDownloadsPage*>(m_page);
+    page->navigate_to(base() + QStringLiteral("missing/"));
+    QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Failed to load listing: 404")), kWait);
+    QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "missing"}));
+    QVERIFY(row_names(m_page, false).isEmpty());
+}
+
+void TestFileDownloads::olderListingNeverOverwritesNewer()
+{
+    m_client->hold("/ui/Slow/");
+    click_row(m_page, QStringLiteral("Slow"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->held(), kWait);
+    QCOMPARE(status_of(m_page), QStringLiteral("Loading..."));
+    QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "Slow"}));
+    QTest::mouseClick(m_page->findChildren<QPushButton*>(QStringLiteral("crumb")).first(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("9 item(s)"), kWait);
+
+    m_client->release();
+    QTest::qWait(500);
+    QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
+    QCOMPARE(row_names(m_page, false).size(), 9);
+    QCOMPARE(crumbs_of(m_page), QStringList{"Home"});
+}
+
+QTEST_MAIN(TestFileDownloads)
+#include "tst_file_downloads.moc"
