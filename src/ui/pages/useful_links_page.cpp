@@ -75,7 +75,7 @@ bool read_incognito_preference()
     return it == config.end() || !it->is_boolean() || it->get<bool>();
 }
 
-ListTile* make_row(const QString& icon, const QString& title, const QString& subtitle, const QString& trailing,
+ListTile* make_row(IconRef icon, const QString& title, const QString& subtitle, IconRef trailing,
                    QWidget* parent)
 {
     auto* tile = new ListTile(title, subtitle, parent);
@@ -116,7 +116,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(make_page_header(mi("dataset_linked"), QStringLiteral("Useful Links"), content));
+    column->addWidget(make_page_header(mi("dataset_linked", IconStyle::Outlined), QStringLiteral("Useful Links"), content));
     column->addWidget(make_text(QStringLiteral("Quick access to Velmor Computer systems."), 12, grey(400), false, content));
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
@@ -124,7 +124,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
 
     auto* switch_row = new QHBoxLayout;
     switch_row->setSpacing(8);
-    switch_row->addWidget(make_icon_label(mi("visibility_off"), 18, grey(400), content));
+    switch_row->addWidget(make_icon_label(mi("visibility_off", IconStyle::Outlined), 18, grey(400), content));
     switch_row->addWidget(make_text(QStringLiteral("Open links in a private/incognito window"), 13, grey(400), false, content));
     auto* incognito = new Switch(content);
     incognito->setObjectName(QStringLiteral("incognito_switch"));
@@ -140,8 +140,8 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(6);
-    auto* file_server = make_row(mi("cloud_download"), QStringLiteral("Velmor File Server"),
-                                 QStringLiteral("Browse & download in the File Downloads tab"), mi("chevron_right"),
+    auto* file_server = make_row(mi("cloud_download", IconStyle::Outlined), QStringLiteral("Velmor File Server"),
+                                 QStringLiteral("Browse & download in the File Downloads tab"), mi("chevron_right", IconStyle::Round),
                                  content);
     file_server->setObjectName(QStringLiteral("file_server_row"));
     // The jump replaces this page, so it runs after the click has returned.
@@ -153,7 +153,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     });
     rows->addWidget(file_server);
     for (const auto& link : useful_links(core::settings())) {
-        auto* row = make_row(mi("link"), link.name, link.url, mi("open_in_new"), content);
+        auto* row = make_row(mi("link", IconStyle::Round), link.name, link.url, mi("open_in_new", IconStyle::Round), content);
         row->setObjectName(QStringLiteral("link_row"));
         QObject::connect(row, &ListTile::clicked, page, [&window, url = link.url] { open_link(window, url); });
         rows->addWidget(row);
