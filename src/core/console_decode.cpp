@@ -3,6 +3,7 @@
 #include "platform/encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -188,25 +189,115 @@ void decode_code_page_lossy(std::string_view s, unsigned cp, std::string& out)
     decode_code_page_greedy(s, cp, out);
 }
 
-bool has_utf16_zeros(std::string_view s, bool& big_endian)
+enum class Encoding { Utf16LE, Utf16BE, Utf8, CodePage, Utf8Lossy };
+
+struct Judgement {
+    Encoding encoding = Encoding::Utf8;
+    std::size_t skip = 0;   // the byte-order mark
+    unsigned code_page = 0;
+};
+
+// The rules, tried in order on the whole buffer.
+Judgement judge(std::string_view s)
 {
-    // memchr-based counting keeps the check cheap on megabyte buffers.
-    std::size_t zeros = 0;
-    const char* p = s.data();
-    const char* end = p + s.size();
-    std::size_t even = 0;
-    while ((p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)))) != nullptr) {
-        ++zeros;
-        if ((p - s.data()) % 2 == 0)
-            ++even;
-        if (++p == end)
-            break;
+    auto u0 = static_cast<unsigned char>(s[0]);
+    auto u1 = s.size() > 1 ? static_cast<unsigned char>(s[1]) : 0;
+    if (s.size() >= 2 && u0 == 0xFF && u1 == 0xFE)
+        return {Encoding::Utf16LE, 2};
+    if (s.size() >= 2 && u0 == 0xFE && u1 == 0xFF)
+        return {Encoding::Utf16BE, 2};
+    // A plain loop over byte pairs; the compiler vectorises it.
+    std::size_t even = 0, odd = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    for (; i + 1 < s.size(); i += 2) {
+        even += p[i] == 0;
+        odd += p[i + 1] == 0;
     }
-    if (zeros == 0 || zeros <= s.size() / 4)
-        return false;
-    big_endian = even > zeros - even;
-    return true;
+    if (i < s.size())
+        even += p[i] == 0;
+    if (even + odd > s.size() / 4)
+        return {even > odd ? Encoding::Utf16BE : Encoding::Utf16LE, 0};
+    if (is_valid_utf8(s))
+        return {Encoding::Utf8};
+    const unsigned cp = platform::oem_code_page();
+    if (platform::decode_code_page("A", cp))
+        return {Encoding::CodePage, 0, cp};
+    return {Encoding::Utf8Lossy};
 }
+
+std::string convert(std::string_view body, const Judgement& j)
+{
+    switch (j.encoding) {
+    case Encoding::Utf16LE: return decode_utf16(body, false);
+    case Encoding::Utf16BE: return decode_utf16(body, true);
+    case Encoding::Utf8: return std::string(body);
+    case Encoding::Utf8Lossy: return decode_utf8_lossy(body);
+    case Encoding::CodePage: {
+        std::string out;
+        decode_code_page_lossy(body, j.code_page, out);
+        return out;
+    }
+    }
+    return {};
+}
+
+// The first offset at or after `wanted` where conversion may begin without
+// changing the characters that follow; npos when there is none.
+std::size_t window_start(std::string_view s, const Judgement& j, std::size_t wanted)
+{
+    if (j.encoding == Encoding::Utf16LE || j.encoding == Encoding::Utf16BE) {
+        // Unit-aligned; a pair cut in two costs only the window's first character.
+        return j.skip + ((wanted - j.skip) & ~std::size_t{1});
+    }
+    for (std::size_t i = wanted; i < s.size(); ++i)
+        if (safe_split_byte(s[i]))
+            return i + 1;
+    return std::string_view::npos;
+}
+
+// Strict UTF-8 as a shift-based automaton: each state is a bit offset, and
+// the row of a byte holds the next state for every current state, so one
+// table load and one shift per byte, without branches.
+enum : unsigned {
+    kError = 0,
+    kAccept = 6,
+    kNeed1 = 12,
+    kNeed2 = 18,
+    kNeed3 = 24,
+    kAfterE0 = 30,   // A0..BF
+    kAfterED = 36,   // 80..9F (no surrogates)
+    kAfterF0 = 42,   // 90..BF (no overlong)
+    kAfterF4 = 48,   // 80..8F (nothing above U+10FFFF)
+};
+
+constexpr std::array<std::uint64_t, 256> make_utf8_dfa()
+{
+    std::array<std::uint64_t, 256> rows{};
+    auto set = [&rows](unsigned from, int lo, int hi, unsigned to) {
+        for (int b = lo; b <= hi; ++b)
+            rows[static_cast<std::size_t>(b)] |= std::uint64_t{to} << from;
+    };
+    set(kAccept, 0x00, 0x7F, kAccept);
+    set(kAccept, 0xC2, 0xDF, kNeed1);
+    set(kAccept, 0xE0, 0xE0, kAfterE0);
+    set(kAccept, 0xE1, 0xEC, kNeed2);
+    set(kAccept, 0xED, 0xED, kAfterED);
+    set(kAccept, 0xEE, 0xEF, kNeed2);
+    set(kAccept, 0xF0, 0xF0, kAfterF0);
+    set(kAccept, 0xF1, 0xF3, kNeed3);
+    set(kAccept, 0xF4, 0xF4, kAfterF4);
+    set(kNeed1, 0x80, 0xBF, kAccept);
+    set(kNeed2, 0x80, 0xBF, kNeed1);
+    set(kNeed3, 0x80, 0xBF, kNeed2);
+    set(kAfterE0, 0xA0, 0xBF, kNeed1);
+    set(kAfterED, 0x80, 0x9F, kNeed1);
+    set(kAfterF0, 0x90, 0xBF, kNeed2);
+    set(kAfterF4, 0x80, 0x8F, kNeed2);
+    return rows;
+}
+
+constexpr std::array<std::uint64_t, 256> kUtf8Dfa = make_utf8_dfa();
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -224,71 +315,81 @@ char32_t code_point_at(std::string_view s, std::size_t i)
     return sequence_at(s, i, cp, consumed) > 0 ? cp : kReplacement;
 }
 
+std::string_view trim_end(std::string_view s)
+{
+    std::size_t end = s.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && is_continuation(s[start]))
+            --start;
+        if (!is_unicode_space(code_point_at(s, start)))
+            break;
+        end = start;
+    }
+    return s.substr(0, end);
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view s)
 {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        // ASCII runs are the common case; test eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s.data() + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    unsigned state = kAccept;
+    while (p < end) {
+        // ASCII runs are the common case; test sixteen bytes at a time.
+        if (state == kAccept) {
+            while (end - p >= 16) {
+                std::uint64_t a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 8, 8);
+                if ((a | b) & 0x8080808080808080ULL)
+                    break;
+                p += 16;
+            }
         }
-        if (i >= n)
-            break;
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        int consumed = 1;
-        int len = sequence_at(s, i, cp, consumed);
-        if (len == 0)
+        const auto* stop = end - p > 64 ? p + 64 : end;
+        for (; p < stop; ++p)
+            state = static_cast<unsigned>(kUtf8Dfa[*p] >> state) & 63;
+        if (state == kError)
             return false;
-        i += static_cast<std::size_t>(len);
     }
-    return true;
-}
-
-void decode_console_output_into(std::string_view bytes, DecodedText& out)
-{
-    out.owned.clear();
-    out.text = {};
-    if (bytes.empty())
-        return;
-    auto u0 = static_cast<unsigned char>(bytes[0]);
-    auto u1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
-    if (bytes.size() >= 2 && ((u0 == 0xFF && u1 == 0xFE) || (u0 == 0xFE && u1 == 0xFF))) {
-        out.owned = decode_utf16(bytes.substr(2), u0 == 0xFE);
-    } else if (bool big_endian = false; has_utf16_zeros(bytes, big_endian)) {
-        out.owned = decode_utf16(bytes, big_endian);
-    } else if (is_valid_utf8(bytes)) {
-        out.text = bytes;
-        return;
-    } else {
-        const unsigned cp = platform::oem_code_page();
-        if (platform::decode_code_page("A", cp))
-            decode_code_page_lossy(bytes, cp, out.owned);
-        else
-            out.owned = decode_utf8_lossy(bytes);
-    }
-    out.text = out.owned;
+    return state == kAccept;
 }
 
 std::string decode_console_output(std::optional<std::string_view> bytes)
 {
-    if (!bytes)
+    if (!bytes || bytes->empty())
         return {};
-    DecodedText decoded;
-    decode_console_output_into(*bytes, decoded);
-    if (decoded.text.data() == decoded.owned.data())
-        return std::move(decoded.owned);
-    return std::string(decoded.text);
+    const Judgement j = judge(*bytes);
+    return convert(bytes->substr(j.skip), j);
+}
+
+std::string console_output_tail(std::string_view bytes, std::size_t max_chars)
+{
+    if (bytes.empty())
+        return {};
+    const Judgement j = judge(bytes);
+    if (j.encoding == Encoding::Utf8)
+        return std::string(last_chars(trim_text(bytes), max_chars));
+    // A window of at least four bytes per character; widened when trailing
+    // white space leaves too few characters in it.
+    std::size_t window = std::max<std::size_t>(65536, max_chars * 8);
+    for (;;) {
+        std::size_t start = j.skip;
+        if (bytes.size() - j.skip > window) {
+            start = window_start(bytes, j, bytes.size() - window);
+            if (start == std::string_view::npos || start >= bytes.size())
+                start = j.skip;
+        }
+        const std::string text = convert(bytes.substr(start), j);
+        const std::string_view trimmed = start == j.skip ? trim_text(text) : trim_end(text);
+        // More characters than needed, so the window's first one, which may
+        // be half a character, is never shown.
+        if (start == j.skip || count_chars(trimmed) > max_chars)
+            return std::string(last_chars(trimmed, max_chars));
+        window *= 2;
+    }
 }
 
 std::string_view trim_text(std::string_view s)
@@ -302,16 +403,7 @@ std::string_view trim_text(std::string_view s)
         while (begin < s.size() && is_continuation(s[begin]))
             ++begin;
     }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && is_continuation(s[start]))
-            --start;
-        if (!is_unicode_space(code_point_at(s, start)))
-            break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
+    return trim_end(s.substr(begin));
 }
 
 std::string_view last_chars(std::string_view s, std::size_t max_chars)

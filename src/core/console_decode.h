@@ -14,13 +14,11 @@ namespace voradoriva::core {
 // code page has no converter. Never fails: bad input becomes U+FFFD.
 std::string decode_console_output(std::optional<std::string_view> bytes);
 
-// The same decision, but valid UTF-8 input is returned as a view of `bytes`
-// instead of a copy (the live panel decodes megabytes every second).
-struct DecodedText {
-    std::string owned;
-    std::string_view text;   // into `owned` or into the input
-};
-void decode_console_output_into(std::string_view bytes, DecodedText& out);
+// The live panel's view of one stream: the decoded, trimmed text's last
+// `max_chars` code points. The encoding is still judged on the whole buffer,
+// but only a window at its end is converted, so a refresh of megabytes stays
+// cheap; the result equals decoding everything and cutting the tail.
+std::string console_output_tail(std::string_view bytes, std::size_t max_chars);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace voradoriva::core {
 
@@ -16,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 
 // How often the race between exit and skip is looked at.
 constexpr std::chrono::milliseconds kRacePoll{20};
+
+// Once a buffer is full its bytes are only dropped, and reads of one chunk
+// then cost most of the pipe's throughput in system calls; larger reads keep
+// a chatty child at full speed without changing what is kept or shown.
+constexpr std::size_t kDiscardReadSize = 65536;
 
 struct StreamBuffer {
     std::string data;
@@ -35,21 +41,24 @@ struct SharedBuffers {
 void _pump_stream(platform::Process& process, bool is_stderr, SharedBuffers& shared, StreamBuffer& buffer,
                   std::size_t cap)
 {
-    char chunk[STREAM_CHUNK_SIZE];
     try {
+        std::vector<char> chunk(kDiscardReadSize);
+        std::size_t read_size = STREAM_CHUNK_SIZE;
         for (;;) {
-            std::size_t n = is_stderr ? process.read_stderr(chunk, sizeof chunk)
-                                      : process.read_stdout(chunk, sizeof chunk);
+            std::size_t n = is_stderr ? process.read_stderr(chunk.data(), read_size)
+                                      : process.read_stdout(chunk.data(), read_size);
             std::lock_guard lock(shared.mutex);
             if (n == 0)
                 break;
             const std::size_t held = buffer.data.size();
             const std::size_t room = held < cap ? cap - held : 0;
             if (room > 0)
-                buffer.data.append(chunk, std::min(room, n));
+                buffer.data.append(chunk.data(), std::min(room, n));
             // Later bytes are still read, so the child never blocks on a full pipe.
             if (n > room)
                 buffer.truncated = true;
+            if (buffer.data.size() >= cap)
+                read_size = kDiscardReadSize;
         }
     } catch (...) {
         std::lock_guard lock(shared.mutex);
@@ -136,27 +145,13 @@ std::string format_final_elapsed(double seconds)
 
 std::string render_live_output(std::string_view out, std::string_view err, std::size_t max_chars)
 {
-    DecodedText out_text;
-    DecodedText err_text;
-    decode_console_output_into(out, out_text);
-    decode_console_output_into(err, err_text);
-    const std::string_view a = trim_text(out_text.text);
-    const std::string_view b = trim_text(err_text.text);
+    // The last characters of out + "\n" + err depend only on the last
+    // characters of each, so each stream contributes just its own tail.
+    const std::string a = console_output_tail(out, max_chars);
+    const std::string b = console_output_tail(err, max_chars);
     if (a.empty() || b.empty())
-        return std::string(last_chars(a.empty() ? b : a, max_chars));
-    // The tail of a + "\n" + b without building the joined megabytes.
-    const std::string_view b_tail = last_chars(b, max_chars);
-    if (b_tail.size() < b.size())
-        return std::string(b_tail);
-    const std::size_t b_chars = count_chars(b);
-    if (b_chars >= max_chars)
-        return std::string(b);
-    std::string result;
-    if (b_chars + 1 < max_chars)
-        result = last_chars(a, max_chars - b_chars - 1);
-    result.push_back('\n');
-    result.append(b);
-    return result;
+        return a.empty() ? b : a;
+    return std::string(last_chars(a + "\n" + b, max_chars));
 }
 
 TaskOutcome run_task_process(platform::Process& process, const PipedStreams& streams, const SkipSignal& skip,

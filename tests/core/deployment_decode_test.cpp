@@ -59,3 +59,59 @@ TEST(ConsoleDecode, TrimAndTailCountCodePoints)
     EXPECT_EQ(core::last_chars("\xC3\xA4\xC3\xB6\xC3\xBC", 2), "\xC3\xB6\xC3\xBC");
     EXPECT_EQ(core::count_chars("\xC3\xA4z\xE2\x82\xAC"), 3u);
 }
+
+TEST(ConsoleDecode, LiveTailEqualsTheTailOfTheWholeDecode)
+{
+    auto repeat = [](const std::string& unit, std::size_t times) {
+        std::string s;
+        for (std::size_t i = 0; i < times; ++i)
+            s += unit;
+        return s;
+    };
+    const std::string smile_le = "\x3D\xD8\x00\xDE" "a\0"s;   // U+1F600 then "a", UTF-16LE
+    struct Case {
+        const char* what;
+        std::string oem;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"CP850 lines", "850", repeat("Ung\x81ltig \r\n", 30000)},
+        {"CP850 with trailing blanks past the window", "850", repeat("\x84\x94\x81 x", 9000) + std::string(300000, ' ')},
+        {"CP932 with a bad byte near the end", "932", repeat("x\x82\xA0 ", 50000) + "\xFF" + repeat("\x82\xA0", 900)},
+        {"CP932 without split points", "932", repeat("\x82\xA0", 60000) + "\xFF"},
+        {"CP932 pairs that also read shifted by one", "932", "x" + repeat("\x88\x9F", 40000) + " " + repeat("\x88\x9F", 100) + "\xFF\xFF"},
+        {"UTF-16LE pairs without mark", "850", repeat(smile_le, 40000)},
+        {"UTF-16LE pairs shifted by one unit", "850", "b\0"s + repeat(smile_le, 40001)},
+        {"UTF-16BE with mark", "850", "\xFE\xFF"s + repeat("\0x\xD8\x3D\xDE\x00"s, 40000) + "\0 \0\n"s},
+        {"no converter", "99999", repeat("Ung\x81ltiger \xE2\x82\r\n", 20000)},
+        {"valid UTF-8 with trailing blanks", "850", repeat("Gr\xC3\xBC\xC3\x9F" "e ", 20000) + "\r\n  "},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnv oem("VORADORIVA_OEM_CODEPAGE", c.oem);
+        const std::string whole = core::decode_console_output(c.bytes);
+        for (std::size_t max : {std::size_t{1}, std::size_t{4000}})
+            EXPECT_EQ(core::console_output_tail(c.bytes, max), std::string(core::last_chars(core::trim_text(whole), max)))
+                << c.what << " " << max;
+    }
+}
+
+TEST(ConsoleDecode, StrictUtf8)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"plain ascii that is longer than sixteen bytes", true},
+             {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD", true},
+             {"\xC0\x80", false},           // overlong
+             {"\xE0\x9F\xBF", false},       // overlong three-byte
+             {"\xED\xA0\x80", false},       // surrogate
+             {"\xF0\x8F\xBF\xBF", false},   // overlong four-byte
+             {"\xF4\x90\x80\x80", false},   // above U+10FFFF
+             {"\xF5\x80\x80\x80", false},
+             {"0123456789abcdef\xC3", false},   // cut after an ASCII run
+             {"\x80", false},
+         })
+        EXPECT_EQ(core::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
