@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <tuple>
@@ -101,6 +102,8 @@ struct Upload {
     std::string content;
 };
 
+// Upload threads are not waited for by the run, so they may outlive a test:
+// what they touch is shared with them.
 class UploadRecorder {
 public:
     core::DeploymentServices services()
@@ -109,10 +112,11 @@ public:
         s.machine_context_header = [] {
             return std::string("PC: TESTPC\nSerial: SN-1\nModel: Box\nCustomer: Unknown\nType: PC");
         };
-        s.upload = [this](const std::string& category, const std::string& filename, const std::string& content) {
-            std::lock_guard lock(m_mutex);
-            m_uploads.push_back({category, filename, content});
-            m_cv.notify_all();
+        s.upload = [shared = m_shared](const std::string& category, const std::string& filename,
+                                       const std::string& content) {
+            std::lock_guard lock(shared->mutex);
+            shared->uploads.push_back({category, filename, content});
+            shared->cv.notify_all();
         };
         s.upload_filename = [](const std::string& ext) { return "2025-06-30T10_00_00_TESTPC." + ext; };
         s.dated_category = [](const std::string& base) { return base + "/2025-06"; };
@@ -120,15 +124,18 @@ public:
     }
     std::vector<Upload> wait_for(std::size_t count)
     {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_uploads.size() >= count; });
-        return m_uploads;
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_shared->uploads.size() >= count; });
+        return m_shared->uploads;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<Upload> m_uploads;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<Upload> uploads;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 };
 
 struct DeploymentFixture : ::testing::Test {

@@ -276,6 +276,34 @@ TEST_F(DeploymentFixture, TasksThatStartNoChildFailAndTheRunGoesOn)
     EXPECT_EQ(observer.summary->text, "3 succeeded, 2 failed.");
 }
 
+// A page whose output panel fails mid-step: the child is ended, the step fails,
+// and the run goes on.
+class BrokenPanelObserver : public test::RecordingObserver {
+public:
+    void on_task_output(std::size_t i, const std::string& elapsed, const std::optional<std::string>& tail) override
+    {
+        if (i == 1 && tail)
+            throw std::runtime_error("panel gone");
+        RecordingObserver::on_task_output(i, elapsed, tail);
+    }
+};
+
+TEST_F(DeploymentFixture, FailingProgressDisplayEndsOnlyThatStep)
+{
+    write_script(kFastBoot, {"print", "busy", "hang"});
+    BrokenPanelObserver broken;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        core::DeploymentRun run(broken, uploads.services(), timings);
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);   // the hanging child did not hold the run
+    EXPECT_EQ(broken.events_starting("finished"),
+              (std::vector<std::string>{"finished 0 success Completed", "finished 1 failed Launch failed: panel gone",
+                                        "finished 2 success Completed"}));
+    EXPECT_NE(step_log().find("] Critical Error Disable Fast Boot: panel gone\r\n"), std::string::npos);
+}
+
 TEST_F(DeploymentFixture, UnwritableStepLogNeitherStopsNorHidesTheRun)
 {
     auto sink = std::make_shared<CapturingSink>();
