@@ -168,8 +168,10 @@ int main(int argc, char** argv)
             spec.stdout_mode = voradoriva::platform::StreamMode::Inherit;
             spec.stderr_mode = voradoriva::platform::StreamMode::Null;
             auto started = voradoriva::platform::start_process(spec);
-            if (started.process)
-                started.process.release();   // left running on purpose
+            // Left running on purpose; kept reachable so a leak checker does
+            // not change our exit code.
+            [[maybe_unused]] static voradoriva::platform::Process* lingering = nullptr;
+            lingering = started.process.release();
         } else if (act == "run-file") {
             std::vector<std::string> listed;
             for (const auto& arg : tool_args) {
