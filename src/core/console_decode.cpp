@@ -335,10 +335,12 @@ bool is_valid_utf8(std::string_view s)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
-    unsigned state = kAccept;
+    // Only the low six bits are the state; leaving the rest keeps the chain
+    // from byte to byte at one shift (the hardware masks the count itself).
+    std::uint64_t state = kAccept;
     while (p < end) {
         // ASCII runs are the common case; test sixteen bytes at a time.
-        if (state == kAccept) {
+        if ((state & 63) == kAccept) {
             while (end - p >= 16) {
                 std::uint64_t a, b;
                 std::memcpy(&a, p, 8);
@@ -350,11 +352,11 @@ bool is_valid_utf8(std::string_view s)
         }
         const auto* stop = end - p > 64 ? p + 64 : end;
         for (; p < stop; ++p)
-            state = static_cast<unsigned>(kUtf8Dfa[*p] >> state) & 63;
-        if (state == kError)
+            state = kUtf8Dfa[*p] >> (state & 63);
+        if ((state & 63) == kError)
             return false;
     }
-    return state == kAccept;
+    return (state & 63) == kAccept;
 }
 
 std::string decode_console_output(std::optional<std::string_view> bytes)
