@@ -77,11 +77,6 @@ EXPECTED_ICON_STEMS = [
     'java', 'quickshare', 'dropbox', 'vlc', 'windowsScanner', 'powertoys', 'zoom', 'powershell',
 ]
 
-CATALOGUE_SOURCE = Path('src/core/deployment_catalog.cpp')
-# In C++ source a backslash is written twice ("scripts\\bat\\installChrome.bat"),
-# or once in a raw string (R"(scripts\bat\installChrome.bat)").
-_SCRIPT_LITERAL = re.compile(r'["(](scripts(?:\\\\|\\)(?:bat|ps1)(?:\\\\|\\)[A-Za-z0-9_]+\.(?:bat|ps1))[")]')
-_ICON_LITERAL = re.compile(r'["(]program_icons/([A-Za-z0-9_]+)\.png[")]')
 _BATCH_VAR = re.compile(r'%(VR_[A-Z0-9_]+)(?::[^%]*)?%')
 _PS_VAR = re.compile(r'\$(VR_[A-Z0-9_]+)\b')
 
@@ -97,16 +92,6 @@ class Checker:
         else:
             self.failed += 1
             print(f'FAIL: {what}')
-
-
-def catalogue_names(root: Path) -> tuple[set[str], set[str]] | None:
-    source = root / CATALOGUE_SOURCE
-    if not source.is_file():
-        return None
-    text = source.read_text(encoding='utf-8', errors='replace')
-    scripts = {m.replace('\\\\', '\\') for m in _SCRIPT_LITERAL.findall(text)}
-    icons = set(_ICON_LITERAL.findall(text))
-    return scripts, icons
 
 
 def png_size(data: bytes) -> tuple[int, int] | None:
@@ -133,17 +118,8 @@ def ico_sizes(data: bytes) -> set[int] | None:
 def check_catalogue(c: Checker, root: Path, data: Path) -> None:
     scripts = set(EXPECTED_SCRIPTS)
     stems = set(EXPECTED_ICON_STEMS)
-    found = catalogue_names(root)
-    if found is not None:
-        cat_scripts, cat_icons = found
-        # The framing scripts are not catalogue entries.
-        expected_in_catalogue = scripts - {r'scripts\bat\prepareDeployment.bat', r'scripts\bat\finishDeployment.bat'}
-        for missing in sorted(expected_in_catalogue - cat_scripts):
-            c.check(False, f'{CATALOGUE_SOURCE} names no script {missing}')
-        for missing in sorted(stems - cat_icons):
-            c.check(False, f'{CATALOGUE_SOURCE} names no icon program_icons/{missing}.png')
-        scripts |= cat_scripts
-        stems |= cat_icons
+    # The compiled catalogue itself is checked against these files by the
+    # core test suite (deployment_data_test), which iterates the real tables.
     for script_id in sorted(scripts):
         c.check((data / script_id.replace('\\', '/')).is_file(), f'script {script_id} is missing')
     for stem in sorted(stems):
