@@ -27,24 +27,23 @@ namespace {
 
 constexpr const char* kConnectLabel = "Connect to Velmor Lab Wi-Fi";
 
-// Quits right after the first paint of the loading screen; used by the
-// start-up benchmark.
-class FirstPaintQuit : public QObject {
+// Runs a callable once, right after the first paint of the watched widget.
+class AfterFirstPaint : public QObject {
 public:
-    using QObject::QObject;
+    AfterFirstPaint(QObject* parent, std::function<void()> then) : QObject(parent), m_then(std::move(then)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
+        if (event->type() == QEvent::Paint && m_then) {
+            QTimer::singleShot(0, this, [then = std::move(m_then)] { then(); });
+            m_then = nullptr;
         }
         return false;
     }
 
 private:
-    bool m_done = false;
+    std::function<void()> m_then;
 };
 
 }  // namespace
@@ -53,21 +52,29 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
     m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
 
-    // Customer and computer type live in the footer from the window build on.
-    auto* customers = new customer::CustomerServices(*m_window, m_window->initialConfiguration());
-    customers->setParent(m_window.get());
-    shell::MainLayout* layout = m_window->mainLayout();
-    layout->statusFooter()->setCustomerWidget(customers->customerButton());
-    layout->statusFooter()->setTypeWidget(customers->typeButton());
-    // The Dashboard's audio and video card depends on the type.
-    customers->on_type_changed = [layout] {
-        if (layout->navRail()->selectedIndex() == 0 && layout->currentPage())
-            layout->show_page(0);
-    };
+    // Customer and computer type live in the footer; they are built with the
+    // main layout, which follows the first paint of the loading screen.
+    auto customers = std::make_shared<customer::CustomerServices*>(nullptr);
+    m_window->setMainLayoutBuiltHandler([this, customers](shell::MainLayout& layout) {
+        auto* services = new customer::CustomerServices(*m_window, m_window->initialConfiguration());
+        services->setParent(m_window.get());
+        *customers = services;
+        layout.statusFooter()->setCustomerWidget(services->customerButton());
+        layout.statusFooter()->setTypeWidget(services->typeButton());
+        // The Dashboard's audio and video card depends on the type.
+        services->on_type_changed = [&layout] {
+            if (layout.navRail()->selectedIndex() == 0 && layout.currentPage())
+                layout.show_page(0);
+        };
+    });
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
-    m_tasks.initialize_system = [customers](shell::MainWindow&) { customers->initialize_system(); };
-    m_tasks.update_button_with_hudu = [customers](shell::MainWindow&, const QString& id) {
-        customers->update_button_with_hudu(id);
+    m_tasks.initialize_system = [customers](shell::MainWindow& window) {
+        window.mainLayout();
+        (*customers)->initialize_system();
+    };
+    m_tasks.update_button_with_hudu = [customers](shell::MainWindow& window, const QString& id) {
+        window.mainLayout();
+        (*customers)->update_button_with_hudu(id);
     };
 
     connect(m_window->offlineScreen()->connectButton(), &QPushButton::clicked, this, [this] { connect_velmor_lab(); });
@@ -77,8 +84,14 @@ AppController::~AppController() = default;
 
 void AppController::start()
 {
-    if (platform::get_env("VORADORIVA_QUIT_AFTER_FIRST_PAINT").value_or("") == "1")
-        m_window->loadingScreen()->installEventFilter(new FirstPaintQuit(m_window.get()));
+    // The rest of the window is built once the loading screen is on display;
+    // the start-up benchmark quits at that point instead.
+    const bool quit_after_paint = platform::get_env("VORADORIVA_QUIT_AFTER_FIRST_PAINT").value_or("") == "1";
+    m_window->loadingScreen()->installEventFilter(new AfterFirstPaint(m_window.get(), [this, quit_after_paint] {
+        if (quit_after_paint)
+            std::_Exit(0);
+        m_window->mainLayout();
+    }));
     m_window->showScreen(m_window->loadingScreen());
     m_window->show();
     // The first screen is painted before any network access.

@@ -60,13 +60,28 @@ QString g_text_family;
 
 }  // namespace
 
+namespace {
+
+// Icon fonts are registered when a style is first drawn: each costs
+// milliseconds that the first screen should not wait for.
+std::array<bool, 3> g_style_loaded{};
+bool g_fonts_enabled = false;
+
+void ensure_style(std::size_t i)
+{
+    if (!g_fonts_enabled || g_style_loaded[i])
+        return;
+    g_style_loaded[i] = true;
+    int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kStyles[i].resource));
+    if (id >= 0)
+        g_icon_families[i] = QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
+}  // namespace
+
 void load_fonts()
 {
-    for (std::size_t i = 0; i < kStyles.size(); ++i) {
-        int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kStyles[i].resource));
-        if (id >= 0)
-            g_icon_families[i] = QFontDatabase::applicationFontFamilies(id).value(0);
-    }
+    g_fonts_enabled = true;
     for (const char* f : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf"}) {
         int tid = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
         if (tid >= 0 && g_text_family.isEmpty())
@@ -81,6 +96,7 @@ bool icon_exists(const QString& name, IconStyle style)
     const Entry* e = find_entry(name, style);
     if (!e)
         return false;
+    ensure_style(index_of(style));
     if (g_icon_families[index_of(style)].isEmpty())
         return true;   // fonts not loaded (no GUI): the table is all we know
     return QFontMetrics(icon_font(24, style)).inFontUcs4(e->code);
@@ -97,6 +113,7 @@ QString icon_glyph(const QString& name, IconStyle style)
 
 QFont icon_font(int pixel_size, IconStyle style)
 {
+    ensure_style(index_of(style));
     const QString& family = g_icon_families[index_of(style)];
     QFont f(family.isEmpty() ? QString::fromLatin1(kStyles[index_of(style)].fallback_family) : family);
     f.setPixelSize(pixel_size);

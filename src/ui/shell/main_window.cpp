@@ -38,8 +38,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     m_login = new LoginDialog(*this);
     // Read once for the whole build; the footer's first state follows it.
     m_initial_config = core::load_configuration();
-    m_main = new MainLayout(*this, m_initial_config);
-    m_stack->addWidget(m_main);
     m_offline = new OfflineScreen(this);
     m_loading = new LoadingScreen(this);
     m_stack->addWidget(m_offline);
@@ -63,6 +61,17 @@ MainWindow::~MainWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+MainLayout* MainWindow::mainLayout()
+{
+    if (!m_main) {
+        m_main = new MainLayout(*this, m_initial_config);
+        m_stack->addWidget(m_main);
+        if (m_on_main_built)
+            m_on_main_built(*m_main);
+    }
+    return m_main;
 }
 
 void MainWindow::showScreen(QWidget* screen)
@@ -119,7 +128,7 @@ void MainWindow::placeFloatingActionButton()
     if (!m_fab)
         return;
     QRect area = rect();
-    if (currentScreen() == m_main) {
+    if (m_main && currentScreen() == m_main) {
         QWidget* content = m_main->contentArea();
         area = QRect(content->mapTo(this, QPoint(0, 0)), content->size());
     }

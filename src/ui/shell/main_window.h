@@ -50,7 +50,11 @@ public:
     LoadingScreen* loadingScreen() const { return m_loading; }
     OfflineScreen* offlineScreen() const { return m_offline; }
     LoginDialog* loginDialog() const { return m_login; }
-    MainLayout* mainLayout() const { return m_main; }
+    // Built on first use: the loading screen is painted before the rest.
+    MainLayout* mainLayout();
+    bool hasMainLayout() const { return m_main != nullptr; }
+    // Runs once, right after the main layout has been built.
+    void setMainLayoutBuiltHandler(std::function<void(MainLayout&)> handler) { m_on_main_built = std::move(handler); }
     material::SnackBar* snackBar() const { return m_snack; }
     // The configuration as loaded once when the window was built.
     const core::ConfigRecord& initialConfiguration() const { return m_initial_config; }
@@ -96,7 +100,8 @@ private:
     LoadingScreen* m_loading;
     OfflineScreen* m_offline;
     LoginDialog* m_login;
-    MainLayout* m_main;
+    MainLayout* m_main = nullptr;
+    std::function<void(MainLayout&)> m_on_main_built;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
     KeyHandler m_key_handler;
