@@ -1,7 +1,83 @@
 #!/usr/bin/env bash
 # Builds core and platform for Windows with MinGW-w64 and runs their tests
-# under Wine.
+# under Wine, in a private prefix that is created fresh for every run.
+#
+#   VR_WINEPREFIX   the prefix (default build/wineprefix); replaced on every
+#                   run, so only a folder this script made is accepted
+#   VR_JOBS         build jobs (default 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "test-wine: the Windows build is not wired up yet" >&2
-exit 0
+root=$PWD
+jobs=${VR_JOBS:-2}
+
+"$root/tools/install-deps.sh"
+
+wine64=/usr/lib/wine/wine64
+[[ -x $wine64 ]] || wine64=$(command -v wine64 || command -v wine)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+export VR_WINEPREFIX="${VR_WINEPREFIX:-$root/build/wineprefix}"
+export WINEPREFIX="$VR_WINEPREFIX" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installers, and no X server: nothing here needs a display.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# German system locale: OEM code page 850 and UI language de-DE in Windows.
+locale_dir="$root/build/locale"
+if [[ ! -f $locale_dir/de_DE.UTF-8/LC_CTYPE ]]; then
+  mkdir -p "$locale_dir"
+  localedef -i de_DE -f UTF-8 "$locale_dir/de_DE.UTF-8" >/dev/null 2>&1 || {
+    # localedef warns (exit 1) yet writes the locale; only a missing file is fatal.
+    [[ -f $locale_dir/de_DE.UTF-8/LC_CTYPE ]] || { echo "test-wine: localedef failed" >&2; exit 1; }
+  }
+fi
+
+t0=$SECONDS
+server_started=0
+stop_server() {
+  if ((server_started)); then
+    WINEPREFIX="$VR_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
+    server_started=0
+  fi
+}
+trap stop_server EXIT
+trap 'exit 130' INT TERM
+
+echo "== Windows build (mingw-wine preset)"
+cmake --preset mingw-wine >/dev/null
+nice cmake --build --preset mingw-wine -j"$jobs"
+t_build=$SECONDS
+
+echo "== Wine prefix $VR_WINEPREFIX"
+# Only the Windows side runs under the German locale.
+german=(env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE LOCPATH="$locale_dir" LANG=de_DE.UTF-8)
+# Never replace a prefix this script did not make (say VR_WINEPREFIX=~/.wine).
+marker="$VR_WINEPREFIX/.voradoriva-test-prefix"
+if [[ -d $VR_WINEPREFIX && -n $(ls -A "$VR_WINEPREFIX") && ! -f $marker ]]; then
+  echo "test-wine: $VR_WINEPREFIX is not a prefix made by this script; not replacing it" >&2
+  exit 1
+fi
+"$wineserver" -k 2>/dev/null || true   # a server left over from an interrupted run
+rm -rf "$VR_WINEPREFIX"
+mkdir -p "$VR_WINEPREFIX"
+touch "$marker"
+server_started=1
+"${german[@]}" "$wineserver" -p
+"${german[@]}" "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
+# One warm start; without it every test pays for loading the prefix.
+"${german[@]}" "$wine64" cmd /c exit >/dev/null 2>&1 </dev/null
+# Wine starts its desktop process with the first console window and keeps it
+# while any program runs. Started by a test, it would hold ctest's output pipe
+# for its whole life; started here, it is kept alive by one idle program.
+"${german[@]}" "$wine64" build/mingw-wine/tests/wine/vr_winhelper.exe hang >/dev/null 2>&1 </dev/null &
+"${german[@]}" "$wine64" cmd /c start /wait cmd /c exit >/dev/null 2>&1 </dev/null
+t_prefix=$SECONDS
+
+echo "== Tests under Wine"
+status=0
+"${german[@]}" ctest --preset mingw-wine || status=1
+t_tests=$SECONDS
+
+stop_server
+echo "test-wine: build $((t_build - t0)) s, prefix $((t_prefix - t_build)) s, tests $((t_tests - t_prefix)) s"
+exit $status

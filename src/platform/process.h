@@ -93,4 +93,11 @@ void set_stdio_binary();
 
 std::uint32_t current_process_id();
 
+// Full path of the running program's file, or empty.
+std::string current_executable_path();
+
+// The program's arguments including argv[0], as UTF-8. On Windows they are
+// re-read from the wide command line, since argv is in the ANSI code page.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
 }  // namespace voradoriva::platform

@@ -20,11 +20,20 @@ struct ConfigFixture : ::testing::Test {
     ScopedEnv registry{"VORADORIVA_REGISTRY_FILE", (dir / "registry.json").string()};
     std::filesystem::path file = dir / "VoradoRiva" / "velmor_config.json";
 
+    // The real registry on Windows, so it is cleaned up after the test.
+    const std::string registry_key = "HKLM\\SOFTWARE\\VelmorComputer";
+    bool wrote_registry = false;
+    ~ConfigFixture() override
+    {
+        if (wrote_registry)
+            test::delete_registry_key(registry_key);
+    }
+
     void write_registry(const std::string& type, const std::string& data)
     {
-        test::write_text(dir / "registry.json",
-                         R"({"HKLM\\SOFTWARE\\VelmorComputer": {"CustomerNumber": {"type": ")" + type +
-                             R"(", "data": )" + data + "}}}");
+        wrote_registry = true;
+        std::string error;
+        ASSERT_TRUE(test::set_registry_value(registry_key, "CustomerNumber", type, data, &error)) << error;
     }
     void write_config(const std::string& text)
     {
@@ -70,8 +79,8 @@ TEST_F(ConfigFixture, RegistryFallbackTakesOnlyNonEmptyStrings)
         std::string type, data, expected;
         bool writes;
     };
-    for (const Case& c : {Case{"REG_SZ", "\"123\"", "123", true}, Case{"REG_DWORD", "123", "", false},
-                          Case{"REG_SZ", "\"\"", "", false}, Case{"REG_EXPAND_SZ", "\"77\"", "", false}}) {
+    for (const Case& c : {Case{"REG_SZ", "123", "123", true}, Case{"REG_DWORD", "123", "", false},
+                          Case{"REG_SZ", "", "", false}, Case{"REG_EXPAND_SZ", "77", "", false}}) {
         std::filesystem::remove(file);
         write_registry(c.type, c.data);
         auto config = core::load_configuration();
@@ -79,7 +88,7 @@ TEST_F(ConfigFixture, RegistryFallbackTakesOnlyNonEmptyStrings)
         EXPECT_EQ(std::filesystem::exists(file), c.writes) << c.type << " " << c.data;
     }
     // A cleared number comes back from the registry.
-    write_registry("REG_SZ", "\"00069\"");
+    write_registry("REG_SZ", "00069");
     write_config(R"({"customer_id": null})");
     EXPECT_EQ(core::load_configuration()["customer_id"], "00069");
     EXPECT_NE(test::read_text(file).find("\"customer_id\": \"00069\""), std::string::npos);

@@ -27,8 +27,9 @@ TEST(Logging, RotationKeepsThreeBackupsAndNeverReachesTheLimit)
     for (auto name : {"app.log", "app.log.1", "app.log.2", "app.log.3"}) {
         auto size = std::filesystem::file_size(dir / name);
         EXPECT_LT(size, 1000u) << name;
-        if (std::string(name) != "app.log")
+        if (std::string(name) != "app.log") {
             EXPECT_GT(size, 800u) << name;   // full backups, not empty ones
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "app.log.4"));
     auto text = test::read_text(dir / "app.log");

@@ -42,15 +42,18 @@ TEST(Process, ExitCodeAbove2To31IsUnsigned)
 
 TEST(Process, ChildrenInheritEnvironmentSetLater)
 {
-    test::ScopedEnv env("VR_TEST_INHERITED", "value-42");
+    // Non-ASCII too: on Windows the value must not pass through the ANSI code page.
+    test::ScopedEnv env("VR_TEST_INHERITED", "value-42 \xC3\xBC\xE2\x82\xAC");
     auto run = platform::run_captured(helper({"env", "VR_TEST_INHERITED"}));
-    EXPECT_EQ(run.out, "value-42\n");
+    EXPECT_EQ(run.out, "value-42 \xC3\xBC\xE2\x82\xAC\n");
 }
 
 TEST(Process, TimeoutKillsTheWholeTree)
 {
     auto start = std::chrono::steady_clock::now();
-    auto run = platform::run_captured(helper({"linger", "30000", "hang"}), 300ms);
+    auto spec = helper({"linger", "30000", "hang"});
+    spec.use_job = true;   // also reaches the grandchild where taskkill /T is missing (Wine)
+    auto run = platform::run_captured(spec, 300ms);
     EXPECT_TRUE(run.timed_out);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }

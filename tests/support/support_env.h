@@ -16,7 +16,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return m_path; }
-    std::string str() const { return m_path.string(); }
+    std::string str() const;   // UTF-8
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
 private:
@@ -37,7 +37,8 @@ private:
 std::string helper_path();
 
 // Puts a stand-in named `tool` into `dir`: it runs the test helper with
-// `actions` and the tool's own arguments after "--args".
+// `actions` and the tool's own arguments after "--args". On Windows it is a
+// copy of the helper named `tool`.exe.
 void install_standin(const std::filesystem::path& dir, const std::string& tool,
                      const std::vector<std::string>& actions);
 
@@ -50,6 +51,18 @@ public:
 private:
     std::string m_old;
 };
+
+// True when the tests run as a Windows program (natively or under Wine).
+bool on_windows();
+
+// Writes one registry value, e.g. ("HKLM\\SOFTWARE\\X", "Name", "REG_SZ", "text"):
+// on Windows into the real registry through reg.exe, elsewhere into the
+// stand-in file named by VORADORIVA_REGISTRY_FILE. An empty name is the
+// key's default value. Returns false with the reason in `error`.
+bool set_registry_value(const std::string& key, const std::string& name, const std::string& type,
+                        const std::string& data, std::string* error = nullptr);
+// Removes a key written by set_registry_value (reg.exe on Windows).
+void delete_registry_key(const std::string& key);
 
 std::string read_text(const std::filesystem::path& p);
 void write_text(const std::filesystem::path& p, const std::string& text);

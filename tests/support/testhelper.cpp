@@ -17,6 +17,11 @@
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
 //   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
+//
+// On Windows a stand-in is a copy of this program with its actions in
+// "<copy>.standin" beside it (one per line); every argument is then the
+// tool's own. A first argument "--helper" ignores that file.
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
 
@@ -31,6 +36,11 @@
 #include <vector>
 
 namespace {
+
+std::filesystem::path utf8_path(const std::string& s)
+{
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 
 std::string json_quote(const std::string& s)
 {
@@ -59,9 +69,9 @@ void put(const std::string& s, FILE* f = stdout)
 [[noreturn]] void exit_with(unsigned long code)
 {
     if (code > 255) {
-        if (const char* dir = std::getenv("VORADORIVA_EXIT_CODE_DIR"); dir && *dir)
-            std::ofstream(std::string(dir) + "/" + std::to_string(voradoriva::platform::current_process_id()) +
-                          ".code")
+        if (auto dir = voradoriva::platform::get_env("VORADORIVA_EXIT_CODE_DIR"); dir && !dir->empty())
+            std::ofstream(utf8_path(*dir + "/" +
+                                    std::to_string(voradoriva::platform::current_process_id()) + ".code"))
                 << code;
     }
     std::fflush(stdout);
@@ -73,12 +83,23 @@ void put(const std::string& s, FILE* f = stdout)
 
 int main(int argc, char** argv)
 {
-    voradoriva::platform::set_stdio_binary();
+    namespace platform = voradoriva::platform;
+    platform::set_stdio_binary();
+    const auto args = platform::command_line_arguments(argc, argv);
+    const std::string self = platform::current_executable_path();
     std::vector<std::string> actions;
     std::vector<std::string> tool_args;
     bool in_args = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    std::size_t first = 1;
+    if (args.size() > 1 && args[1] == "--helper") {
+        first = 2;
+    } else if (std::ifstream standin(utf8_path(self + ".standin"), std::ios::binary); standin) {
+        for (std::string line; std::getline(standin, line);)
+            actions.push_back(line);
+        in_args = true;
+    }
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (!in_args && a == "--args") {
             in_args = true;
             continue;
@@ -153,12 +174,12 @@ int main(int argc, char** argv)
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
         } else if (act == "linger") {
-            voradoriva::platform::ProcessSpec spec;
-            spec.program = std::filesystem::absolute(argv[0]).string();
-            spec.args = {"sleep", need(++i)};
-            spec.stdout_mode = voradoriva::platform::StreamMode::Inherit;
-            spec.stderr_mode = voradoriva::platform::StreamMode::Inherit;
-            auto started = voradoriva::platform::start_process(spec);
+            platform::ProcessSpec spec;
+            spec.program = self;
+            spec.args = {"--helper", "sleep", need(++i)};
+            spec.stdout_mode = platform::StreamMode::Inherit;
+            spec.stderr_mode = platform::StreamMode::Inherit;
+            auto started = platform::start_process(spec);
             if (started.process)
                 started.process.release();   // left running on purpose
         } else if (act == "linger-out") {
@@ -189,18 +210,18 @@ int main(int argc, char** argv)
             // `act` refers into `actions`; it is not used after this insert.
             actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, listed.begin(), listed.end());
         } else if (act == "env") {
-            const char* v = std::getenv(need(++i).c_str());
-            put(std::string(v ? v : "<unset>") + "\n");
+            put(platform::get_env(need(++i)).value_or("<unset>") + "\n");
         } else if (act == "record") {
-            std::ofstream out(need(++i), std::ios::app | std::ios::binary);
+            std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);
             out << "[";
             for (std::size_t k = 0; k < tool_args.size(); ++k)
                 out << (k ? "," : "") << json_quote(tool_args[k]);
             out << "]\n";
         } else if (act == "lock") {
-            put(voradoriva::platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
+            put(platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
         } else if (act == "cwd") {
-            put(std::filesystem::current_path().string() + "\n");
+            auto cwd = std::filesystem::current_path().u8string();
+            put(std::string(cwd.begin(), cwd.end()) + "\n");
         } else if (act == "exit") {
             exit_with(std::stoul(need(++i), nullptr, 0));
         } else {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -199,6 +200,18 @@ bool make_pipe(int& r, int& w)
 void set_stdio_binary() {}
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string current_executable_path()
+{
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
 
 std::string find_program(const std::string& name)
 {

@@ -1,0 +1,32 @@
+#include "../shell.h"
+#include "win32_util.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+namespace voradoriva::platform {
+
+bool shell_open(const std::string& target, std::string* error)
+{
+    // Shell extensions may use COM; callers run on arbitrary worker threads.
+    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    DWORD last_error = ::GetLastError();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    if (result > 32)
+        return true;
+    if (error) {
+        // Values up to 32 are the old SE_ERR_* codes; the thread's error is more precise.
+        *error = win32::error_message(last_error ? last_error : static_cast<DWORD>(result));
+    }
+    return false;
+}
+
+void show_warning_message(const std::string& caption, const std::string& text)
+{
+    ::MessageBoxW(nullptr, win32::to_wide(text).c_str(), win32::to_wide(caption).c_str(), MB_ICONWARNING | MB_OK);
+}
+
+}  // namespace voradoriva::platform

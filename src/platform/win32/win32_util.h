@@ -1,0 +1,21 @@
+#pragma once
+
+// Shared by the Win32 implementations only: UTF-8 at our interfaces, UTF-16
+// towards the Windows API.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace voradoriva::platform::win32 {
+
+std::wstring to_wide(std::string_view utf8);
+std::string to_utf8(std::wstring_view wide);
+
+// The system's text for an error code, without the trailing line end.
+std::string error_message(DWORD code);
+
+// Closes a handle once; null and INVALID_HANDLE_VALUE are ignored.
+void close_handle(HANDLE& h);
+
+}  // namespace voradoriva::platform::win32

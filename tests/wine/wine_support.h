@@ -1,0 +1,87 @@
+#pragma once
+
+// Helpers shared by the Windows-only tests.
+#include <windows.h>
+
+#include "platform/process.h"
+#include "support_env.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace voradoriva::test {
+
+// Wine exports wine_get_version from its ntdll; Windows does not.
+inline bool running_on_wine()
+{
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+inline std::string win_helper() { return VR_WIN_HELPER; }
+inline std::filesystem::path bat_fixture(const std::string& name)
+{
+    return std::filesystem::path(VR_BAT_FIXTURES) / name;
+}
+
+inline platform::ProcessSpec spec_for(std::string program, std::vector<std::string> args,
+                                      platform::ConsoleMode console = platform::ConsoleMode::NoWindow)
+{
+    platform::ProcessSpec spec;
+    spec.program = std::move(program);
+    spec.args = std::move(args);
+    spec.console = console;
+    return spec;
+}
+
+inline std::string utf8_of(const std::filesystem::path& p)
+{
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+inline std::filesystem::path path_of(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The process id a child wrote to `file`, once it is there.
+inline std::optional<DWORD> wait_for_pid_file(const std::filesystem::path& file,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string text = read_text(file);
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            return static_cast<DWORD>(std::stoul(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+// True once the process is gone (or never existed) within `timeout`.
+inline bool process_ends(DWORD pid, std::chrono::milliseconds timeout)
+{
+    HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return true;
+    bool ended = ::WaitForSingleObject(h, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    ::CloseHandle(h);
+    return ended;
+}
+
+// Ends a process a test left behind on purpose (or after a failed check).
+inline void kill_pid(DWORD pid)
+{
+    if (HANDLE h = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        ::TerminateProcess(h, 1);
+        ::WaitForSingleObject(h, 5000);
+        ::CloseHandle(h);
+    }
+}
+
+}  // namespace voradoriva::test
