@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <atomic>
 #include <thread>
 
 namespace voradoriva::platform {
@@ -14,7 +15,8 @@ CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::mil
     }
     run.started = true;
     Process& p = *started.process;
-    auto pump = [&p](bool err, std::string& sink) {
+    std::atomic<int> readers_left{0};
+    auto pump = [&p, &readers_left](bool err, std::string& sink) {
         char buf[4096];
         for (;;) {
             std::size_t n = err ? p.read_stderr(buf, sizeof buf) : p.read_stdout(buf, sizeof buf);
@@ -22,7 +24,9 @@ CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::mil
                 break;
             sink.append(buf, n);
         }
+        --readers_left;
     };
+    readers_left = (spec.stdout_mode == StreamMode::Pipe ? 1 : 0) + (spec.stderr_mode == StreamMode::Pipe ? 1 : 0);
     std::thread out_reader;
     std::thread err_reader;
     if (spec.stdout_mode == StreamMode::Pipe)
@@ -42,8 +46,13 @@ CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::mil
         while (!(code = p.wait(std::chrono::hours(1)))) {
         }
     }
-    // A grandchild may still hold the pipes; our ends close so the readers end.
-    if (run.timed_out)
+    // A grandchild may still hold the pipes (a script that started something
+    // and returned): give the output a moment to drain, then close our ends so
+    // the readers end.
+    const auto drain_until = std::chrono::steady_clock::now() + std::chrono::seconds(run.timed_out ? 0 : 5);
+    while (readers_left > 0 && std::chrono::steady_clock::now() < drain_until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (readers_left > 0)
         p.close_pipes();
     if (out_reader.joinable())
         out_reader.join();

@@ -87,3 +87,14 @@ TEST(CommandLine, QuotingFollowsMsvcrtRules)
     EXPECT_EQ(platform::build_windows_command_line("C:\\Program Files\\x.exe", {"a b", "c"}),
               "\"C:\\Program Files\\x.exe\" \"a b\" c");
 }
+
+TEST(Process, CapturedRunEndsSoonAfterExitWhenAGrandchildHoldsThePipe)
+{
+    auto start = std::chrono::steady_clock::now();
+    auto run = platform::run_captured(helper({"print", "done", "linger", "30000", "exit", "0"}));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.out, "done\n");
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_LT(took, 15s);
+}
