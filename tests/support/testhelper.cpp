@@ -9,6 +9,9 @@
 //   hex HEX        raw bytes, e.g. 55 6e 67 81 6c ("Ung\x81l" in CP850)
 //   sleep MS | hang
 //   linger MS      starts a grandchild that holds stdout/stderr for MS
+//   linger-out MS  the same, holding stdout only
+//   run-file       runs the actions listed, one per line, in the first tool
+//                  argument that names a file (a stand-in script's "content")
 //   env NAME       prints the variable's value (or <unset>)
 //   record FILE    appends the tool arguments as one JSON array line
 //   cwd            prints the working directory
@@ -158,6 +161,31 @@ int main(int argc, char** argv)
             auto started = voradoriva::platform::start_process(spec);
             if (started.process)
                 started.process.release();   // left running on purpose
+        } else if (act == "linger-out") {
+            voradoriva::platform::ProcessSpec spec;
+            spec.program = std::filesystem::absolute(argv[0]).string();
+            spec.args = {"sleep", need(++i)};
+            spec.stdout_mode = voradoriva::platform::StreamMode::Inherit;
+            spec.stderr_mode = voradoriva::platform::StreamMode::Null;
+            auto started = voradoriva::platform::start_process(spec);
+            if (started.process)
+                started.process.release();   // left running on purpose
+        } else if (act == "run-file") {
+            std::vector<std::string> listed;
+            for (const auto& arg : tool_args) {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(arg, ec))
+                    continue;
+                std::ifstream in(arg, std::ios::binary);
+                for (std::string line; std::getline(in, line);) {
+                    if (!line.empty() && line.back() == '\r')
+                        line.pop_back();
+                    listed.push_back(line);
+                }
+                break;
+            }
+            // `act` refers into `actions`; it is not used after this insert.
+            actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, listed.begin(), listed.end());
         } else if (act == "env") {
             const char* v = std::getenv(need(++i).c_str());
             put(std::string(v ? v : "<unset>") + "\n");

@@ -1,0 +1,385 @@
+#include "deployment_run.h"
+
+#include "logging.h"
+#include "paths.h"
+#include "version.h"
+#include "platform/environment.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace voradoriva::core {
+
+namespace {
+
+std::string current_user() { return platform::get_env("USERNAME").value_or("Unknown"); }
+
+}  // namespace
+
+// Writes step-log entries for the run. A failed write never stops the run: the
+// first one is reported in the application log and in the run's summary.
+class DeploymentRun::StepLogWriter {
+public:
+    void write(const std::string& message, StepEntry kind = StepEntry::Line,
+               std::optional<std::chrono::system_clock::time_point> when = std::nullopt)
+    {
+        std::error_code ec = log_step_at(when.value_or(std::chrono::system_clock::now()), message, kind);
+        if (!ec)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_error)
+            return;
+        m_error = ec.message();
+        log_warning("Could not write the deployment step log: " + *m_error);
+    }
+
+    std::optional<std::string> error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<std::string> m_error;
+};
+
+std::string build_session_header(const std::string& version, const std::string& user,
+                                 const std::string& machine_context)
+{
+    return "Version: " + version + "\nUser: " + user + "\n" + machine_context;
+}
+
+void upload_session_log(const std::string& step_log_path, std::uint64_t offset, const DeploymentServices& services)
+{
+    std::string failure;
+    std::string bytes;
+    std::ifstream in(to_path(step_log_path), std::ios::binary);
+    if (!in) {
+        failure = "cannot open " + step_log_path;
+    } else {
+        in.seekg(0, std::ios::end);
+        auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+        // A file shorter than the offset was replaced during the run: all of it is this run's.
+        in.seekg(static_cast<std::streamoff>(offset <= size ? offset : 0));
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            failure = "cannot read " + step_log_path;
+    }
+    if (failure.empty() && !(services.upload && services.upload_filename && services.dated_category))
+        failure = "no upload service";
+    if (failure.empty()) {
+        try {
+            std::string category = services.dated_category("DeploymentLogs");
+            std::string filename = services.upload_filename("log");
+            std::thread([upload = services.upload, category = std::move(category), filename = std::move(filename),
+                         bytes = std::move(bytes)] {
+                try {
+                    upload(category, filename, bytes);
+                } catch (...) {   // an upload never reaches the run
+                }
+            }).detach();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (!failure.empty())
+        log_warning("Could not upload deployment log: " + failure);
+}
+
+void answer_reboot_question(bool reboot_now)
+{
+    if (!reboot_now) {
+        log_step("User postponed reboot.");
+        return;
+    }
+    log_step("User initiated system reboot.");
+    platform::ProcessSpec spec;
+    spec.program = "shutdown";
+    spec.args = {"/r", "/t", "5"};
+    spec.console = platform::ConsoleMode::HiddenConsole;
+    std::string error;
+    if (!platform::start_detached(spec, &error))
+        log_warning("Could not start the reboot: " + error);
+}
+
+DeploymentRun::DeploymentRun(DeploymentObserver& observer, DeploymentServices services, RunTimings timings)
+    : m_observer(observer), m_services(std::move(services)), m_timings(timings),
+      m_log(std::make_unique<StepLogWriter>())
+{
+}
+
+DeploymentRun::~DeploymentRun() { wait(); }
+
+bool DeploymentRun::start(std::vector<DeploymentTask> selection)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_started)
+        return false;
+    m_started = true;
+    m_running = true;
+    m_thread = std::thread(&DeploymentRun::run, this, std::move(selection));
+    return true;
+}
+
+void DeploymentRun::wait()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool DeploymentRun::request_skip()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_current_skip || m_current_skip->is_set())
+        return false;
+    m_log->write("Skip requested by user for current step.");
+    m_current_skip->set();
+    return true;
+}
+
+bool DeploymentRun::request_cancel()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_running || m_cancel.is_set())
+        return false;
+    m_log->write("Cancel requested by user.");
+    m_cancel.set();
+    // The running step is killed and ends as skipped, without a skip line.
+    if (m_current_skip)
+        m_current_skip->set();
+    return true;
+}
+
+DeploymentRun::SessionLog DeploymentRun::begin_session_log(std::chrono::system_clock::time_point now)
+{
+    // The folder is made at program start; making it again here keeps a run
+    // logging after someone removed it.
+    ensure_directory(log_dir());
+    SessionLog session{step_log_path(now), 0};
+    std::error_code ec;
+    auto size = std::filesystem::file_size(to_path(session.path), ec);
+    session.offset = ec ? 0 : static_cast<std::uint64_t>(size);
+    return session;
+}
+
+void DeploymentRun::run(std::vector<DeploymentTask> selection)
+{
+    std::optional<SessionLog> session;
+    std::optional<DeploymentState> state;
+    try {
+        const std::string context =
+            m_services.machine_context_header ? m_services.machine_context_header() : std::string();
+        const std::string header = build_session_header(VELMOR_TOOL_VERSION(), current_user(), context);
+        const auto now = std::chrono::system_clock::now();
+        session = begin_session_log(now);
+        m_log->write(header, StepEntry::Header, now);
+
+        if (selection.empty()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_running = false;
+            }
+            m_observer.on_run_empty();
+            return;
+        }
+        const auto tasks = with_framing_tasks(selection);
+        std::vector<StateTaskInput> inputs;
+        for (const auto& task : tasks)
+            inputs.push_back({task.id, task.name});
+        state = start_state(inputs);
+        m_observer.on_run_started(tasks);
+        run_deployment(tasks, *state);
+    } catch (const std::exception& e) {
+        crash(e.what(), session);
+        return;
+    } catch (...) {
+        crash("unknown error", session);
+        return;
+    }
+    finish(*state, *session);
+}
+
+void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+    mark_finished(state);
+    StatusCounts counts;
+    for (const auto& task : state.tasks) {
+        if (task.status == "success")
+            ++counts.succeeded;
+        else if (task.status == "failed")
+            ++counts.failed;
+        else if (task.status == "skipped")
+            ++counts.skipped;
+        else if (task.status == "cancelled")
+            ++counts.cancelled;
+    }
+    RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, std::nullopt};
+    m_log->write(summary.text, StepEntry::Footer);
+    upload_session_log(session.path, session.offset, m_services);
+    summary.step_log_error = m_log->error();
+    try {
+        m_observer.on_run_finished(summary);
+    } catch (const std::exception& e) {
+        log_error(std::string("Deployment end could not be shown: ") + e.what());
+    }
+}
+
+void DeploymentRun::crash(const std::string& error, std::optional<SessionLog> session)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+        m_current_skip.reset();
+    }
+    if (!session)
+        session = begin_session_log(std::chrono::system_clock::now());
+    m_log->write("CRITICAL: Deployment loop crashed: " + error, StepEntry::Footer);
+    upload_session_log(session->path, session->offset, m_services);
+    try {
+        m_observer.on_run_crashed(error);
+    } catch (const std::exception& e) {
+        log_error(std::string("Deployment crash could not be shown: ") + e.what());
+    }
+}
+
+void DeploymentRun::refresh_winget_sources()
+{
+    // No time limit and no skip: the output is read and dropped.
+    const SkipSignal never;
+    TaskRunnerView quiet;
+    quiet.has_output_panel = false;
+    quiet.log_line = [this](const std::string& line) { m_log->write(line); };
+    for (std::vector<std::string> args : {std::vector<std::string>{"source", "reset", "--force"},
+                                          std::vector<std::string>{"source", "update"}}) {
+        platform::ProcessSpec spec;
+        spec.program = "winget";
+        spec.args = std::move(args);
+        spec.console = platform::ConsoleMode::HiddenConsole;
+        spec.use_job = true;
+        auto started = platform::start_process(spec);
+        if (!started.process) {
+            m_log->write("Winget Source Update failed: " + started.error);
+            return;
+        }
+        try {
+            run_task_process(*started.process, {}, never, quiet, m_timings.runner);
+        } catch (const std::exception& e) {
+            m_log->write(std::string("Winget Source Update failed: ") + e.what());
+            return;
+        }
+    }
+}
+
+void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state)
+{
+    if (std::any_of(tasks.begin(), tasks.end(), [](const DeploymentTask& t) { return t.install_method == "winget"; }))
+        refresh_winget_sources();
+
+    const std::size_t total = tasks.size();
+    std::size_t finished = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (m_cancel.is_set()) {
+            for (std::size_t j = i; j < total; ++j)
+                update_task_status(state, tasks[j].id, "cancelled");
+            m_log->write("Deployment cancelled by user. " + std::to_string(total - i) + " task(s) skipped.");
+            return;
+        }
+        const DeploymentTask& task = tasks[i];
+        m_observer.on_task_started(i, task);
+        m_log->write("Starting: " + task.name + " via " + task.install_method);
+
+        TaskResult result = run_one_task(i, task);
+        m_observer.on_task_finished(i, result);
+        if (result.status == "success" && task.category == "program")
+            record_installed_program(task.id);
+        m_log->write("Finished: " + task.name + " - Status: " + result.status + " (" +
+                     (result.elapsed_text.empty() ? std::string("0.0s") : result.elapsed_text) + ")");
+        update_task_status(state, task.id, result.status);
+
+        m_observer.on_progress(++finished, total);
+        m_cancel.wait_for(m_timings.pause_after_task);   // cancel need not wait out the pause
+    }
+}
+
+TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& task)
+{
+    std::string package_id = task.id;
+    if (task.install_method == "winget" && task.needs_locale) {
+        const auto tag = get_system_locale_tag();
+        package_id = get_locale_aware_winget_id(task.id, tag);
+        m_log->write("Locale-aware install for " + task.name + ": detected '" + tag.value_or("unknown") +
+                     "', using ID '" + package_id + "'");
+    }
+    std::vector<std::string> pins;
+    if (task.id == TASKBAR_PIN_SCRIPT_ID)
+        pins = resolve_taskbar_pin_targets();
+    const auto spec = build_task_process(task, package_id, pins);
+    const std::string status_text = running_status_text(task.install_method);
+    m_observer.on_task_status_text(index, status_text);
+    if (!spec)
+        return {"failed", status_text, ""};
+    try {
+        return supervise(index, task, *spec);
+    } catch (const std::exception& e) {
+        const std::string error = e.what();
+        m_observer.on_task_status_text(index, "Launch failed: " + error);
+        m_log->write("Critical Error " + task.name + ": " + error);
+        return {"failed", "Launch failed: " + error, ""};
+    }
+}
+
+TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessSpec& spec)
+{
+    auto skip = std::make_shared<SkipSignal>();
+    {
+        std::lock_guard lock(m_mutex);
+        m_current_skip = skip;
+        // A cancel that came while the child was starting still ends it.
+        if (m_cancel.is_set())
+            skip->set();
+    }
+    struct SkipScope {
+        DeploymentRun& run;
+        ~SkipScope()
+        {
+            {
+                std::lock_guard lock(run.m_mutex);
+                run.m_current_skip.reset();
+            }
+            try {
+                run.m_observer.on_skip_enabled(false);
+            } catch (...) {   // the row's verdict matters more than the button
+            }
+        }
+    } scope{*this};
+    // Enabled before the start so that nothing can throw between starting the
+    // child and supervising it; a skip that comes first ends it at once.
+    m_observer.on_skip_enabled(true);
+    auto started = platform::start_process(spec);
+    if (!started.process)
+        throw std::runtime_error(started.error);
+
+    TaskRunnerView view;
+    view.has_output_panel = !task.detached;
+    view.on_tick = [this, index](const std::string& elapsed, const std::optional<std::string>& tail) {
+        m_observer.on_task_output(index, elapsed, tail);
+    };
+    view.log_line = [this](const std::string& line) { m_log->write(line); };
+    const PipedStreams streams{spec.stdout_mode == platform::StreamMode::Pipe,
+                               spec.stderr_mode == platform::StreamMode::Pipe};
+    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, m_timings.runner);
+
+    const TaskJudgement judgement = judge_outcome(task, outcome);
+    if (judgement.log_text)
+        m_log->write(*judgement.log_text);
+    return {judgement.status, judgement.status_text, format_final_elapsed(outcome.elapsed)};
+}
+
+}  // namespace voradoriva::core

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace voradoriva::core {
+
+// The resume record of a run: every task in run order with its status word
+// ("pending", "success", "failed", "skipped", "cancelled").
+struct DeploymentStateTask {
+    std::string id;
+    std::string name;
+    std::string status;
+};
+
+struct DeploymentState {
+    std::string started_at;   // local ISO 8601, informational
+    bool finished = false;
+    std::vector<DeploymentStateTask> tasks;
+};
+
+struct StateTaskInput {
+    std::string id;
+    std::string name;
+};
+
+std::string state_dir();                 // the machine-wide data folder
+std::string state_file_path();           // deployment_state.json
+std::string installed_programs_path();   // installed_programs.json
+
+// Every write replaces the whole file atomically and swallows failures: a run
+// never stops because its resume record could not be written.
+DeploymentState start_state(const std::vector<StateTaskInput>& tasks);
+void update_task_status(DeploymentState& state, const std::string& task_id, const std::string& status);
+void mark_finished(DeploymentState& state);
+// Nothing when the file is missing, unreadable, torn or of another shape.
+std::optional<DeploymentState> load_state();
+void clear_state();
+
+// The history of programs this application installed; only grows.
+void record_installed_program(const std::string& program_id);
+std::vector<std::string> load_installed_programs();   // empty when unreadable
+
+// 2-space JSON, members in file order, \u escapes, CR LF.
+std::string serialize_state(const DeploymentState& state);
+std::string serialize_installed_programs(const std::vector<std::string>& ids);
+std::optional<DeploymentState> parse_state(const std::string& text);
+
+// Seam for tests: the function that replaces a file's content.
+using StateWriter = std::function<std::error_code(const std::string& path, const std::string& bytes)>;
+void set_state_writer_for_tests(StateWriter writer);
+
+}  // namespace voradoriva::core

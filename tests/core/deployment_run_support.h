@@ -1,0 +1,227 @@
+#pragma once
+
+// A deployment environment for whole runs: machine folder, resource folder with
+// scripts whose content is a list of test-helper actions, and stand-ins for
+// winget, cmd.exe, powershell.exe, taskkill and shutdown first on PATH.
+
+#include "core/deployment_run.h"
+#include "core/file_io.h"
+#include "core/resources.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <tuple>
+
+namespace voradoriva::test {
+
+// Records every observer call as one text line, and lets the test wait for one.
+class RecordingObserver : public core::DeploymentObserver {
+public:
+    std::function<void(std::size_t, const core::DeploymentTask&)> started_hook;
+
+    void on_run_started(const std::vector<core::DeploymentTask>& tasks) override
+    {
+        add("run " + std::to_string(tasks.size()));
+    }
+    void on_task_started(std::size_t i, const core::DeploymentTask& task) override
+    {
+        if (started_hook)
+            started_hook(i, task);
+        add("start " + std::to_string(i) + " " + task.name);
+    }
+    void on_skip_enabled(bool enabled) override { add(enabled ? "skip on" : "skip off"); }
+    void on_task_output(std::size_t i, const std::string&, const std::optional<std::string>& tail) override
+    {
+        if (tail)
+            add("output " + std::to_string(i));
+    }
+    void on_task_finished(std::size_t i, const core::TaskResult& r) override
+    {
+        add("finished " + std::to_string(i) + " " + r.status + " " + r.status_text);
+    }
+    void on_progress(std::size_t done, std::size_t total) override
+    {
+        add("progress " + std::to_string(done) + "/" + std::to_string(total));
+    }
+    void on_run_finished(const core::RunSummary& s) override
+    {
+        std::lock_guard lock(m_mutex);
+        summary = s;
+        add_locked("end " + s.text);
+    }
+    void on_run_crashed(const std::string& error) override { add("crash " + error); }
+
+    bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, timeout,
+                             [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    bool has(const std::string& event)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    std::vector<std::string> events_starting(const std::string& prefix)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        for (const auto& e : events)
+            if (e.rfind(prefix, 0) == 0)
+                found.push_back(e);
+        return found;
+    }
+
+    std::vector<std::string> events;
+    std::optional<core::RunSummary> summary;
+
+private:
+    void add(const std::string& e)
+    {
+        std::lock_guard lock(m_mutex);
+        add_locked(e);
+    }
+    void add_locked(const std::string& e)
+    {
+        events.push_back(e);
+        m_cv.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+struct Upload {
+    std::string category;
+    std::string filename;
+    std::string content;
+};
+
+// Upload threads are not waited for by the run, so they may outlive a test:
+// what they touch is shared with them.
+class UploadRecorder {
+public:
+    core::DeploymentServices services()
+    {
+        core::DeploymentServices s;
+        s.machine_context_header = [] {
+            return std::string("PC: TESTPC\nSerial: SN-1\nModel: Box\nCustomer: Unknown\nType: PC");
+        };
+        s.upload = [shared = m_shared](const std::string& category, const std::string& filename,
+                                       const std::string& content) {
+            std::lock_guard lock(shared->mutex);
+            shared->uploads.push_back({category, filename, content});
+            shared->cv.notify_all();
+        };
+        s.upload_filename = [](const std::string& ext) { return "2025-06-30T10_00_00_TESTPC." + ext; };
+        s.dated_category = [](const std::string& base) { return base + "/2025-06"; };
+        return s;
+    }
+    std::vector<Upload> wait_for(std::size_t count)
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_shared->uploads.size() >= count; });
+        return m_shared->uploads;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<Upload> uploads;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};
+
+struct DeploymentFixture : ::testing::Test {
+    TempDir data;
+    TempDir resources;
+    TempDir tools;
+    TempDir codes;
+    ScopedEnv programdata{"PROGRAMDATA", data.str()};
+    ScopedEnv exit_codes{"VORADORIVA_EXIT_CODE_DIR", codes.str()};
+    ScopedEnv user{"USERNAME", "tech"};
+    ScopedEnv locale{"VORADORIVA_UI_LOCALE", "en-US"};
+    ScopedPath path{tools.path()};
+    std::filesystem::path logs = data / "VoradoRiva" / "logs";
+    std::filesystem::path state_file = data / "VoradoRiva" / "deployment_state.json";
+    RecordingObserver observer;
+    UploadRecorder uploads;
+    core::RunTimings timings{std::chrono::milliseconds(20), {std::chrono::milliseconds(100), std::chrono::seconds(5)}};
+    int state_writes = 0;
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(logs);   // done at program start
+        core::set_resource_dir(resources.str());
+        write_script(R"(scripts\bat\prepareDeployment.bat)", {"print", "prepared"});
+        write_script(R"(scripts\bat\finishDeployment.bat)", {});
+        standin("cmd.exe", {"run-file"});
+        standin("powershell.exe", {"run-file"});
+        standin("winget", {"exit", "0"});
+        standin("taskkill", {});
+        standin("shutdown", {});
+        core::set_state_writer_for_tests([this](const std::string& p, const std::string& bytes) {
+            if (std::filesystem::path(p).filename() == "deployment_state.json")
+                ++state_writes;
+            return core::write_file_atomic(p, bytes);
+        });
+    }
+    void TearDown() override { core::set_state_writer_for_tests(nullptr); }
+
+    // Every stand-in records its arguments before it acts.
+    void standin(const std::string& tool, std::vector<std::string> actions)
+    {
+        actions.insert(actions.begin(), {"record", (tools / (tool + ".log")).string()});
+        install_standin(tools.path(), tool, actions);
+    }
+    std::string calls(const std::string& tool) { return read_text(tools / (tool + ".log")); }
+
+    void write_script(const std::string& id, const std::vector<std::string>& actions)
+    {
+        auto file = std::filesystem::path(core::get_resource_path(id));
+        std::filesystem::create_directories(file.parent_path());
+        std::string text;
+        for (const auto& a : actions)
+            text += a + "\n";
+        write_text(file, text);
+    }
+
+    void run(const std::vector<core::DeploymentTask>& tasks)
+    {
+        core::DeploymentRun run(observer, uploads.services(), timings);
+        ASSERT_TRUE(run.start(tasks));
+        run.wait();
+    }
+
+    std::string step_log()
+    {
+        return read_text(core::step_log_path(std::chrono::system_clock::now()));
+    }
+
+    // The step log without clock times and durations, which vary.
+    static std::string normalized(const std::string& text)
+    {
+        std::string s = std::regex_replace(text, std::regex(R"(\[\d\d:\d\d:\d\d\] )"), "");
+        s = std::regex_replace(s, std::regex(R"(SESSION (START|END): [0-9 :.-]+)"), "SESSION $1: T");
+        return std::regex_replace(s, std::regex(R"(\(\d+\.\ds\))"), "(Ns)");
+    }
+
+    std::string status_of(const std::string& id)
+    {
+        auto state = core::load_state();
+        if (!state)
+            return "<no state>";
+        for (const auto& t : state->tasks)
+            if (t.id == id)
+                return t.status;
+        return "<missing>";
+    }
+};
+
+}  // namespace voradoriva::test

@@ -1,0 +1,333 @@
+#include "core/deployment_catalog.h"
+#include "core/logging.h"
+#include "core/version.h"
+#include "deployment_run_support.h"
+
+#include <thread>
+
+using namespace voradoriva;
+using namespace std::chrono_literals;
+using voradoriva::test::DeploymentFixture;
+
+namespace {
+
+const std::string kFastBoot = R"(scripts\bat\disableFastBoot.bat)";
+const std::string kWidgets = R"(scripts\bat\disableWidgets.bat)";
+const std::string kNotifications = R"(scripts\ps1\clearNotifications.ps1)";
+const std::string kRunHistory = R"(scripts\bat\clearRunHistory.bat)";
+const std::string kChrome = R"(scripts\bat\installChrome.bat)";
+const std::string kM365 = R"(scripts\bat\installMicrosoft365Apps.bat)";
+const std::string kPinScript = R"(scripts\ps1\setTaskbarPrograms.ps1)";
+const std::string kCopilot = "9NHT9RB2F4HD";
+
+std::string equals() { return std::string(60, '='); }
+
+class CapturingSink : public core::LogSink {
+public:
+    void write(const core::LogRecord&, const std::string& line) override
+    {
+        std::lock_guard lock(m_mutex);
+        lines.push_back(line);
+    }
+    std::vector<std::string> matching(const std::string& text)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos)
+                found.push_back(l);
+        return found;
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::mutex m_mutex;
+};
+
+}  // namespace
+
+TEST_F(DeploymentFixture, ThreeTasksWriteStateSevenTimesAndAFullStepLog)
+{
+    write_script(kFastBoot, {"print", "fast boot off"});
+    write_script(kWidgets, {"print", "never seen", "exit", "0"});
+    write_script(kNotifications, {"print", "partial", "eprint", "Access denied", "exit", "1"});
+    run(core::collect_tasks({kNotifications, kWidgets, kFastBoot}));
+
+    EXPECT_EQ(state_writes, 7);
+    auto state = core::load_state();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->finished);
+    EXPECT_EQ(status_of(kNotifications), "failed");
+    EXPECT_EQ(status_of(R"(scripts\bat\finishDeployment.bat)"), "success");
+
+    const std::string header = "\r\n" + equals() + "\r\nSESSION START: T\r\nVersion: " + core::VELMOR_TOOL_VERSION() +
+                               "\r\nUser: tech\r\nPC: TESTPC\r\nSerial: SN-1\r\nModel: Box\r\nCustomer: Unknown\r\n"
+                               "Type: PC\r\n" + equals() + "\r\n";
+    EXPECT_EQ(normalized(step_log()),
+              header +
+                  "Starting: Preparing Deployment via bat\r\n"
+                  "Output from Preparing Deployment:\r\nprepared\r\n"
+                  "Finished: Preparing Deployment - Status: success (Ns)\r\n"
+                  "Starting: Disable Fast Boot via bat\r\n"
+                  "Output from Disable Fast Boot:\r\nfast boot off\r\n"
+                  "Finished: Disable Fast Boot - Status: success (Ns)\r\n"
+                  "Starting: Remove Widgets from Taskbar via bat\r\n"
+                  "Finished: Remove Widgets from Taskbar - Status: success (Ns)\r\n"
+                  "Starting: Clear Notifications via ps1\r\n"
+                  "Error in Clear Notifications: partial\r\nAccess denied\r\n"
+                  "Finished: Clear Notifications - Status: failed (Ns)\r\n"
+                  "Starting: Finishing Deployment via bat\r\n"
+                  "Finished: Finishing Deployment - Status: success (Ns)\r\n" +
+                  std::string(60, '-') + "\r\nSESSION END: T\r\n4 succeeded, 1 failed.\r\n" + equals() + "\r\n");
+
+    // Exact command lines; a tweaks-only run leaves winget's sources alone.
+    const std::string res = resources.str();
+    EXPECT_EQ(calls("cmd.exe"), "[\"/c\",\"" + res + "/scripts/bat/prepareDeployment.bat\"]\n"
+                                "[\"/c\",\"" + res + "/scripts/bat/disableFastBoot.bat\"]\n"
+                                "[\"/c\",\"" + res + "/scripts/bat/disableWidgets.bat\"]\n"
+                                "[\"/c\",\"" + res + "/scripts/bat/finishDeployment.bat\"]\n");
+    EXPECT_EQ(calls("powershell.exe"),
+              "[\"-ExecutionPolicy\",\"Bypass\",\"-File\",\"" + res + "/scripts/ps1/clearNotifications.ps1\"]\n");
+    EXPECT_FALSE(std::filesystem::exists(tools / "winget.log"));
+
+    EXPECT_EQ(observer.events_starting("finished"),
+              (std::vector<std::string>{"finished 0 success Completed", "finished 1 success Completed",
+                                        "finished 2 success Completed", "finished 3 failed Error (Code: 1)",
+                                        "finished 4 success Completed"}));
+    EXPECT_FALSE(observer.has("output 2"));   // the detached step has no panel
+    EXPECT_TRUE(observer.has("progress 5/5"));
+    ASSERT_TRUE(observer.summary);
+    EXPECT_FALSE(observer.summary->cancelled);
+    EXPECT_FALSE(observer.summary->step_log_error);
+
+    auto sent = uploads.wait_for(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].category, "DeploymentLogs/2025-06");
+    EXPECT_EQ(sent[0].filename, "2025-06-30T10_00_00_TESTPC.log");
+    EXPECT_EQ(sent[0].content, step_log());
+}
+
+TEST_F(DeploymentFixture, MissingPackageIsSuccessOnlyForAnUninstall)
+{
+    standin("winget", {"print", "No installed package found matching input criteria.", "exit", "0x8A150014"});
+    run(core::collect_tasks({kCopilot, "Valve.Steam"}));
+
+    EXPECT_EQ(observer.events_starting("finished 1"),
+              (std::vector<std::string>{"finished 1 failed Error (Code: 2316632084)"}));
+    EXPECT_EQ(observer.events_starting("finished 2"),
+              (std::vector<std::string>{"finished 2 success Already not installed"}));
+    EXPECT_TRUE(core::load_installed_programs().empty());
+    EXPECT_EQ(calls("winget"),
+              "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n"
+              "[\"install\",\"--id\",\"Valve.Steam\",\"--silent\",\"--disable-interactivity\","
+              "\"--accept-package-agreements\",\"--accept-source-agreements\",\"--force\"]\n"
+              "[\"uninstall\",\"--id\",\"9NHT9RB2F4HD\",\"--silent\",\"--disable-interactivity\","
+              "\"--accept-source-agreements\",\"--force\"]\n");
+    EXPECT_NE(step_log().find("Output from Uninstall Microsoft Copilot:\r\nNo installed package found"),
+              std::string::npos);
+}
+
+TEST_F(DeploymentFixture, FirefoxOnAustrianGermanInstallsTheGermanPackage)
+{
+    test::ScopedEnv austrian("VORADORIVA_UI_LOCALE", "de-AT");
+    run(core::collect_tasks({"Mozilla.Firefox"}));
+
+    EXPECT_NE(calls("winget").find("[\"install\",\"--id\",\"Mozilla.Firefox.de\","), std::string::npos);
+    EXPECT_EQ(core::load_installed_programs(), (std::vector<std::string>{"Mozilla.Firefox"}));
+    EXPECT_NE(step_log().find("Locale-aware install for Mozilla Firefox: detected 'de-AT', using ID "
+                              "'Mozilla.Firefox.de'\r\n"),
+              std::string::npos);
+
+    struct Case {
+        std::optional<std::string> tag;
+        std::string id;
+    };
+    for (const auto& c : std::vector<Case>{{"de-DE", "Mozilla.Thunderbird.de"}, {"it-CH", "Mozilla.Thunderbird.it"},
+                                           {"fr-FR", "Mozilla.Thunderbird"}, {"DE-de", "Mozilla.Thunderbird"},
+                                           {std::nullopt, "Mozilla.Thunderbird"}})
+        EXPECT_EQ(core::get_locale_aware_winget_id("Mozilla.Thunderbird", c.tag), c.id);
+}
+
+TEST_F(DeploymentFixture, PinScriptGetsEveryInstalledProgramsTargetsInCatalogueOrder)
+{
+    core::record_installed_program(kM365);   // installed by an earlier run
+    core::record_installed_program("retired.program.id");
+    write_script(kChrome, {"exit", "0"});
+    write_script(kPinScript, {"exit", "0"});
+    run(core::collect_tasks({kPinScript, kChrome}));
+
+    EXPECT_EQ(calls("powershell.exe"), "[\"-ExecutionPolicy\",\"Bypass\",\"-File\",\"" + resources.str() +
+                                           "/scripts/ps1/setTaskbarPrograms.ps1\",\"Google Chrome\",\"Word\","
+                                           "\"Excel\",\"PowerPoint\",\"Outlook\"]\n");
+}
+
+TEST_F(DeploymentFixture, CancelDuringSourceRefreshCancelsEveryTask)
+{
+    standin("winget", {"sleep", "1500"});
+    core::DeploymentRun run(observer, uploads.services(), timings);
+    ASSERT_TRUE(run.start(core::collect_tasks({"Mozilla.Firefox", kFastBoot})));
+    for (int i = 0; i < 200 && !std::filesystem::exists(tools / "winget.log"); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(run.request_cancel());
+    EXPECT_FALSE(run.request_cancel());   // one-shot
+    run.wait();
+
+    ASSERT_TRUE(observer.summary);
+    EXPECT_TRUE(observer.summary->cancelled);
+    EXPECT_EQ(observer.summary->text, "0 succeeded, 4 not started (cancelled).");
+    EXPECT_TRUE(observer.events_starting("start").empty());
+    EXPECT_EQ(state_writes, 6);   // start, one per unstarted task, finished
+    EXPECT_EQ(calls("winget"), "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n");
+    EXPECT_FALSE(std::filesystem::exists(tools / "cmd.exe.log"));
+    std::string log = normalized(step_log());
+    EXPECT_NE(log.find("Cancel requested by user.\r\nDeployment cancelled by user. 4 task(s) skipped.\r\n---"),
+              std::string::npos);
+}
+
+TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTheRest)
+{
+    write_script(kFastBoot, {"print", "waiting", "hang"});
+    write_script(kWidgets, {"print", "waiting too", "hang"});
+    write_script(kRunHistory, {"exit", "0"});
+    core::DeploymentRun run(observer, uploads.services(), timings);
+    EXPECT_FALSE(run.request_skip());   // nothing supervised yet
+    ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot, kWidgets, kRunHistory})));
+
+    ASSERT_TRUE(observer.wait_for("start 1 Disable Fast Boot"));
+    ASSERT_TRUE(observer.wait_for("output 1"));
+    EXPECT_TRUE(run.request_skip());
+    EXPECT_FALSE(run.request_skip());   // already set for this step
+    ASSERT_TRUE(observer.wait_for("start 2 Remove Widgets from Taskbar"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(run.request_cancel());
+    run.wait();
+
+    EXPECT_EQ(observer.events_starting("finished"),
+              (std::vector<std::string>{"finished 0 success Completed", "finished 1 skipped Skipped by user",
+                                        "finished 2 skipped Skipped by user"}));
+    EXPECT_EQ(observer.summary->text, "1 succeeded, 2 skipped, 2 not started (cancelled).");
+    EXPECT_EQ(status_of(kRunHistory), "cancelled");
+    EXPECT_EQ(status_of(R"(scripts\bat\finishDeployment.bat)"), "cancelled");
+    std::string log = normalized(step_log());
+    EXPECT_NE(log.find("Skip requested by user for current step.\r\n"
+                       "Finished: Disable Fast Boot - Status: skipped (Ns)\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Cancel requested by user.\r\nFinished: Remove Widgets from Taskbar - Status: skipped (Ns)\r\n"
+                       "Deployment cancelled by user. 2 task(s) skipped.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Skip requested"), log.rfind("Skip requested"));   // cancel writes no skip line
+    EXPECT_FALSE(run.request_cancel());
+}
+
+TEST_F(DeploymentFixture, TwoRunsOnOneDayUploadOnlyTheirOwnPart)
+{
+    write_script(kFastBoot, {"print", "first run"});
+    write_script(kRunHistory, {"print", "second run"});
+    run(core::collect_tasks({kFastBoot}));
+    const std::string after_first = step_log();
+    run(core::collect_tasks({kRunHistory}));
+
+    auto sent = uploads.wait_for(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].content, after_first);
+    EXPECT_EQ(sent[1].content, step_log().substr(after_first.size()));
+    EXPECT_EQ(sent[1].content.rfind("\r\n" + equals() + "\r\nSESSION START: ", 0), 0u);
+    EXPECT_EQ(sent[1].content.find("first run"), std::string::npos);
+    EXPECT_NE(sent[1].content.find("second run"), std::string::npos);
+}
+
+TEST_F(DeploymentFixture, CrashEndsTheRunButKeepsTheResumeState)
+{
+    observer.started_hook = [](std::size_t i, const core::DeploymentTask&) {
+        if (i == 1)
+            throw std::runtime_error("row could not be built");
+    };
+    run(core::collect_tasks({kFastBoot, kRunHistory}));
+
+    EXPECT_TRUE(observer.has("crash row could not be built"));
+    EXPECT_FALSE(observer.summary);
+    auto state = core::load_state();
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->finished);
+    EXPECT_EQ(status_of(R"(scripts\bat\prepareDeployment.bat)"), "success");
+    EXPECT_EQ(status_of(kFastBoot), "pending");
+    std::string log = normalized(step_log());
+    EXPECT_NE(log.find("SESSION END: T\r\nCRITICAL: Deployment loop crashed: row could not be built\r\n"),
+              std::string::npos);
+    EXPECT_EQ(uploads.wait_for(1).size(), 1u);
+}
+
+TEST_F(DeploymentFixture, TasksThatStartNoChildFailAndTheRunGoesOn)
+{
+    std::filesystem::remove(tools / "powershell.exe");
+    write_script(kRunHistory, {"exit", "0"});
+    auto tasks = core::collect_tasks({kNotifications, kRunHistory});
+    tasks.push_back({.name = "Odd", .id = "odd.msi", .install_method = "msi"});
+    run(tasks);
+
+    auto finished = observer.events_starting("finished");
+    ASSERT_EQ(finished.size(), 5u);
+    EXPECT_EQ(finished[1], "finished 1 success Completed");
+    EXPECT_EQ(finished[2].rfind("finished 2 failed Launch failed: ", 0), 0u);
+    EXPECT_EQ(finished[3], "finished 3 failed Unknown install method");
+    std::string log = normalized(step_log());
+    EXPECT_NE(log.find("Critical Error Clear Notifications: "), std::string::npos);
+    EXPECT_NE(step_log().find("] Finished: Odd - Status: failed (0.0s)\r\n"), std::string::npos);
+    EXPECT_EQ(observer.summary->text, "3 succeeded, 2 failed.");
+}
+
+// A page whose output panel fails mid-step: the child is ended, the step fails,
+// and the run goes on.
+class BrokenPanelObserver : public test::RecordingObserver {
+public:
+    void on_task_output(std::size_t i, const std::string& elapsed, const std::optional<std::string>& tail) override
+    {
+        if (i == 1 && tail)
+            throw std::runtime_error("panel gone");
+        RecordingObserver::on_task_output(i, elapsed, tail);
+    }
+};
+
+TEST_F(DeploymentFixture, FailingProgressDisplayEndsOnlyThatStep)
+{
+    write_script(kFastBoot, {"print", "busy", "hang"});
+    BrokenPanelObserver broken;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        core::DeploymentRun run(broken, uploads.services(), timings);
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);   // the hanging child did not hold the run
+    EXPECT_EQ(broken.events_starting("finished"),
+              (std::vector<std::string>{"finished 0 success Completed", "finished 1 failed Launch failed: panel gone",
+                                        "finished 2 success Completed"}));
+    EXPECT_NE(step_log().find("] Critical Error Disable Fast Boot: panel gone\r\n"), std::string::npos);
+}
+
+TEST_F(DeploymentFixture, UnwritableStepLogNeitherStopsNorHidesTheRun)
+{
+    auto sink = std::make_shared<CapturingSink>();
+    core::Logger::instance().set_file_sink(sink);
+    std::filesystem::remove_all(logs);
+    test::write_text(logs, "a file where the folder should be");
+    write_script(kFastBoot, {"exit", "0"});
+    run(core::collect_tasks({kFastBoot}));
+    core::Logger::instance().set_file_sink(nullptr);
+
+    ASSERT_TRUE(observer.summary);
+    EXPECT_EQ(observer.summary->text, "3 succeeded.");
+    EXPECT_TRUE(observer.summary->step_log_error);
+    EXPECT_TRUE(core::load_state()->finished);
+    EXPECT_EQ(sink->matching("Could not write the deployment step log: ").size(), 1u);
+    EXPECT_EQ(sink->matching("Could not upload deployment log: ").size(), 1u);
+}
+
+TEST_F(DeploymentFixture, RebootAnswerIsLoggedAndRebootUsesShutdown)
+{
+    core::answer_reboot_question(false);
+    core::answer_reboot_question(true);
+    for (int i = 0; i < 250 && !std::filesystem::exists(tools / "shutdown.log"); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(calls("shutdown"), "[\"/r\",\"/t\",\"5\"]\n");
+    EXPECT_EQ(normalized(step_log()), "User postponed reboot.\r\nUser initiated system reboot.\r\n");
+}
