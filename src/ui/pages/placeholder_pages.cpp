@@ -39,11 +39,6 @@ QWidget* get_dashboard_view(shell::MainWindow&)
     return header_page(header);
 }
 
-QWidget* get_deployment_view(shell::MainWindow&)
-{
-    return header_page(make_page_header(mi("rocket_launch", IconStyle::Outlined), QStringLiteral("Velmor Deployment")));
-}
-
 QWidget* get_file_downloads_view(shell::MainWindow&)
 {
     return header_page(make_page_header(mi("cloud_download", IconStyle::Outlined), QStringLiteral("File Downloads")));
