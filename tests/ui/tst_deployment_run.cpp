@@ -150,6 +150,9 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(dialog->isVisible());
         QVERIFY(w.window.state().deployment_running);
+        w.window.mainLayout()->handle_nav_change(3);
+        QCOMPARE(w.window.mainLayout()->currentPage(), page.data());
+        QCOMPARE(m_env->terminated, 0);
         QTRY_VERIFY(dialog->action("Yes, Reboot Now")->hasFocus());
         QTest::mouseClick(dialog->action("Yes, Reboot Now"), Qt::LeftButton);
         QVERIFY(!w.window.state().deployment_running);
