@@ -69,7 +69,6 @@ public:
         install_standin(m_dir / "bin", "taskkill", {"exit", "0"});
         install_standin(m_dir / "bin", "shutdown", {"record", shutdown_record().string()});
 
-        ui::pages::DeploymentRunSetup setup;
         setup.services.machine_context_header = [] { return std::string("PC: PC-7\nSerial: S1"); };
         setup.services.upload = [log = uploads](const std::string& c, const std::string& f, const std::string& b) {
             std::lock_guard lock(log->mutex);
@@ -112,6 +111,8 @@ public:
     static std::string step_log() { return read_text(core::step_log_path(std::chrono::system_clock::now())); }
 
     std::shared_ptr<UploadLog> uploads = std::make_shared<UploadLog>();
+    // What every run of the test uses: recorded uploads, fast timings.
+    ui::pages::DeploymentRunSetup setup;
     int terminated = 0;
 
 private:

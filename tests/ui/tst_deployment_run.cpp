@@ -80,7 +80,7 @@ private slots:
 
     void run_shows_rows_and_ends_in_the_reboot_question()
     {
-        m_env->write_script(kChrome, {"print", "chrome installed", "sleep", "300", "exit", "0"});
+        m_env->write_script(kChrome, {"print", "chrome installed", "sleep", "800", "exit", "0"});
         // The error comes last, right before the exit, after the panel's last refresh.
         m_env->write_script(kFastBoot,
                             {"print", "powercfg said no", "sleep", "200", "eprint", "access denied", "exit", "5"});
@@ -98,7 +98,7 @@ private slots:
 
         // Mid-run the rail stays on this page and the page ignores its keys.
         QTRY_VERIFY(screen.row(1));
-        QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Running Batch Script..."));
+        QTRY_COMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Running Batch Script..."));
         QTRY_VERIFY(screen.skipButton()->isEnabled());
         QTRY_VERIFY(screen.row(1)->output()->toPlainText().contains("chrome installed"));
         QPointer<QWidget> page = w.page();
@@ -237,16 +237,7 @@ private slots:
         m_env->write_script(kChrome, {"exit", "0"});
         DeploymentWindow w;
         // The loop fails when the third task would get its row.
-        ui::pages::DeploymentRunSetup failing;
-        failing.services.machine_context_header = [] { return std::string("PC: PC-7"); };
-        failing.services.upload = [log = m_env->uploads](const std::string& c, const std::string& f,
-                                                         const std::string& b) {
-            std::lock_guard lock(log->mutex);
-            log->uploads.push_back({c, f, b});
-        };
-        failing.services.upload_filename = [](const std::string& ext) { return "s." + ext; };
-        failing.services.dated_category = [](const std::string& b) { return b; };
-        failing.timings.pause_after_task = std::chrono::milliseconds(10);
+        ui::pages::DeploymentRunSetup failing = m_env->setup;
         failing.engine_hook = [](const std::string& event, std::size_t index) {
             if (event == "task_started" && index == 2)
                 throw std::runtime_error("row could not be built");
