@@ -47,7 +47,7 @@ public:
     // Skip is possible only while a child is supervised.
     virtual void on_skip_enabled(bool /*enabled*/) {}
     // Once a second: elapsed "12s", and the new tail when the output grew; at
-    // the end of the step the final "12.3s" without a tail.
+    // the end of the step the final "12.3s", with the tail if it grew since.
     virtual void on_task_output(std::size_t /*index*/, const std::string& /*elapsed*/,
                                 const std::optional<std::string>& /*tail*/)
     {

@@ -88,18 +88,22 @@ public:
             return;
         const std::string elapsed =
             format_tick_elapsed(std::chrono::duration<double>(now - m_start).count());
-        std::optional<std::string> output;
-        if (m_view.has_output_panel) {
-            std::lock_guard lock(m_shared.mutex);
-            std::pair<std::size_t, std::size_t> sizes{m_shared.out.data.size(), m_shared.err.data.size()};
-            if (sizes != m_last_sizes) {
-                m_last_sizes = sizes;
-                output = render_live_output(m_shared.out.data, m_shared.err.data);
-            }
-        }
         if (m_view.on_tick)
-            m_view.on_tick(elapsed, output);
+            m_view.on_tick(elapsed, unseen_output());
         m_next = Clock::now() + m_interval;
+    }
+
+    // The panel's tail when the buffers grew since it was last rendered.
+    std::optional<std::string> unseen_output()
+    {
+        if (!m_view.has_output_panel)
+            return std::nullopt;
+        std::lock_guard lock(m_shared.mutex);
+        std::pair<std::size_t, std::size_t> sizes{m_shared.out.data.size(), m_shared.err.data.size()};
+        if (sizes == m_last_sizes)
+            return std::nullopt;
+        m_last_sizes = sizes;
+        return render_live_output(m_shared.out.data, m_shared.err.data);
     }
 
 private:
@@ -236,13 +240,15 @@ TaskOutcome run_task_process(platform::Process& process, const PipedStreams& str
         if (err_pump.joinable())
             err_pump.join();
 
+        // What the child wrote after the last refresh (often the error) still reaches the panel.
+        std::optional<std::string> last_output = ticker.unseen_output();
         outcome.returncode = *code;
         outcome.skipped = skipped;
         outcome.stdout_bytes = std::move(shared.out.data);
         outcome.stderr_bytes = std::move(shared.err.data);
         outcome.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (view.on_tick)
-            view.on_tick(format_final_elapsed(outcome.elapsed), std::nullopt);
+            view.on_tick(format_final_elapsed(outcome.elapsed), last_output);
         return outcome;
     } catch (...) {
         // Never leave a child or a reader behind when supervision fails.

@@ -58,7 +58,7 @@ struct PipedStreams {
 // Where the runner reports, always from the thread that called it.
 struct TaskRunnerView {
     // Every tick: elapsed "12s" and, for a step with an output panel whose
-    // buffers grew, the live tail. At the end once more with "12.3s" and no tail.
+    // buffers grew, the live tail. At the end once more with "12.3s" and the tail if it grew since.
     std::function<void(const std::string& elapsed, const std::optional<std::string>& output)> on_tick;
     bool has_output_panel = true;
     // The step log; empty means log_step.

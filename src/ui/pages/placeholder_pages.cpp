@@ -39,11 +39,6 @@ QWidget* get_dashboard_view(shell::MainWindow&)
     return header_page(header);
 }
 
-QWidget* get_deployment_view(shell::MainWindow&)
-{
-    return header_page(make_page_header(mi("rocket_launch", IconStyle::Outlined), QStringLiteral("Velmor Deployment")));
-}
-
 QWidget* get_domain_join_view(shell::MainWindow&)
 {
     return header_page(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join")));

@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace voradoriva::ui::material {
@@ -36,6 +39,10 @@ struct AppState {
     std::function<void()> go_to_file_downloads;
     bool otp_busy = false;
     OtpLockout otp_lockout;
+    // The Dashboard's last results; absent until it has checked (no warning).
+    std::optional<bool> sys_check_error;
+    // The antivirus check: (state word, display text).
+    std::optional<std::pair<std::string, std::string>> tm_check_result;
 };
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.

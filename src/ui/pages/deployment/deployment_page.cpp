@@ -1,0 +1,390 @@
+#include "deployment_page.h"
+
+#include "core/config_store.h"
+#include "core/deployment_preflight.h"
+#include "core/deployment_state.h"
+#include "core/logging.h"
+#include "core/report_upload.h"
+#include "core/step_log.h"
+#include "deployment_dialogs.h"
+#include "deployment_progress.h"
+#include "deployment_selection.h"
+#include "ui/material/icons.h"
+#include "ui/material/palette.h"
+#include "ui/material/widgets.h"
+#include "ui/pages/page_builders.h"
+#include "ui/shell/main_window.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace voradoriva::ui::pages {
+
+using namespace material;
+using deployment::DeploymentSelection;
+using deployment::PageDialog;
+using deployment::ProgressScreen;
+
+namespace {
+
+std::optional<DeploymentRunSetup>& run_setup_override()
+{
+    static std::optional<DeploymentRunSetup> setup;
+    return setup;
+}
+
+// The page's floating action button: a rocket and "Start".
+class StartButton : public QPushButton {
+public:
+    explicit StartButton(QWidget* parent = nullptr) : QPushButton(parent)
+    {
+        setFixedSize(100, 48);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Ctrl + Enter to Launch"));
+        setAccessibleName(QStringLiteral("Start"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addStretch();
+        auto* icon = make_icon_label(mi("rocket"), 20, on_surface(), this);
+        auto* text = make_text(QStringLiteral("Start"), 15, on_surface(), true, this);
+        for (QLabel* label : {icon, text}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->addWidget(label);
+        }
+        row->addStretch();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor fill(0x1F, 0x4E, 0x9E);
+        if (isDown())
+            fill = fill.darker(120);
+        else if (underMouse())
+            fill = fill.lighter(115);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+        if (hasFocus()) {
+            p.setBrush(with_opacity(Qt::white, 0.12));
+            p.drawRoundedRect(QRectF(rect()), 16, 16);
+        }
+    }
+};
+
+void write_step(const std::string& message)
+{
+    if (std::error_code ec = core::log_step(message))
+        core::log_warning("Could not write the deployment step log: " + ec.message());
+}
+
+} // namespace
+
+DeploymentRunSetup default_run_setup()
+{
+    DeploymentRunSetup setup;
+    setup.services.machine_context_header = [] { return core::get_machine_context_header(); };
+    setup.services.upload = [](const std::string& category, const std::string& filename, const std::string& content) {
+        core::upload_to_velmor_storage(category, filename, content);
+    };
+    setup.services.upload_filename = [](const std::string& extension) {
+        return core::build_upload_filename(extension);
+    };
+    setup.services.dated_category = [](const std::string& base) { return core::dated_category(base); };
+    return setup;
+}
+
+void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
+{
+    run_setup_override() = std::move(setup);
+}
+
+DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The page replaces the shell's handler, so Escape here never ends the application.
+    m_window.setKeyHandler(
+        [page = QPointer<DeploymentPage>(this)](QKeyEvent* event) { return page && page->on_keyboard(event); });
+    if (m_window.state().deployment_running) {
+        root->addWidget(make_text(QStringLiteral("Deployment is running..."), 28, on_surface(), false, this));
+        root->addStretch();
+        return;
+    }
+    m_stack = new QStackedLayout;
+    root->addLayout(m_stack, 1);
+    m_selection = new DeploymentSelection(this);
+    m_stack->addWidget(m_selection);
+
+    auto* start = new StartButton;
+    connect(start, &QPushButton::clicked, this, [this] { request_start(); });
+    m_start_button = start;
+    m_window.setFloatingActionButton(start);
+
+    check_unfinished_deployment();
+}
+
+DeploymentPage::~DeploymentPage()
+{
+    if (m_run) {
+        // Only reached when the window goes away mid-run (the shell keeps the
+        // page while a run lasts): end the child rather than wait for it.
+        m_run->request_cancel();
+        m_run.reset();
+    }
+    if (m_resume_dialog) {
+        m_window.state().resume_dialog_open = false;
+        delete m_resume_dialog.data();
+    }
+    delete m_confirm_dialog.data();
+}
+
+PageDialog* DeploymentPage::openDialog() const
+{
+    for (const auto& dialog : {m_confirm_dialog, m_end_dialog, m_resume_dialog})
+        if (dialog && dialog->isVisible())
+            return dialog.data();
+    return nullptr;
+}
+
+bool DeploymentPage::on_keyboard(QKeyEvent* event)
+{
+    if (m_window.state().deployment_running || !m_selection || openDialog())
+        return false;
+    const int key = event->key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        const auto& presets = core::PRESETS_LIST();
+        const auto position = static_cast<std::size_t>(key - Qt::Key_F1);
+        if (position >= presets.size())
+            return false;
+        m_selection->apply_preset(presets[position]);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        m_selection->uncheck_all();
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers().testFlag(Qt::ControlModifier)) {
+        request_start();
+        return true;
+    }
+    return false;
+}
+
+std::vector<core::DeploymentTask> DeploymentPage::collect_tasks() const
+{
+    return m_selection ? core::collect_tasks(m_selection->checkedIds()) : std::vector<core::DeploymentTask>{};
+}
+
+std::vector<std::string> DeploymentPage::preflight_warnings() const
+{
+    core::PreflightInputs inputs;
+    inputs.sys_check_error = m_window.state().sys_check_error;
+    inputs.tm_check_result = m_window.state().tm_check_result;
+    inputs.config = core::load_configuration();
+    return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
+                                                            : std::vector<const core::CatalogEntry*>{});
+}
+
+void DeploymentPage::request_start()
+{
+    if (m_window.state().deployment_running || !m_selection || openDialog())
+        return;
+    const int programs = m_selection->checkedProgramCount();
+    const int tweaks = m_selection->checkedTweakCount();
+    if (programs == 0 && tweaks == 0)
+        return;
+    m_confirm_dialog = deployment::build_start_dialog(&m_window, preflight_warnings(), programs, tweaks,
+                                                      [page = QPointer<DeploymentPage>(this)] {
+                                                          if (page)
+                                                              page->confirm_start();
+                                                      });
+}
+
+void DeploymentPage::confirm_start()
+{
+    if (m_window.state().deployment_running)
+        return;
+    m_window.state().deployment_running = true;
+    QTimer::singleShot(0, this, [this] { start_deployment(); });
+}
+
+void DeploymentPage::start_deployment()
+{
+    m_window.removeFloatingActionButton();
+    std::vector<core::DeploymentTask> selection = collect_tasks();
+    // Until the run has its screen (the machine context may take seconds),
+    // the confirmed selection cannot be changed under it.
+    m_selection->setEnabled(false);
+
+    if (m_run) { // the previous run of this page has ended; its thread is done
+        m_run->wait();
+        m_run.reset();
+    }
+    if (m_observer)
+        m_observer->deactivate();
+    const DeploymentRunSetup setup = run_setup_override().value_or(default_run_setup());
+    m_observer = std::make_unique<deployment::QueuedObserver>(this, static_cast<core::DeploymentObserver&>(*this),
+                                                              setup.engine_hook);
+    m_run = std::make_unique<core::DeploymentRun>(*m_observer, setup.services, setup.timings);
+    m_run->start(std::move(selection));
+}
+
+void DeploymentPage::request_skip()
+{
+    if (m_run && m_run->request_skip() && m_progress)
+        m_progress->skipButton()->setEnabled(false);
+}
+
+void DeploymentPage::request_cancel()
+{
+    if (!m_run || !m_run->request_cancel() || !m_progress)
+        return;
+    m_progress->cancelButton()->setEnabled(false);
+    m_progress->cancelButton()->setLabel(QStringLiteral("Cancelling..."));
+}
+
+void DeploymentPage::on_run_started(const std::vector<core::DeploymentTask>& tasks)
+{
+    m_selection->setEnabled(true);
+    if (m_progress) {
+        m_stack->removeWidget(m_progress);
+        m_progress->deleteLater();
+    }
+    m_progress = new ProgressScreen(tasks.size(), this);
+    connect(m_progress->skipButton(), &QPushButton::clicked, this, [this] { request_skip(); });
+    connect(m_progress->cancelButton(), &QPushButton::clicked, this, [this] { request_cancel(); });
+    m_stack->addWidget(m_progress);
+    m_stack->setCurrentWidget(m_progress);
+}
+
+void DeploymentPage::on_task_started(std::size_t index, const core::DeploymentTask& task)
+{
+    if (m_progress)
+        m_progress->addRow(index, task);
+}
+
+void DeploymentPage::on_task_status_text(std::size_t index, const std::string& text)
+{
+    if (auto* row = m_progress ? m_progress->row(index) : nullptr)
+        row->setStatusText(QString::fromStdString(text));
+}
+
+void DeploymentPage::on_skip_enabled(bool enabled)
+{
+    if (m_progress)
+        m_progress->skipButton()->setEnabled(enabled);
+}
+
+void DeploymentPage::on_task_output(std::size_t index, const std::string& elapsed,
+                                    const std::optional<std::string>& tail)
+{
+    auto* row = m_progress ? m_progress->row(index) : nullptr;
+    if (!row)
+        return;
+    row->setElapsed(QString::fromStdString(elapsed));
+    if (tail)
+        row->setOutput(*tail);
+}
+
+void DeploymentPage::on_task_finished(std::size_t index, const core::TaskResult& result)
+{
+    if (auto* row = m_progress ? m_progress->row(index) : nullptr)
+        row->finish(result);
+}
+
+void DeploymentPage::on_progress(std::size_t finished, std::size_t total)
+{
+    if (m_progress)
+        m_progress->setProgress(finished, total);
+}
+
+void DeploymentPage::on_run_finished(const core::RunSummary& summary)
+{
+    if (m_progress)
+        m_progress->hideControls();
+    if (summary.step_log_error)
+        m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
+                                             .arg(QString::fromStdString(*summary.step_log_error)));
+    show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled);
+}
+
+void DeploymentPage::on_run_crashed(const std::string& error)
+{
+    m_selection->setEnabled(true);
+    m_window.state().deployment_running = false;
+    show_crash_dialog(QString::fromStdString(error));
+}
+
+void DeploymentPage::on_run_empty()
+{
+    m_selection->setEnabled(true);
+    m_window.state().deployment_running = false;
+}
+
+void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled)
+{
+    m_end_dialog = deployment::build_reboot_dialog(&m_window, summary, cancelled,
+                                                   [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
+                                                       if (window)
+                                                           window->state().deployment_running = false;
+                                                       core::answer_reboot_question(reboot);
+                                                   });
+}
+
+void DeploymentPage::show_crash_dialog(const QString& error)
+{
+    m_end_dialog = deployment::build_crash_dialog(&m_window, error);
+}
+
+void DeploymentPage::check_unfinished_deployment()
+{
+    if (m_window.state().resume_dialog_open)
+        return;
+    const std::optional<core::DeploymentState> state = core::load_state();
+    if (!state || state->finished)
+        return;
+    m_unfinished_ids.clear();
+    int unfinished = 0;
+    for (const auto& task : state->tasks)
+        if (task.status != "success") {
+            m_unfinished_ids.insert(task.id);
+            ++unfinished;
+        }
+    if (unfinished == 0) {
+        // Every task went through, only the end was never recorded.
+        core::clear_state();
+        return;
+    }
+    const int total = static_cast<int>(state->tasks.size());
+    m_window.state().resume_dialog_open = true;
+    m_resume_dialog = deployment::build_resume_dialog(&m_window, total - unfinished, total, unfinished,
+                                                      [page = QPointer<DeploymentPage>(this)](bool resume) {
+                                                          if (page)
+                                                              page->handle_resume(resume);
+                                                      });
+}
+
+void DeploymentPage::handle_resume(bool resume)
+{
+    m_window.state().resume_dialog_open = false;
+    if (resume && m_selection) {
+        const int count = m_selection->check_ids(m_unfinished_ids);
+        write_step("Resumed interrupted deployment: " + std::to_string(count) + " task(s) re-checked.");
+    }
+    m_unfinished_ids.clear();
+    core::clear_state();
+}
+
+QWidget* get_deployment_view(shell::MainWindow& window)
+{
+    return new DeploymentPage(window);
+}
+
+} // namespace voradoriva::ui::pages

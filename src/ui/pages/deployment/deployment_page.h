@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/deployment_run.h"
+#include "deployment_observer.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace voradoriva::ui::shell {
+class MainWindow;
+}
+
+namespace voradoriva::ui::pages {
+
+namespace deployment {
+class DeploymentSelection;
+class PageDialog;
+class ProgressScreen;
+} // namespace deployment
+
+// What a run started from the page uses besides the catalogue.
+struct DeploymentRunSetup {
+    core::DeploymentServices services;
+    core::RunTimings timings;
+    deployment::QueuedObserver::EngineHook engine_hook; // tests only
+};
+// The company services and the standard timings.
+DeploymentRunSetup default_run_setup();
+// Tests replace the services and timings of every later run; nothing restores the defaults.
+void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup);
+
+// The Deployment page: the selection, and from the first run on the progress
+// screen in its place. It hears the run on the UI thread only (through a
+// QueuedObserver); everything it asks of the run is thread-safe.
+class DeploymentPage : public QWidget, private core::DeploymentObserver {
+public:
+    explicit DeploymentPage(shell::MainWindow& window);
+    ~DeploymentPage() override;
+
+    // The page's key handler: presets on F1.., Escape unchecks all,
+    // Ctrl+Enter starts. Silent while a run is under way or a dialog of the
+    // page waits for an answer.
+    bool on_keyboard(QKeyEvent* event);
+    std::vector<core::DeploymentTask> collect_tasks() const;
+    std::vector<std::string> preflight_warnings() const;
+    void request_start();
+    void request_skip();
+    void request_cancel();
+    void check_unfinished_deployment();
+    void handle_resume(bool resume);
+
+    // Null on the page that only says a run is in progress.
+    deployment::DeploymentSelection* selection() const { return m_selection; }
+    // The screen of the latest run, if any.
+    deployment::ProgressScreen* progressScreen() const { return m_progress; }
+    QPushButton* startButton() const { return m_start_button; }
+    // The page's dialog that is open, if any.
+    deployment::PageDialog* openDialog() const;
+
+private:
+    void confirm_start();
+    void start_deployment();
+    void show_reboot_dialog(const QString& summary, bool cancelled);
+    void show_crash_dialog(const QString& error);
+
+    // The run's reports, on the UI thread.
+    void on_run_started(const std::vector<core::DeploymentTask>& tasks) override;
+    void on_task_started(std::size_t index, const core::DeploymentTask& task) override;
+    void on_task_status_text(std::size_t index, const std::string& text) override;
+    void on_skip_enabled(bool enabled) override;
+    void on_task_output(std::size_t index, const std::string& elapsed, const std::optional<std::string>& tail) override;
+    void on_task_finished(std::size_t index, const core::TaskResult& result) override;
+    void on_progress(std::size_t finished, std::size_t total) override;
+    void on_run_finished(const core::RunSummary& summary) override;
+    void on_run_crashed(const std::string& error) override;
+    void on_run_empty() override;
+
+    shell::MainWindow& m_window;
+    QStackedLayout* m_stack = nullptr;
+    deployment::DeploymentSelection* m_selection = nullptr;
+    deployment::ProgressScreen* m_progress = nullptr;
+    QPointer<QPushButton> m_start_button;
+    QPointer<deployment::PageDialog> m_confirm_dialog;
+    QPointer<deployment::PageDialog> m_end_dialog;
+    QPointer<deployment::PageDialog> m_resume_dialog;
+    std::set<std::string> m_unfinished_ids;
+    // The observer is declared first so that it outlives the run's thread.
+    std::unique_ptr<deployment::QueuedObserver> m_observer;
+    std::unique_ptr<core::DeploymentRun> m_run;
+};
+
+} // namespace voradoriva::ui::pages

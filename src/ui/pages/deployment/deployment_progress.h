@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/deployment_run.h"
+#include "ui/material/widgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voradoriva::ui::pages::deployment {
+
+// One task of a run: status icon, name, status and elapsed text and, unless
+// the task is detached, an expandable panel with the tail of its output.
+class TaskRow : public material::Card {
+public:
+    TaskRow(const core::DeploymentTask& task, QWidget* parent = nullptr);
+
+    void setStatusText(const QString& text);
+    void setElapsed(const QString& text);
+    // Shows the tail unless it is what the panel already shows. While the
+    // technician holds a selection in the panel the new text waits, so the
+    // selection is not lost under the mouse.
+    void setOutput(const std::string& tail);
+    // The end look for the task's status.
+    void finish(const core::TaskResult& result);
+
+    bool hasOutputPanel() const { return m_output != nullptr; }
+    bool isExpanded() const { return m_panel && m_panel->isVisible(); }
+    void setExpanded(bool expanded);
+
+    QAbstractButton* header() const { return m_header; }
+    QLabel* statusLabel() const { return m_status; }
+    QLabel* elapsedLabel() const { return m_elapsed; }
+    QString iconName() const { return m_icon_name; }
+    QColor iconColor() const { return m_icon_color; }
+    QPlainTextEdit* output() const { return m_output; }
+    QString title() const { return m_title->text(); }
+
+private:
+    void setIcon(const char* name, const QColor& color);
+    void setStatus(const QString& text, const QColor& color);
+    void showPendingOutput();
+
+    QAbstractButton* m_header;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_status;
+    QLabel* m_elapsed;
+    QLabel* m_chevron = nullptr;
+    QWidget* m_panel = nullptr;
+    QPlainTextEdit* m_output = nullptr;
+    QString m_icon_name;
+    QColor m_icon_color;
+    std::string m_shown;
+    std::optional<std::string> m_pending;
+};
+
+// What the page shows while and after a run: title with Skip and Cancel,
+// overall progress, and the list of task rows that follows new rows.
+class ProgressScreen : public QWidget {
+public:
+    ProgressScreen(std::size_t total, QWidget* parent = nullptr);
+
+    material::SpinnerButton* skipButton() const { return m_skip; }
+    material::SpinnerButton* cancelButton() const { return m_cancel; }
+    QProgressBar* progressBar() const { return m_bar; }
+    QLabel* progressText() const { return m_progress_text; }
+    QScrollArea* resultsList() const { return m_scroll; }
+
+    TaskRow* addRow(std::size_t index, const core::DeploymentTask& task);
+    TaskRow* row(std::size_t index) const;
+    std::size_t rowCount() const;
+    void setProgress(std::size_t finished, std::size_t total);
+    // After a normal end: nothing left to skip or cancel.
+    void hideControls();
+
+private:
+    material::SpinnerButton* m_skip;
+    material::SpinnerButton* m_cancel;
+    QProgressBar* m_bar;
+    QLabel* m_progress_text;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    std::vector<TaskRow*> m_rows; // by task index; null until added
+};
+
+} // namespace voradoriva::ui::pages::deployment

@@ -1,0 +1,370 @@
+// A deployment cut short the hard way, against a private instance of the
+// server kit: the application (started as the program starts, in a child
+// process of this test) gets its keys from the kit, the technician picks the
+// "Light" preset and starts; the process is killed while a step runs. The next
+// start offers the resume with the right counts, and the resumed run ends with
+// its session log in the kit's storage.
+//
+// The child is this executable in a harness mode that starts the application
+// exactly as main() does and then acts as the technician through the window's
+// own input: the shipped program carries no switch that starts a deployment.
+#include "core/deployment_state.h"
+#include "core/error_alerts.h"
+#include "core/logging.h"
+#include "core/resources.h"
+#include "core/settings.h"
+#include "core/step_log.h"
+#include "net/curl_http.h"
+#include "platform/single_instance.h"
+#include "support_env.h"
+#include "ui/app_controller.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
+#include "ui/pages/deployment/deployment_page.h"
+#include "ui/pages/deployment/deployment_selection.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/nav_rail.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <unistd.h>
+
+using namespace voradoriva;
+using ui::pages::DeploymentPage;
+using ui::pages::deployment::PageDialog;
+using ui::shell::MainWindow;
+
+namespace {
+
+const QString kKitDir = QStringLiteral(VR_KIT_DIR);
+constexpr int kWait = 60000;
+
+// --- the child: the application and the technician -------------------------------------------
+
+// One line of JSON on stdout per thing the parent wants to know.
+void report(const nlohmann::json& event)
+{
+    std::printf("%s\n", event.dump().c_str());
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const std::string& why)
+{
+    report({{"event", "error"}, {"why", why}});
+    std::_Exit(2);
+}
+
+template <typename F> void wait_until(F ready, const std::string& what)
+{
+    if (!QTest::qWaitFor(ready, kWait))
+        fail("timed out waiting for " + what);
+}
+
+DeploymentPage* deployment_page(MainWindow& window)
+{
+    return dynamic_cast<DeploymentPage*>(window.mainLayout()->currentPage());
+}
+
+PageDialog* open_dialog(MainWindow& window)
+{
+    DeploymentPage* page = deployment_page(window);
+    return page ? page->openDialog() : nullptr;
+}
+
+// Opens the Deployment page from the rail, as a click would.
+DeploymentPage& open_deployment_page(MainWindow& window)
+{
+    wait_until([&] { return window.currentScreen() == window.mainLayout(); }, "the main layout");
+    ui::shell::NavRail* rail = window.mainLayout()->navRail();
+    QTest::mouseClick(rail, Qt::LeftButton, {},
+                      rail->destinationRect(ui::shell::MainLayout::kDeploymentIndex).center());
+    DeploymentPage* page = deployment_page(window);
+    if (!page || !page->selection())
+        fail("the rail did not open the Deployment page");
+    return *page;
+}
+
+// The Start button, then the confirmation's start action (with or without warnings).
+void start_deployment(MainWindow& window)
+{
+    QWidget* start = window.floatingActionButton();
+    if (!start)
+        fail("no Start button");
+    QTest::mouseClick(start, Qt::LeftButton);
+    wait_until([&] { return open_dialog(window) != nullptr; }, "the confirmation");
+    PageDialog* confirm = open_dialog(window);
+    QPushButton* go = confirm->action("Start Anyway") ? confirm->action("Start Anyway") : confirm->action("Start");
+    if (!go)
+        fail("the confirmation has no start action");
+    QTest::mouseClick(go, Qt::LeftButton);
+    wait_until([&] { return deployment_page(window)->progressScreen() != nullptr; }, "the progress screen");
+}
+
+// "start": Light preset, start, then wait to be killed. "resume": answer the
+// question, start the re-checked selection, answer the reboot question.
+void act(MainWindow& window, const QString& mode)
+{
+    DeploymentPage& page = open_deployment_page(window);
+    if (mode == QLatin1String("start")) {
+        if (open_dialog(window))
+            fail("a resume question on a fresh machine");
+        QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+        report({{"event", "selected"}, {"tweaks", page.selection()->checkedTweakCount()}});
+        start_deployment(window);
+        report({{"event", "started"}});
+        return; // runs until the parent kills the process
+    }
+    wait_until([&] { return open_dialog(window) != nullptr; }, "the resume question");
+    PageDialog* question = open_dialog(window);
+    report(
+        {{"event", "question"}, {"title", question->title().toStdString()}, {"text", question->text().toStdString()}});
+    QTest::mouseClick(question->action(QStringLiteral("Resume")), Qt::LeftButton);
+    report({{"event", "rechecked"}, {"ids", page.selection()->checkedIds()}});
+    start_deployment(window);
+    wait_until([&] { return open_dialog(window) != nullptr; }, "the end of the run");
+    PageDialog* end = open_dialog(window);
+    report({{"event", "finished"}, {"title", end->title().toStdString()}, {"text", end->text().toStdString()}});
+    QTest::mouseClick(end->action(QStringLiteral("No, I'll do it later")), Qt::LeftButton);
+    report({{"event", "answered"}, {"running", window.state().deployment_running}});
+}
+
+// The start-up of main(), then the technician.
+int child_main(int argc, char** argv, const QString& mode)
+{
+    core::set_resource_dir(core::resource_dir()); // the working directory: data/
+    if (!core::setup_application_log())
+        fail("no log folder");
+    core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
+    auto settings = core::load_settings();
+    if (!platform::acquire_single_instance_lock())
+        fail("the single-instance lock is still held");
+    static net::CurlHttpClient http(settings.settings.extra_ca_file);
+    core::set_http_client(&http);
+
+    QApplication app(argc, argv);
+    ui::apply_dark_theme(app);
+    ui::AppController controller;
+    controller.start();
+    QTimer::singleShot(0, &app, [&] { act(*controller.window(), mode); });
+    return app.exec();
+}
+
+// --- the parent --------------------------------------------------------------------------------
+
+std::optional<QString> kit_unavailable()
+{
+    if (!QFileInfo::exists(kKitDir + QStringLiteral("/start-kit.sh")))
+        return QStringLiteral("%1/start-kit.sh is missing").arg(kKitDir);
+    if (::geteuid() != 0)
+        return QStringLiteral("start-kit.sh must run as root (the server drops to www-data)");
+    for (const char* tool : {"apache2", "php", "openssl"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/usr/bin"}).isEmpty())
+            return QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(QString::fromLatin1(tool));
+    return std::nullopt;
+}
+
+// The run directory's kit.env as a map.
+QMap<QString, QString> read_kit_env(const QString& run_dir)
+{
+    QMap<QString, QString> vars;
+    QFile env(run_dir + QStringLiteral("/kit.env"));
+    if (env.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : env.readAll().split('\n'))
+            if (const int eq = line.indexOf('='); eq > 0)
+                vars.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    return vars;
+}
+
+// The application in its harness mode, with its own stdout read line by line.
+class AppProcess {
+public:
+    AppProcess(const QProcessEnvironment& env, const QString& mode)
+    {
+        QProcessEnvironment with_mode = env;
+        with_mode.insert(QStringLiteral("VR_DEPLOYMENT_E2E_CHILD"), mode);
+        m_process.setProcessEnvironment(with_mode);
+        m_process.setWorkingDirectory(QStringLiteral(VR_DATA_DIR));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~AppProcess() { kill(); }
+
+    // The next event of that name; an "error" event or the end of the process is reported instead.
+    nlohmann::json next(const std::string& name)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kWait) {
+            while (m_process.canReadLine()) {
+                auto event = nlohmann::json::parse(m_process.readLine().toStdString(), nullptr, false);
+                if (event.is_object() && (event.value("event", "") == name || event.value("event", "") == "error"))
+                    return event;
+            }
+            if (m_process.state() == QProcess::NotRunning)
+                return {{"event", "error"}, {"why", "the application ended"}};
+            m_process.waitForReadyRead(200);
+        }
+        return {{"event", "error"}, {"why", "timed out waiting for " + name}};
+    }
+
+    // The hard way: no chance to save anything.
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+std::vector<std::string> storage_files(const QString& storage_dir, const QString& category)
+{
+    std::vector<std::string> files;
+    QDirIterator it(storage_dir + QLatin1Char('/') + category, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.push_back(it.next().toStdString());
+    return files;
+}
+
+} // namespace
+
+class TstDeploymentE2E : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_run_dir;
+    QMap<QString, QString> m_kit;
+
+private slots:
+    void initTestCase()
+    {
+        if (auto why = kit_unavailable())
+            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
+        QProcess start;
+        start.start(kKitDir + QStringLiteral("/start-kit.sh"), {});
+        QVERIFY(start.waitForFinished(180000));
+        QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
+                 start.readAllStandardError().constData());
+        m_run_dir = QString::fromLocal8Bit(start.readAllStandardOutput()).trimmed();
+        m_kit = read_kit_env(m_run_dir);
+        QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_run_dir.isEmpty())
+            return;
+        QProcess::execute(kKitDir + QStringLiteral("/stop-kit.sh"), {m_run_dir});
+        QDir(m_run_dir).removeRecursively();
+    }
+
+    void killed_mid_run_then_resumed_on_the_next_start()
+    {
+        test::TempDir dir;
+        const auto bin = dir / "bin";
+        // Each step takes a while, so the kill lands mid-run; cmd.exe also
+        // answers the serial and model query of the session header.
+        const std::vector<std::string> slow = {"print", "SN-4711", "print", "Model X", "sleep", "1500", "exit", "0"};
+        for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
+            test::install_standin(bin, tool, slow);
+        test::install_standin(bin, "taskkill", {"exit", "0"});
+        test::install_standin(bin, "shutdown", {"record", (dir / "shutdown.record").string()});
+        std::filesystem::create_directories(dir / "runtime");
+        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", QString::fromStdString((dir / "programdata").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        env.insert("PATH", QString::fromStdString(bin.string()) + ":" + env.value("PATH"));
+        env.insert("VORADORIVA_SETTINGS", m_kit.value("KIT_SETTINGS"));
+        env.insert("COMPUTERNAME", "PC-E2E");
+        env.insert("USERNAME", "tech");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        test::ScopedEnv programdata("PROGRAMDATA", (dir / "programdata").string());
+
+        // First start: Light, started, killed while the fourth task runs.
+        {
+            AppProcess app(env, "start");
+            auto selected = app.next("selected");
+            QVERIFY2(selected["event"] == "selected", selected.dump().c_str());
+            QCOMPARE(selected["tweaks"].get<int>(), 18);
+            auto started = app.next("started");
+            QVERIFY2(started["event"] == "started", started.dump().c_str());
+            const bool mid_run = QTest::qWaitFor(
+                [] {
+                    auto state = core::load_state();
+                    return state && std::count_if(state->tasks.begin(), state->tasks.end(),
+                                                  [](const auto& t) { return t.status == "success"; }) == 3;
+                },
+                kWait);
+            QVERIFY(mid_run);
+            app.kill();
+        }
+        auto state = core::load_state();
+        QVERIFY(state);
+        QVERIFY(!state->finished);
+        QCOMPARE(state->tasks.size(), std::size_t(20));
+
+        // Second start: the question, the resumed run, its log in the storage.
+        for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
+            test::install_standin(bin, tool, {"print", "SN-4711", "print", "Model X", "exit", "0"});
+        AppProcess app(env, "resume");
+        auto question = app.next("question");
+        QVERIFY2(question["event"] == "question", question.dump().c_str());
+        QCOMPARE(question["title"].get<std::string>(), std::string("Unfinished Deployment Found"));
+        QCOMPARE(question["text"].get<std::string>(),
+                 std::string("A previous deployment was interrupted (3/20 tasks completed).\n"
+                             "Resume the remaining 17 task(s)?"));
+        auto rechecked = app.next("rechecked");
+        QCOMPARE(rechecked["ids"].size(), std::size_t(16));
+        auto finished = app.next("finished");
+        QVERIFY2(finished["event"] == "finished", finished.dump().c_str());
+        QCOMPARE(finished["title"].get<std::string>(), std::string("Deployment Finished"));
+        QCOMPARE(finished["text"].get<std::string>(),
+                 std::string("18 succeeded.\n\nDo you want to reboot the system now?"));
+        auto answered = app.next("answered");
+        QVERIFY2(answered["event"] == "answered" && answered["running"] == false, answered.dump().c_str());
+
+        // The upload runs on its own thread after the run; the kit stores it.
+        const QString storage = m_kit.value("KIT_STORAGE_DIR");
+        QVERIFY(QTest::qWaitFor([&] { return !storage_files(storage, "DeploymentLogs").empty(); }, kWait));
+        app.kill();
+        const auto uploads = storage_files(storage, "DeploymentLogs");
+        QCOMPARE(uploads.size(), std::size_t(1)); // the killed run never reached its footer
+        const std::string uploaded = test::read_text(uploads[0]);
+        if (qEnvironmentVariableIsSet("VR_E2E_SHOW"))
+            std::fprintf(stderr, "%s\n", uploaded.c_str());
+        QVERIFY2(uploads[0].find("_PC-E2E.log") != std::string::npos, uploads[0].c_str());
+        for (const char* part : {"SESSION START: ", "User: tech", "PC: PC-E2E", "Serial: SN-4711", "Model: Model X",
+                                 "Starting: Empty Recycling Bin via bat", "SESSION END: ", "18 succeeded."})
+            QVERIFY2(uploaded.find(part) != std::string::npos, part);
+        const std::string day_log = test::read_text(core::step_log_path(std::chrono::system_clock::now()));
+        QVERIFY(day_log.find("] Resumed interrupted deployment: 16 task(s) re-checked.\r\n") != std::string::npos);
+        QVERIFY(day_log.find("] User postponed reboot.\r\n") != std::string::npos);
+        QVERIFY(uploaded.find("User postponed reboot.") == std::string::npos);
+        QVERIFY(!std::filesystem::exists(dir / "shutdown.record"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("VR_DEPLOYMENT_E2E_CHILD"))
+        return child_main(argc, argv, qEnvironmentVariable("VR_DEPLOYMENT_E2E_CHILD"));
+    QApplication app(argc, argv);
+    TstDeploymentE2E test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_deployment_e2e.moc"

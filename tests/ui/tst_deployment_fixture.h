@@ -1,0 +1,161 @@
+#pragma once
+// The surroundings of a Deployment page test: a private machine folder, a
+// resource folder whose scripts are lists of test-helper actions, stand-ins for
+// every Windows tool a run may start (so nothing reaches the host's own
+// shutdown), and the window showing the page with fast run timings.
+
+#include "core/deployment_state.h"
+#include "core/paths.h"
+#include "core/resources.h"
+#include "core/step_log.h"
+#include "support_env.h"
+#include "ui/material/widgets.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
+#include "ui/pages/deployment/deployment_page.h"
+#include "ui/pages/deployment/deployment_progress.h"
+#include "ui/pages/deployment/deployment_selection.h"
+#include "ui/pages/page_builders.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/nav_rail.h"
+
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace voradoriva::test {
+
+using namespace std::chrono_literals;
+using ui::pages::DeploymentPage;
+using ui::pages::deployment::PageDialog;
+
+// Uploads of the session log, as the run hands them over.
+struct UploadLog {
+    struct Upload {
+        std::string category, filename, content;
+    };
+    std::mutex mutex;
+    std::vector<Upload> uploads;
+
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return uploads.size();
+    }
+};
+
+class DeploymentEnv {
+public:
+    DeploymentEnv()
+        : m_programdata("PROGRAMDATA", (m_dir / "programdata").string()), m_user("USERNAME", std::string("tech")),
+          m_host("COMPUTERNAME", std::string("PC-7")), m_path(m_dir / "bin"), m_old_resources(core::resource_dir())
+    {
+        core::ensure_directory(core::log_dir());
+        std::filesystem::create_directories(resources() / "scripts" / "bat");
+        std::filesystem::create_directories(resources() / "scripts" / "ps1");
+        // The icons of the real data folder, so the tiles look as shipped.
+        std::filesystem::create_directory_symlink(std::filesystem::path(VR_SOURCE_DIR) / "data" / "assets",
+                                                  resources() / "assets");
+        core::set_resource_dir(resources().string());
+        // A script's content is the list of actions its interpreter carries out.
+        install_standin(m_dir / "bin", "cmd.exe", {"run-file"});
+        install_standin(m_dir / "bin", "powershell.exe", {"run-file"});
+        install_standin(m_dir / "bin", "winget", {"exit", "0"});
+        install_standin(m_dir / "bin", "taskkill", {"exit", "0"});
+        install_standin(m_dir / "bin", "shutdown", {"record", shutdown_record().string()});
+
+        setup.services.machine_context_header = [] { return std::string("PC: PC-7\nSerial: S1"); };
+        setup.services.upload = [log = uploads](const std::string& c, const std::string& f, const std::string& b) {
+            std::lock_guard lock(log->mutex);
+            log->uploads.push_back({c, f, b});
+        };
+        setup.services.upload_filename = [](const std::string& ext) { return "session." + ext; };
+        setup.services.dated_category = [](const std::string& base) { return base + "/2025-06"; };
+        setup.timings.pause_after_task = 20ms;
+        setup.timings.runner.tick_interval = 50ms;
+        setup.timings.runner.drain_timeout = 1000ms;
+        ui::pages::set_deployment_run_setup_for_tests(setup);
+        ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
+    }
+
+    ~DeploymentEnv()
+    {
+        ui::pages::set_deployment_run_setup_for_tests(std::nullopt);
+        ui::shell::MainWindow::setTerminateHookForTests({});
+        core::set_resource_dir(m_old_resources);
+    }
+
+    std::filesystem::path resources() const { return m_dir / "res"; }
+    std::filesystem::path shutdown_record() const { return m_dir / "shutdown.record"; }
+
+    // `id` as in the catalogue, e.g. R"(scripts\bat\disableFastBoot.bat)".
+    void write_script(const std::string& id, const std::vector<std::string>& actions)
+    {
+        std::string text;
+        for (const auto& a : actions)
+            text += a + "\n";
+        write_text(core::get_resource_path(id), text);
+    }
+
+    void write_config(const nlohmann::json& config)
+    {
+        std::filesystem::create_directories(m_dir / "programdata" / "VoradoRiva");
+        write_text(m_dir / "programdata" / "VoradoRiva" / "velmor_config.json", config.dump());
+    }
+
+    static std::string step_log() { return read_text(core::step_log_path(std::chrono::system_clock::now())); }
+
+    std::shared_ptr<UploadLog> uploads = std::make_shared<UploadLog>();
+    // What every run of the test uses: recorded uploads, fast timings.
+    ui::pages::DeploymentRunSetup setup;
+    int terminated = 0;
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_programdata;
+    ScopedEnv m_user;
+    ScopedEnv m_host;
+    ScopedPath m_path;
+    std::string m_old_resources;
+};
+
+// The window with the main layout on screen and the Deployment page chosen on the rail.
+class DeploymentWindow {
+public:
+    DeploymentWindow()
+    {
+        window.resize(1280, 800);
+        window.mainLayout()->show_page(0);
+        window.showScreen(window.mainLayout());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        click_rail(ui::shell::MainLayout::kDeploymentIndex);
+    }
+
+    void click_rail(int index)
+    {
+        ui::shell::NavRail* rail = window.mainLayout()->navRail();
+        QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(index).center());
+    }
+
+    DeploymentPage* page() const { return dynamic_cast<DeploymentPage*>(window.mainLayout()->currentPage()); }
+    ui::pages::deployment::DeploymentSelection& selection() const { return *page()->selection(); }
+    ui::pages::deployment::ProgressScreen* progress() const { return page()->progressScreen(); }
+    PageDialog* dialog() const { return page() ? page()->openDialog() : nullptr; }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+
+    void check(const std::string& id) const { selection().checkBox(id)->setChecked(true); }
+
+    ui::shell::MainWindow window;
+};
+
+} // namespace voradoriva::test
