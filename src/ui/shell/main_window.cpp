@@ -63,10 +63,12 @@ MainWindow::~MainWindow()
         qApp->removeEventFilter(this);
 }
 
-MainLayout* MainWindow::mainLayout()
+MainLayout* MainWindow::mainLayout() const
 {
+    // Building on first use is not a visible change of the window.
     if (!m_main) {
-        m_main = new MainLayout(*this, m_initial_config);
+        auto* self = const_cast<MainWindow*>(this);
+        m_main = new MainLayout(*self, m_initial_config);
         m_stack->addWidget(m_main);
         if (m_on_main_built)
             m_on_main_built(*m_main);

@@ -58,7 +58,7 @@ public:
     OfflineScreen* offlineScreen() const { return m_offline; }
     LoginDialog* loginDialog() const { return m_login; }
     // Built on first use: the loading screen is painted before the rest.
-    MainLayout* mainLayout();
+    MainLayout* mainLayout() const;
     bool hasMainLayout() const { return m_main != nullptr; }
     // Runs once, right after the main layout has been built.
     void setMainLayoutBuiltHandler(std::function<void(MainLayout&)> handler) { m_on_main_built = std::move(handler); }
@@ -107,7 +107,7 @@ private:
     LoadingScreen* m_loading;
     OfflineScreen* m_offline;
     LoginDialog* m_login;
-    MainLayout* m_main = nullptr;
+    mutable MainLayout* m_main = nullptr;
     std::function<void(MainLayout&)> m_on_main_built;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
