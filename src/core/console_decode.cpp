@@ -1,5 +1,7 @@
 #include "console_decode.h"
 
+#include <atomic>
+
 #include "platform/encoding.h"
 
 #include <algorithm>
@@ -8,6 +10,19 @@
 #include <cstring>
 
 namespace voradoriva::core {
+
+namespace {
+std::atomic<unsigned> g_code_page_override{0};
+
+unsigned console_code_page()
+{
+    unsigned pinned = g_code_page_override.load();
+    return pinned ? pinned : platform::oem_code_page();
+}
+}  // namespace
+
+void set_console_code_page_for_tests(std::optional<unsigned> code_page) { g_code_page_override = code_page.value_or(0); }
+
 
 namespace {
 
@@ -220,7 +235,7 @@ Judgement judge(std::string_view s)
         return {even > odd ? Encoding::Utf16BE : Encoding::Utf16LE, 0};
     if (is_valid_utf8(s))
         return {Encoding::Utf8};
-    const unsigned cp = platform::oem_code_page();
+    const unsigned cp = console_code_page();
     if (platform::decode_code_page("A", cp))
         return {Encoding::CodePage, 0, cp};
     return {Encoding::Utf8Lossy};

@@ -14,6 +14,9 @@ namespace voradoriva::core {
 // code page has no converter. Never fails: bad input becomes U+FFFD.
 std::string decode_console_output(std::optional<std::string_view> bytes);
 
+// Tests pin the OEM code page (nothing: the system's again).
+void set_console_code_page_for_tests(std::optional<unsigned> code_page);
+
 // The live panel's view of one stream: the decoded, trimmed text's last
 // `max_chars` code points. The encoding is still judged on the whole buffer,
 // but only a window at its end is converted, so a refresh of megabytes stays

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace voradoriva::core {
 
@@ -35,7 +36,14 @@ std::error_code write_file_atomic(const std::string& path, const std::string& by
             return std::make_error_code(std::errc::io_error);
         }
     }
-    fs::rename(tmp, target, ec);
+    // Windows refuses to replace a file that someone (a reader, a virus
+    // scanner) holds open for a moment; try again briefly before giving up.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        fs::rename(tmp, target, ec);
+        if (!ec || !is_permission_error(ec))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (ec) {
         std::error_code ignore;
         fs::remove(tmp, ignore);

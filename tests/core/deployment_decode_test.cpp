@@ -4,6 +4,14 @@
 #include <gtest/gtest.h>
 
 using namespace voradoriva;
+
+namespace {
+// Pins the OEM code page for one test, on every system.
+struct OemPage {
+    explicit OemPage(const std::string& page) { core::set_console_code_page_for_tests(std::stoul(page)); }
+    ~OemPage() { core::set_console_code_page_for_tests(std::nullopt); }
+};
+}  // namespace
 using namespace std::string_literals;
 
 TEST(ConsoleDecode, RulesInOrder)
@@ -33,7 +41,7 @@ TEST(ConsoleDecode, RulesInOrder)
          "Ung\xEF\xBF\xBDltiger \xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        test::ScopedEnv oem("VORADORIVA_OEM_CODEPAGE", c.oem);
+        OemPage oem(c.oem);
         EXPECT_EQ(core::decode_console_output(c.bytes), c.text) << c.what;
     }
     EXPECT_EQ(core::decode_console_output(std::nullopt), "");
@@ -41,7 +49,7 @@ TEST(ConsoleDecode, RulesInOrder)
 
 TEST(ConsoleDecode, LargeOemBufferWithOneBadByteKeepsTheRest)
 {
-    test::ScopedEnv oem("VORADORIVA_OEM_CODEPAGE", "932");
+    OemPage oem("932");
     std::string line = "x\x82\xA0 ";   // "xあ "
     std::string bytes;
     for (int i = 0; i < 20000; ++i)
@@ -87,7 +95,7 @@ TEST(ConsoleDecode, LiveTailEqualsTheTailOfTheWholeDecode)
         {"valid UTF-8 with trailing blanks", "850", repeat("Gr\xC3\xBC\xC3\x9F" "e ", 20000) + "\r\n  "},
     };
     for (const auto& c : cases) {
-        test::ScopedEnv oem("VORADORIVA_OEM_CODEPAGE", c.oem);
+        OemPage oem(c.oem);
         const std::string whole = core::decode_console_output(c.bytes);
         for (std::size_t max : {std::size_t{1}, std::size_t{4000}})
             EXPECT_EQ(core::console_output_tail(c.bytes, max), std::string(core::last_chars(core::trim_text(whole), max)))

@@ -182,6 +182,18 @@ struct DeploymentFixture : ::testing::Test {
     }
     std::string calls(const std::string& tool) { return read_text(tools / (tool + ".log")); }
 
+    // A script's full path as the stand-in records it: a JSON text.
+    static std::string resource_json(const std::string& rel)
+    {
+        std::string out = "\"";
+        for (char c : core::get_resource_path(rel)) {
+            if (c == '\\' || c == '"')
+                out.push_back('\\');
+            out.push_back(c);
+        }
+        return out + "\"";
+    }
+
     void write_script(const std::string& id, const std::vector<std::string>& actions)
     {
         auto file = std::filesystem::path(core::get_resource_path(id));

@@ -1,11 +1,21 @@
 #include "core/task_runner.h"
 #include "support_env.h"
 
+#include "core/console_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace voradoriva;
+
+namespace {
+// Pins the OEM code page for one test, on every system.
+struct OemPage {
+    explicit OemPage(const std::string& page) { core::set_console_code_page_for_tests(std::stoul(page)); }
+    ~OemPage() { core::set_console_code_page_for_tests(std::nullopt); }
+};
+}  // namespace
 using namespace std::chrono_literals;
 
 namespace {
@@ -187,7 +197,7 @@ TEST(TaskRunner, LivePanelJoinsTrimmedStreamsAndKeepsTheTail)
     EXPECT_EQ(core::render_live_output("abcdef", "xyz", 4), "\nxyz");
     EXPECT_EQ(core::render_live_output("abcdef", "wxyz", 3), "xyz");
     // Characters, not bytes: a UTF-16 error stream and an OEM output stream.
-    test::ScopedEnv oem("VORADORIVA_OEM_CODEPAGE", "850");
+    OemPage oem("850");
     EXPECT_EQ(core::render_live_output("Ung\x81ltig", std::string("\xFF\xFE\xE4\0\xF6\0", 6), 5),
               "ig\n\xC3\xA4\xC3\xB6");
 }

@@ -1,8 +1,10 @@
 #include "core/deployment_state.h"
 #include "core/file_io.h"
+#include "core/paths.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -103,10 +105,13 @@ TEST_F(StateFixture, WritesReplaceTheFileWholeAndFailuresAreSwallowed)
     // A reader never sees a torn file: each write is a rename over the old one.
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
+    // Windows may refuse to open the file while it is being replaced; only a
+    // file that opens with partial content counts as torn.
     std::thread reader([&] {
         while (!stop)
-            if (std::filesystem::exists(state_file) && !core::load_state())
-                ++torn;
+            if (auto bytes = core::read_file(core::to_utf8(state_file)))
+                if (nlohmann::json::parse(*bytes, nullptr, false).is_discarded())
+                    ++torn;
     });
     for (int i = 0; i < 300; ++i)
         core::update_task_status(state, "a.bat", i % 2 ? "success" : "failed");
