@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utf8.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,5 @@ enum class ReferenceContext {
 // Input and output are UTF-8.
 std::string decode_html_references(std::string_view text, ReferenceContext context = ReferenceContext::Text);
 
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace voradoriva::core

@@ -1,17 +1,11 @@
 #include "core/console_decode.h"
 #include "support_env.h"
+#include "support_oem.h"
 
 #include <gtest/gtest.h>
 
 using namespace voradoriva;
-
-namespace {
-// Pins the OEM code page for one test, on every system.
-struct OemPage {
-    explicit OemPage(const std::string& page) { core::set_console_code_page_for_tests(std::stoul(page)); }
-    ~OemPage() { core::set_console_code_page_for_tests(std::nullopt); }
-};
-}  // namespace
+using voradoriva::test::OemPage;
 using namespace std::string_literals;
 
 TEST(ConsoleDecode, RulesInOrder)

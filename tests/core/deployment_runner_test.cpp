@@ -1,5 +1,6 @@
 #include "core/task_runner.h"
 #include "support_env.h"
+#include "support_oem.h"
 
 #include "core/console_decode.h"
 
@@ -8,14 +9,7 @@
 #include <thread>
 
 using namespace voradoriva;
-
-namespace {
-// Pins the OEM code page for one test, on every system.
-struct OemPage {
-    explicit OemPage(const std::string& page) { core::set_console_code_page_for_tests(std::stoul(page)); }
-    ~OemPage() { core::set_console_code_page_for_tests(std::nullopt); }
-};
-}  // namespace
+using voradoriva::test::OemPage;
 using namespace std::chrono_literals;
 
 namespace {

@@ -85,7 +85,7 @@ FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
 
     m_breadcrumbs = new QWidget(this);
     m_breadcrumbs->setObjectName(QStringLiteral("breadcrumbs"));
-    new FlowLayout(m_breadcrumbs, 2);
+    new material::FlowLayout(m_breadcrumbs, 2);
     column->addWidget(m_breadcrumbs);
 
     column->addWidget(build_search_field());

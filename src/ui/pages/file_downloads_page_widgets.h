@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/material/flow_layout.h"
 #include "ui/material/widgets.h"
 
 #include <QColor>
@@ -17,30 +18,6 @@ namespace voradoriva::ui::pages {
 // Colours of the file downloads page beyond the shared palette.
 inline QColor red_accent() { return QColor(0xFF, 0x52, 0x52); }   // red accent 200
 inline QColor blue_200() { return QColor(0x90, 0xCA, 0xF9); }
-
-// Lays its items out in a row that wraps onto further lines.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget* parent, int spacing);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-
-    std::vector<QLayoutItem*> m_items;
-    int m_spacing;
-};
 
 // A rounded card that reports a click anywhere on it.
 class ClickableCard : public material::Card {

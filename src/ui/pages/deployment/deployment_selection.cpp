@@ -2,6 +2,7 @@
 
 #include "core/resources.h"
 #include "deployment_widgets.h"
+#include "ui/material/flow_layout.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
@@ -250,7 +251,7 @@ QWidget* DeploymentSelection::build_programs_column()
         mi("apps"), QStringLiteral("Programs"), core::PROGRAMS(), 10,
         [this](const core::CatalogCategory& category, QWidget* group, QVBoxLayout* column, SearchGroup& search) {
             auto* tiles = new QWidget(group);
-            auto* flow = new FlowLayout(tiles, 20);
+            auto* flow = new material::FlowLayout(tiles, 20);
             for (const auto& entry : category.entries) {
                 auto* tile = new ProgramTile(entry, tiles);
                 flow->addWidget(tile);

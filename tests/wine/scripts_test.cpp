@@ -1,0 +1,189 @@
+// The shipped deployment scripts that only change the registry or files, run
+// by the real cmd.exe and reg.exe. They change this machine's settings, so
+// they only run inside the throwaway Wine prefix of tools/test-wine.sh.
+#include "platform/process.h"
+#include "wine_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace voradoriva;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scripts_dir()
+{
+    // VR_BAT_FIXTURES is <source>/tests/fixtures/bat.
+    return (fs::path(VR_BAT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "scripts" / "bat")
+        .make_preferred();
+}
+
+platform::CapturedRun run_script(const std::string& name)
+{
+    const std::string script = test::utf8_of(scripts_dir() / name);
+    auto spec = test::spec_for("cmd.exe", {"/d", "/c", "\"" + script + "\""}, platform::ConsoleMode::HiddenConsole);
+    spec.raw_command_line = true;
+    return platform::run_captured(spec, std::chrono::seconds(60));
+}
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// Read through the API, not reg.exe, so a script's reg call is checked by
+// something other than itself; RRF_RT_REG_DWORD also rejects a REG_SZ "0".
+std::optional<DWORD> read_dword(HKEY root, const std::string& key, const std::string& name)
+{
+    DWORD value = 0, size = sizeof value;
+    if (::RegGetValueW(root, wide(key).c_str(), wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DWORD> value_count(HKEY root, const std::string& key)
+{
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(root, wide(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD count = 0;
+    LONG rc = ::RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ::RegCloseKey(h);
+    if (rc != ERROR_SUCCESS)
+        return std::nullopt;
+    return count;
+}
+
+// finishDeployment ends this user's explorer.exe when tasklist shows it; Wine's
+// desktop process carries that name and the suite needs it alive.
+bool tasklist_shows_explorer()
+{
+    auto list = platform::run_captured(test::spec_for("tasklist", {"/fi", "imagename eq explorer.exe", "/nh"}),
+                                       std::chrono::seconds(60));
+    return list.out.find("explorer.exe") != std::string::npos;
+}
+
+#define REQUIRE_WINE_PREFIX()                                                                        \
+    if (!test::running_on_wine())                                                                    \
+    GTEST_SKIP() << "changes this machine's settings; runs only in the Wine prefix of tools/test-wine.sh"
+
+}  // namespace
+
+TEST(DeploymentScripts, DwordSettingsAreWrittenAndRerunsKeepThem)
+{
+    REQUIRE_WINE_PREFIX();
+    struct Setting {
+        HKEY root;
+        std::string root_name, key, name;
+        DWORD before, after;
+    };
+    struct Case {
+        std::string script;
+        std::vector<Setting> settings;
+    };
+    const std::string cdm = "Software\\Microsoft\\Windows\\CurrentVersion\\";
+    const std::vector<Case> cases = {
+        {"disableFastBoot.bat",
+         {{HKEY_LOCAL_MACHINE, "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power",
+           "HiberbootEnabled", 1, 0}}},
+        {"turnOffWindowsWelcomeExperience.bat",
+         {{HKEY_CURRENT_USER, "HKCU", cdm + "ContentDeliveryManager", "SubscribedContent-310093Enabled", 1, 0},
+          {HKEY_CURRENT_USER, "HKCU", cdm + "UserProfileEngagement", "ScoobeSystemSettingEnabled", 1, 0}}},
+        {"enableEndTask.bat",
+         {{HKEY_CURRENT_USER, "HKCU", cdm + "Explorer\\Advanced\\TaskbarDeveloperSettings", "TaskbarEndTask", 0,
+           1}}},
+    };
+    for (const auto& c : cases) {
+        // Start from the opposite value, so a script that writes nothing fails.
+        for (const auto& s : c.settings) {
+            std::string error;
+            ASSERT_TRUE(test::set_registry_value(s.root_name + "\\" + s.key, s.name, "REG_DWORD",
+                                                 std::to_string(s.before), &error))
+                << s.name << ": " << error;
+            ASSERT_EQ(read_dword(s.root, s.key, s.name), s.before) << s.name;
+        }
+        for (int pass = 1; pass <= 2; ++pass) {
+            auto run = run_script(c.script);
+            ASSERT_TRUE(run.started) << run.error;
+            EXPECT_EQ(run.exit_code, 0u) << c.script << " pass " << pass << "\n" << run.out << run.err;
+            EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << c.script << "\n" << run.out;
+            for (const auto& s : c.settings)
+                EXPECT_EQ(read_dword(s.root, s.key, s.name), s.after) << c.script << " " << s.name << " pass " << pass;
+        }
+    }
+}
+
+TEST(DeploymentScripts, ClearRunHistoryEmptiesTheListAndCopesWithoutIt)
+{
+    REQUIRE_WINE_PREFIX();
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RunMRU";
+    test::delete_registry_key("HKCU\\" + key);
+    // No list at all (a fresh account): nothing to do, still a success.
+    auto run = run_script("clearRunHistory.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+
+    for (auto [name, data] : {std::pair{"a", "notepad\\1"}, {"b", "cmd /c echo x\\1"}, {"MRUList", "ba"}}) {
+        std::string error;
+        ASSERT_TRUE(test::set_registry_value("HKCU\\" + key, name, "REG_SZ", data, &error)) << error;
+    }
+    ASSERT_EQ(value_count(HKEY_CURRENT_USER, key), 3u);
+    for (int pass = 1; pass <= 2; ++pass) {
+        run = run_script("clearRunHistory.bat");
+        ASSERT_TRUE(run.started) << run.error;
+        EXPECT_EQ(run.exit_code, 0u) << "pass " << pass << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out, "Run history cleared.\r\n") << "pass " << pass;
+        // The values go; the key stays, as Windows keeps it for the next entries.
+        EXPECT_EQ(value_count(HKEY_CURRENT_USER, key), 0u) << "pass " << pass;
+    }
+}
+
+TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
+{
+    REQUIRE_WINE_PREFIX();
+    if (tasklist_shows_explorer())
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+
+    test::TempDir dir;
+    const fs::path temp = (dir.path() / "temp").make_preferred();
+    const fs::path data = (dir.path() / "programdata").make_preferred();
+    fs::create_directories(temp / "VoradoRivaDownloads" / "sub");
+    fs::create_directories(data);
+    test::write_text(temp / "VoradoRivaDownloads" / "setup.msi", "x");
+    test::write_text(temp / "VoradoRivaDownloads" / "sub" / "a.exe", "x");
+    test::write_text(temp / "other.txt", "keep");
+    // Private folders, so the run neither sees nor removes anything of the prefix's.
+    test::ScopedEnv temp_env("TEMP", test::utf8_of(temp));
+    test::ScopedEnv data_env("PROGRAMDATA", test::utf8_of(data));
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        auto run = run_script("finishDeployment.bat");
+        ASSERT_TRUE(run.started) << run.error;
+        EXPECT_EQ(run.exit_code, 0u) << "pass " << pass << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find("No saved power timeouts to restore."), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Deployment finished."), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(temp / "VoradoRivaDownloads")) << "pass " << pass;
+        EXPECT_EQ(test::read_text(temp / "other.txt"), "keep");
+    }
+}
+
+TEST(DeploymentScripts, PrepareDeploymentSavesThePowerTimeoutsForTheLastStep)
+{
+    REQUIRE_WINE_PREFIX();
+    if (platform::find_program("powercfg").empty())
+        GTEST_SKIP() << "Wine has no powercfg, which the script needs to read and change the power timeouts";
+    if (tasklist_shows_explorer())
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+
+    test::TempDir dir;
+    test::ScopedEnv data_env("PROGRAMDATA", dir.str());
+    const fs::path backup = dir.path() / "VoradoRiva" / "power_timeouts_backup.txt";
+    // Exit code not checked: it also reports a missing winget.
+    auto run = run_script("prepareDeployment.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    ASSERT_TRUE(fs::exists(backup)) << run.out << run.err;
+    EXPECT_NE(test::read_text(backup).find("STANDBY="), std::string::npos) << test::read_text(backup);
+    run = run_script("finishDeployment.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_NE(run.out.find("Power timeouts restored."), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(backup));
+}
