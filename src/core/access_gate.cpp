@@ -164,14 +164,14 @@ bool write_private_file(const std::string& path, const std::string& bytes, bool&
 
 bool run_netsh(const std::string& command_line)
 {
-    platform::ProcessSpec spec;
-    spec.program = "cmd.exe";
+    platform::ProcessOptions options;
+    options.program = "cmd.exe";
     // netsh parses its own arguments from the raw line, so the quotes are
     // part of the argument text.
-    spec.args = {"/c", command_line};
-    spec.raw_command_line = true;
-    spec.console = platform::ConsoleMode::NoWindow;
-    auto run = platform::run_captured(spec);   // output and exit code are of no use
+    options.args = {"/c", command_line};
+    options.raw_command_line = true;
+    options.console = platform::ConsoleMode::NoWindow;
+    auto run = platform::run_captured(options);   // output and exit code are of no use
     if (!run.started) {
         log_warning("Wi-Fi Error: " + run.error);
         return false;

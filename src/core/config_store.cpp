@@ -71,11 +71,11 @@ void set_config_writer_for_tests(ConfigWriter writer)
 
 void _grant_users_modify(const std::string& path)
 {
-    platform::ProcessSpec spec;
-    spec.program = "icacls";
-    spec.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
-    spec.console = platform::ConsoleMode::NoWindow;
-    platform::run_captured(spec, std::chrono::seconds(30));   // result ignored by design
+    platform::ProcessOptions options;
+    options.program = "icacls";
+    options.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
+    options.console = platform::ConsoleMode::NoWindow;
+    platform::run_captured(options, std::chrono::seconds(30));   // result ignored by design
 }
 
 void save_configuration(const ConfigRecord& config)

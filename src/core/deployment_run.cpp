@@ -96,12 +96,12 @@ void answer_reboot_question(bool reboot_now)
         return;
     }
     log_step("User initiated system reboot.");
-    platform::ProcessSpec spec;
-    spec.program = "shutdown";
-    spec.args = {"/r", "/t", "5"};
-    spec.console = platform::ConsoleMode::HiddenConsole;
+    platform::ProcessOptions options;
+    options.program = "shutdown";
+    options.args = {"/r", "/t", "5"};
+    options.console = platform::ConsoleMode::HiddenConsole;
     std::string error;
-    if (!platform::start_detached(spec, &error))
+    if (!platform::start_detached(options, &error))
         log_warning("Could not start the reboot: " + error);
 }
 
@@ -258,12 +258,12 @@ void DeploymentRun::refresh_winget_sources()
     quiet.log_line = [this](const std::string& line) { m_log->write(line); };
     for (std::vector<std::string> args : {std::vector<std::string>{"source", "reset", "--force"},
                                           std::vector<std::string>{"source", "update"}}) {
-        platform::ProcessSpec spec;
-        spec.program = "winget";
-        spec.args = std::move(args);
-        spec.console = platform::ConsoleMode::HiddenConsole;
-        spec.use_job = true;
-        auto started = platform::start_process(spec);
+        platform::ProcessOptions options;
+        options.program = "winget";
+        options.args = std::move(args);
+        options.console = platform::ConsoleMode::HiddenConsole;
+        options.use_job = true;
+        auto started = platform::start_process(options);
         if (!started.process) {
             m_log->write("Winget Source Update failed: " + started.error);
             return;
@@ -320,13 +320,13 @@ TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& 
     std::vector<std::string> pins;
     if (task.id == TASKBAR_PIN_SCRIPT_ID)
         pins = resolve_taskbar_pin_targets();
-    const auto spec = build_task_process(task, package_id, pins);
+    const auto options = build_task_process(task, package_id, pins);
     const std::string status_text = running_status_text(task.install_method);
     m_observer.on_task_status_text(index, status_text);
-    if (!spec)
+    if (!options)
         return {"failed", status_text, ""};
     try {
-        return supervise(index, task, *spec);
+        return supervise(index, task, *options);
     } catch (const std::exception& e) {
         const std::string error = e.what();
         m_observer.on_task_status_text(index, "Launch failed: " + error);
@@ -335,7 +335,7 @@ TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& 
     }
 }
 
-TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessSpec& spec)
+TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options)
 {
     auto skip = std::make_shared<SkipSignal>();
     {
@@ -362,7 +362,7 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     // Enabled before the start so that nothing can throw between starting the
     // child and supervising it; a skip that comes first ends it at once.
     m_observer.on_skip_enabled(true);
-    auto started = platform::start_process(spec);
+    auto started = platform::start_process(options);
     if (!started.process)
         throw std::runtime_error(started.error);
 
@@ -372,8 +372,8 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
         m_observer.on_task_output(index, elapsed, tail);
     };
     view.log_line = [this](const std::string& line) { m_log->write(line); };
-    const PipedStreams streams{spec.stdout_mode == platform::StreamMode::Pipe,
-                               spec.stderr_mode == platform::StreamMode::Pipe};
+    const PipedStreams streams{options.stdout_mode == platform::StreamMode::Pipe,
+                               options.stderr_mode == platform::StreamMode::Pipe};
     const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, m_timings.runner);
 
     const TaskJudgement judgement = judge_outcome(task, outcome);

@@ -111,7 +111,7 @@ private:
     void run(std::vector<DeploymentTask> selection);
     void run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state);
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
-    TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessSpec& spec);
+    TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);
     void refresh_winget_sources();
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
     void finish(DeploymentState& state, const SessionLog& session);

@@ -94,38 +94,38 @@ std::string running_status_text(const std::string& install_method)
     return "Unknown install method";
 }
 
-std::optional<platform::ProcessSpec> build_task_process(const DeploymentTask& task, const std::string& package_id,
+std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask& task, const std::string& package_id,
                                                         const std::vector<std::string>& pin_targets)
 {
-    platform::ProcessSpec spec;
-    spec.console = platform::ConsoleMode::HiddenConsole;
-    spec.use_job = true;   // so a skip ends installers the step started, too
+    platform::ProcessOptions options;
+    options.console = platform::ConsoleMode::HiddenConsole;
+    options.use_job = true;   // so a skip ends installers the step started, too
     const std::string& method = task.install_method;
     if (method == "winget") {
-        spec.program = "winget";
-        spec.args = {"install", "--id", package_id, "--silent", "--disable-interactivity",
+        options.program = "winget";
+        options.args = {"install", "--id", package_id, "--silent", "--disable-interactivity",
                      "--accept-package-agreements", "--accept-source-agreements", "--force"};
     } else if (method == "winget_uninstall") {
-        spec.program = "winget";
-        spec.args = {"uninstall", "--id", task.id, "--silent", "--disable-interactivity",
+        options.program = "winget";
+        options.args = {"uninstall", "--id", task.id, "--silent", "--disable-interactivity",
                      "--accept-source-agreements", "--force"};
     } else if (method == "bat") {
-        spec.program = "cmd.exe";
-        spec.args = {"/c", get_resource_path(task.id)};
+        options.program = "cmd.exe";
+        options.args = {"/c", get_resource_path(task.id)};
         if (task.detached) {
             // Without pipes, whatever the script leaves running cannot hold the run up.
-            spec.stdout_mode = platform::StreamMode::Null;
-            spec.stderr_mode = platform::StreamMode::Null;
+            options.stdout_mode = platform::StreamMode::Null;
+            options.stderr_mode = platform::StreamMode::Null;
         }
     } else if (method == "ps1") {
-        spec.program = "powershell.exe";
-        spec.args = {"-ExecutionPolicy", "Bypass", "-File", get_resource_path(task.id)};
+        options.program = "powershell.exe";
+        options.args = {"-ExecutionPolicy", "Bypass", "-File", get_resource_path(task.id)};
         if (task.id == TASKBAR_PIN_SCRIPT_ID)
-            spec.args.insert(spec.args.end(), pin_targets.begin(), pin_targets.end());
+            options.args.insert(options.args.end(), pin_targets.begin(), pin_targets.end());
     } else {
         return std::nullopt;
     }
-    return spec;
+    return options;
 }
 
 TaskJudgement judge_outcome(const DeploymentTask& task, const TaskOutcome& outcome)

@@ -45,7 +45,7 @@ std::string get_locale_aware_winget_id(const std::string& base_id, const std::op
 std::vector<std::string> resolve_taskbar_pin_targets();
 
 // The child of a task, or nothing for an unknown install method.
-std::optional<platform::ProcessSpec> build_task_process(const DeploymentTask& task, const std::string& package_id,
+std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask& task, const std::string& package_id,
                                                         const std::vector<std::string>& pin_targets);
 // The row's text while the child runs.
 std::string running_status_text(const std::string& install_method);

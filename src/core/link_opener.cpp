@@ -95,12 +95,12 @@ bool _try_open_incognito(const std::string& url)
         auto path = _find_browser_exe(flag.exe);
         if (!path)
             continue;
-        platform::ProcessSpec spec;
-        spec.program = *path;
-        spec.args = {flag.argument, url};
-        spec.console = platform::ConsoleMode::Visible;
+        platform::ProcessOptions options;
+        options.program = *path;
+        options.args = {flag.argument, url};
+        options.console = platform::ConsoleMode::Visible;
         std::string error;
-        if (platform::start_detached(spec, &error))
+        if (platform::start_detached(options, &error))
             return true;
         log_warning("Could not start " + *path + ": " + error);
     }

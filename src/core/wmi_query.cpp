@@ -7,14 +7,14 @@ namespace voradoriva::core {
 
 WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
 {
-    platform::ProcessSpec spec;
-    spec.program = "cmd.exe";
-    spec.args = {"/c", command_line};
+    platform::ProcessOptions options;
+    options.program = "cmd.exe";
+    options.args = {"/c", command_line};
     // cmd parses its own line: Windows gets it exactly as written here.
-    spec.raw_command_line = true;
-    spec.console = platform::ConsoleMode::HiddenConsole;
-    spec.stderr_mode = platform::StreamMode::Null;
-    auto run = platform::run_captured(spec, timeout);
+    options.raw_command_line = true;
+    options.console = platform::ConsoleMode::HiddenConsole;
+    options.stderr_mode = platform::StreamMode::Null;
+    auto run = platform::run_captured(options, timeout);
 
     WmiQueryOutput result;
     if (!run.started)

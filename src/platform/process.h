@@ -16,7 +16,7 @@ enum class ConsoleMode { HiddenConsole, NoWindow, Visible };
 
 enum class StreamMode { Pipe, Null, Inherit };
 
-struct ProcessSpec {
+struct ProcessOptions {
     std::string program;               // bare tool name (looked up on PATH) or a path
     std::vector<std::string> args;     // without the program itself
     std::string working_dir;           // empty: the parent's
@@ -57,10 +57,10 @@ struct StartResult {
     std::string error;   // set when process is null
 };
 
-StartResult start_process(const ProcessSpec& spec);
+StartResult start_process(const ProcessOptions& options);
 
 // Starts and forgets a process (its own windows, no pipes, not awaited).
-bool start_detached(const ProcessSpec& spec, std::string* error = nullptr);
+bool start_detached(const ProcessOptions& options, std::string* error = nullptr);
 
 struct CapturedRun {
     bool started = false;
@@ -72,7 +72,7 @@ struct CapturedRun {
 };
 
 // Runs to completion (or until `timeout`, then kills the tree) reading both pipes.
-CapturedRun run_captured(const ProcessSpec& spec,
+CapturedRun run_captured(const ProcessOptions& options,
                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // Full path of a program found like the OS would find it, or empty.

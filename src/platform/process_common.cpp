@@ -5,10 +5,10 @@
 
 namespace voradoriva::platform {
 
-CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> timeout)
+CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
 {
     CapturedRun run;
-    auto started = start_process(spec);
+    auto started = start_process(options);
     if (!started.process) {
         run.error = started.error;
         return run;
@@ -26,12 +26,12 @@ CapturedRun run_captured(const ProcessSpec& spec, std::optional<std::chrono::mil
         }
         --readers_left;
     };
-    readers_left = (spec.stdout_mode == StreamMode::Pipe ? 1 : 0) + (spec.stderr_mode == StreamMode::Pipe ? 1 : 0);
+    readers_left = (options.stdout_mode == StreamMode::Pipe ? 1 : 0) + (options.stderr_mode == StreamMode::Pipe ? 1 : 0);
     std::thread out_reader;
     std::thread err_reader;
-    if (spec.stdout_mode == StreamMode::Pipe)
+    if (options.stdout_mode == StreamMode::Pipe)
         out_reader = std::thread(pump, false, std::ref(run.out));
-    if (spec.stderr_mode == StreamMode::Pipe)
+    if (options.stderr_mode == StreamMode::Pipe)
         err_reader = std::thread(pump, true, std::ref(run.err));
 
     std::optional<std::uint32_t> code;

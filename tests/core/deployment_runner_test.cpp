@@ -21,13 +21,13 @@ struct Started {
 
 Started start_helper(std::vector<std::string> actions, bool pipes = true)
 {
-    platform::ProcessSpec spec;
-    spec.program = test::helper_path();
-    spec.args = std::move(actions);
-    spec.use_job = true;
+    platform::ProcessOptions options;
+    options.program = test::helper_path();
+    options.args = std::move(actions);
+    options.use_job = true;
     if (!pipes)
-        spec.stdout_mode = spec.stderr_mode = platform::StreamMode::Null;
-    auto started = platform::start_process(spec);
+        options.stdout_mode = options.stderr_mode = platform::StreamMode::Null;
+    auto started = platform::start_process(options);
     EXPECT_TRUE(started.process) << started.error;
     return {std::move(started.process), {pipes, pipes}};
 }

@@ -9,12 +9,12 @@ using namespace voradoriva;
 using namespace std::chrono_literals;
 
 namespace {
-platform::ProcessSpec helper(std::vector<std::string> actions)
+platform::ProcessOptions helper(std::vector<std::string> actions)
 {
-    platform::ProcessSpec spec;
-    spec.program = test::helper_path();
-    spec.args = std::move(actions);
-    return spec;
+    platform::ProcessOptions options;
+    options.program = test::helper_path();
+    options.args = std::move(actions);
+    return options;
 }
 }  // namespace
 
@@ -26,9 +26,9 @@ TEST(Process, PipesNullDeviceAndExitCodes)
     EXPECT_EQ(run.err, "err\n");
     EXPECT_EQ(run.exit_code, 3u);
 
-    auto spec = helper({"print", "gone", "exit", "0"});
-    spec.stdout_mode = platform::StreamMode::Null;
-    run = platform::run_captured(spec);
+    auto options = helper({"print", "gone", "exit", "0"});
+    options.stdout_mode = platform::StreamMode::Null;
+    run = platform::run_captured(options);
     EXPECT_EQ(run.out, "");
 }
 
@@ -51,18 +51,18 @@ TEST(Process, ChildrenInheritEnvironmentSetLater)
 TEST(Process, TimeoutKillsTheWholeTree)
 {
     auto start = std::chrono::steady_clock::now();
-    auto spec = helper({"linger", "30000", "hang"});
-    spec.use_job = true;   // also reaches the grandchild where taskkill /T is missing (Wine)
-    auto run = platform::run_captured(spec, 300ms);
+    auto options = helper({"linger", "30000", "hang"});
+    options.use_job = true;   // also reaches the grandchild where taskkill /T is missing (Wine)
+    auto run = platform::run_captured(options, 300ms);
     EXPECT_TRUE(run.timed_out);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST(Process, MissingProgramFailsToStart)
 {
-    platform::ProcessSpec spec;
-    spec.program = "vr-no-such-tool-xyz";
-    auto started = platform::start_process(spec);
+    platform::ProcessOptions options;
+    options.program = "vr-no-such-tool-xyz";
+    auto started = platform::start_process(options);
     EXPECT_FALSE(started.process);
     EXPECT_FALSE(started.error.empty());
 }

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
 {
     const std::string name = "VoradoRivaTestMutex-" + std::to_string(platform::current_process_id());
-    platform::ProcessSpec first;
+    platform::ProcessOptions first;
     first.program = test::helper_path();
     first.args = {"lock", name, "hang"};
     first.use_job = true;
@@ -20,7 +20,7 @@ TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
     ASSERT_GT(holder.process->read_stdout(buf, sizeof buf), 0u);
     EXPECT_STREQ(buf, "locked\n");
 
-    platform::ProcessSpec probe;
+    platform::ProcessOptions probe;
     probe.program = test::helper_path();
     probe.args = {"lock", name};
     EXPECT_EQ(platform::run_captured(probe).out, "refused\n");

@@ -119,7 +119,7 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
                         const std::string& data, std::string* error)
 {
     if (on_windows()) {
-        platform::ProcessSpec reg;
+        platform::ProcessOptions reg;
         reg.program = "reg";
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"add", key};
@@ -157,7 +157,7 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
 void delete_registry_key(const std::string& key)
 {
     if (on_windows()) {
-        platform::ProcessSpec reg;
+        platform::ProcessOptions reg;
         reg.program = "reg";
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"delete", key, "/f"};

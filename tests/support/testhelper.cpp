@@ -174,21 +174,21 @@ int main(int argc, char** argv)
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
         } else if (act == "linger") {
-            platform::ProcessSpec spec;
-            spec.program = self;
-            spec.args = {"--helper", "sleep", need(++i)};
-            spec.stdout_mode = platform::StreamMode::Inherit;
-            spec.stderr_mode = platform::StreamMode::Inherit;
-            auto started = platform::start_process(spec);
+            platform::ProcessOptions options;
+            options.program = self;
+            options.args = {"--helper", "sleep", need(++i)};
+            options.stdout_mode = platform::StreamMode::Inherit;
+            options.stderr_mode = platform::StreamMode::Inherit;
+            auto started = platform::start_process(options);
             if (started.process)
                 started.process.release();   // left running on purpose
         } else if (act == "linger-out") {
-            voradoriva::platform::ProcessSpec spec;
-            spec.program = std::filesystem::absolute(argv[0]).string();
-            spec.args = {"sleep", need(++i)};
-            spec.stdout_mode = voradoriva::platform::StreamMode::Inherit;
-            spec.stderr_mode = voradoriva::platform::StreamMode::Null;
-            auto started = voradoriva::platform::start_process(spec);
+            voradoriva::platform::ProcessOptions options;
+            options.program = std::filesystem::absolute(argv[0]).string();
+            options.args = {"sleep", need(++i)};
+            options.stdout_mode = voradoriva::platform::StreamMode::Inherit;
+            options.stderr_mode = voradoriva::platform::StreamMode::Null;
+            auto started = voradoriva::platform::start_process(options);
             // Left running on purpose; kept reachable so a leak checker does
             // not change our exit code.
             [[maybe_unused]] static voradoriva::platform::Process* lingering = nullptr;

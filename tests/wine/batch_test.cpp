@@ -7,12 +7,12 @@ using namespace voradoriva;
 namespace fs = std::filesystem;
 
 namespace {
-platform::ProcessSpec cmd_line(std::vector<std::string> raw_args,
+platform::ProcessOptions cmd_line(std::vector<std::string> raw_args,
                                platform::ConsoleMode console = platform::ConsoleMode::HiddenConsole)
 {
-    auto spec = test::spec_for("cmd.exe", std::move(raw_args), console);
-    spec.raw_command_line = true;
-    return spec;
+    auto options = test::options_for("cmd.exe", std::move(raw_args), console);
+    options.raw_command_line = true;
+    return options;
 }
 }  // namespace
 

@@ -25,7 +25,7 @@ TEST(Win32CommandLine, HostileArgumentsRoundTripThroughCommandLineToArgvAndTheCr
     fs::copy_file(test::win_helper(), copy);
     std::vector<std::string> all = {"argv"};
     all.insert(all.end(), args.begin(), args.end());
-    auto run = platform::run_captured(test::spec_for(test::utf8_of(copy), all));
+    auto run = platform::run_captured(test::options_for(test::utf8_of(copy), all));
     ASSERT_TRUE(run.started) << run.error;
     auto newline = run.out.find('\n');
     ASSERT_NE(newline, std::string::npos) << run.out;
@@ -38,11 +38,11 @@ TEST(Win32CommandLine, HostileArgumentsRoundTripThroughCommandLineToArgvAndTheCr
 
 TEST(Win32Process, ChildConsoleWithNoWindowFlagAndHiddenConsole_WineGivesHiddenConsoleChildrenNone)
 {
-    auto no_window = platform::run_captured(test::spec_for(test::win_helper(), {"console"}));
+    auto no_window = platform::run_captured(test::options_for(test::win_helper(), {"console"}));
     EXPECT_EQ(no_window.out.rfind("console ", 0), 0u) << no_window.out;
 
     auto hidden = platform::run_captured(
-        test::spec_for(test::win_helper(), {"console"}, platform::ConsoleMode::HiddenConsole));
+        test::options_for(test::win_helper(), {"console"}, platform::ConsoleMode::HiddenConsole));
     if (test::running_on_wine() && hidden.out == "no console\n")
         GTEST_SKIP() << "Wine gives a child started with STARTF_USESHOWWINDOW/SW_HIDE no console; "
                         "Windows gives it a hidden one";
@@ -88,7 +88,7 @@ TEST(Win32Process, OnlyTheListedHandlesReachTheChild)
     }));
     EXPECT_FALSE(child_inherits_foreign_pipe([] {
         auto child = std::make_shared<platform::StartResult>(
-            platform::start_process(test::spec_for(test::win_helper(), {"hang"})));
+            platform::start_process(test::options_for(test::win_helper(), {"hang"})));
         EXPECT_TRUE(child->process) << child->error;
         return [child] {
             if (child->process)
@@ -101,7 +101,7 @@ TEST(Win32Process, ExitCodesAreUnsigned32Bit)
 {
     for (auto [code, expected] : {std::pair{"0x8A150014", 2316632084u}, std::pair{"0xFFFFFFFF", 4294967295u},
                                   std::pair{"259", 259u}}) {
-        auto run = platform::run_captured(test::spec_for(test::win_helper(), {"exit", code}));
+        auto run = platform::run_captured(test::options_for(test::win_helper(), {"exit", code}));
         EXPECT_EQ(run.exit_code, expected) << code;
     }
 }
@@ -140,7 +140,7 @@ TEST(Win32Process, BatchFilesWithArgumentsAreRefused)
 {
     test::TempDir dir;
     test::write_text(dir / "tool.cmd", "@echo %1\r\n");
-    auto started = platform::start_process(test::spec_for(test::utf8_of(dir / "tool.cmd"), {"a&calc"}));
+    auto started = platform::start_process(test::options_for(test::utf8_of(dir / "tool.cmd"), {"a&calc"}));
     EXPECT_FALSE(started.process);
     EXPECT_NE(started.error.find("cmd.exe /c"), std::string::npos) << started.error;
 }
@@ -153,9 +153,9 @@ std::optional<bool> orphan_ends(bool kill_tree)
 {
     test::TempDir dir;
     auto pid_file = dir / "grandchild.pid";
-    auto spec = test::spec_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "exit", "0"});
-    spec.use_job = true;
-    auto child = platform::start_process(spec);
+    auto options = test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "exit", "0"});
+    options.use_job = true;
+    auto child = platform::start_process(options);
     if (!child.process || !child.process->wait(20s))
         return std::nullopt;
     auto grandchild = test::wait_for_pid_file(pid_file);
@@ -181,14 +181,14 @@ TEST(Win32Process, KillTreeWithoutJobUsesTaskkillTree_WineTaskkillLacksT)
 {
     // For a process that does not exist taskkill reports the same with and
     // without /T, unless it rejects the switch (Wine's does).
-    auto with_t = platform::run_captured(test::spec_for("taskkill", {"/F", "/T", "/PID", "999999"}));
-    auto without_t = platform::run_captured(test::spec_for("taskkill", {"/F", "/PID", "999999"}));
+    auto with_t = platform::run_captured(test::options_for("taskkill", {"/F", "/T", "/PID", "999999"}));
+    auto without_t = platform::run_captured(test::options_for("taskkill", {"/F", "/PID", "999999"}));
     if (test::running_on_wine() && with_t.exit_code != without_t.exit_code)
         GTEST_SKIP() << "Wine's taskkill rejects /T (exit " << with_t.exit_code << "); only the job reaches the tree";
 
     test::TempDir dir;
     auto pid_file = dir / "grandchild.pid";
-    auto child = platform::start_process(test::spec_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "hang"}));
+    auto child = platform::start_process(test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "hang"}));
     ASSERT_TRUE(child.process) << child.error;
     auto grandchild = test::wait_for_pid_file(pid_file);
     ASSERT_TRUE(grandchild);
@@ -205,10 +205,10 @@ TEST(Win32Process, ClosePipesReleasesReadersBlockedByALingeringGrandchild)
     auto pid_file = dir / "lingering.pid";
     test::ScopedEnv helper("VR_WIN_HELPER", test::win_helper());
     test::ScopedEnv pid("VR_PID_FILE", test::utf8_of(pid_file));
-    auto spec = test::spec_for("cmd.exe", {"/c", test::utf8_of(test::bat_fixture("leave_running.bat"))},
+    auto options = test::options_for("cmd.exe", {"/c", test::utf8_of(test::bat_fixture("leave_running.bat"))},
                                platform::ConsoleMode::HiddenConsole);
-    spec.use_job = true;
-    auto child = platform::start_process(spec);
+    options.use_job = true;
+    auto child = platform::start_process(options);
     ASSERT_TRUE(child.process) << child.error;
     auto& p = *child.process;
     std::atomic<bool> reader_done{false};
@@ -255,7 +255,7 @@ TEST(Win32Process, StartDetachedRunsOnItsOwn)
     for (auto mode : {platform::ConsoleMode::NoWindow, platform::ConsoleMode::HiddenConsole}) {
         std::filesystem::remove(pid_file);
         std::string error;
-        ASSERT_TRUE(platform::start_detached(test::spec_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode),
+        ASSERT_TRUE(platform::start_detached(test::options_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode),
                                              &error))
             << error;
         auto pid = test::wait_for_pid_file(pid_file);
@@ -263,6 +263,6 @@ TEST(Win32Process, StartDetachedRunsOnItsOwn)
         EXPECT_TRUE(test::process_ends(*pid, 10s));
     }
     std::string error;
-    EXPECT_FALSE(platform::start_detached(test::spec_for("vr-no-such-program", {}), &error));
+    EXPECT_FALSE(platform::start_detached(test::options_for("vr-no-such-program", {}), &error));
     EXPECT_NE(error.find("vr-no-such-program"), std::string::npos);
 }

@@ -21,9 +21,9 @@ fs::path scripts_dir()
 platform::CapturedRun run_script(const std::string& name)
 {
     const std::string script = test::utf8_of(scripts_dir() / name);
-    auto spec = test::spec_for("cmd.exe", {"/d", "/c", "\"" + script + "\""}, platform::ConsoleMode::HiddenConsole);
-    spec.raw_command_line = true;
-    return platform::run_captured(spec, std::chrono::seconds(60));
+    auto options = test::options_for("cmd.exe", {"/d", "/c", "\"" + script + "\""}, platform::ConsoleMode::HiddenConsole);
+    options.raw_command_line = true;
+    return platform::run_captured(options, std::chrono::seconds(60));
 }
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -57,7 +57,7 @@ std::optional<DWORD> value_count(HKEY root, const std::string& key)
 // desktop process carries that name and the suite needs it alive.
 bool tasklist_shows_explorer()
 {
-    auto list = platform::run_captured(test::spec_for("tasklist", {"/fi", "imagename eq explorer.exe", "/nh"}),
+    auto list = platform::run_captured(test::options_for("tasklist", {"/fi", "imagename eq explorer.exe", "/nh"}),
                                        std::chrono::seconds(60));
     return list.out.find("explorer.exe") != std::string::npos;
 }

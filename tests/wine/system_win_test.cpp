@@ -21,7 +21,7 @@ TEST(Win32Encoding, Cp850OutputOfAChildDecodesWithTheOemCodePage)
     if (!german_locale())
         GTEST_SKIP() << kNeedsGerman;
     EXPECT_EQ(platform::oem_code_page(), 850u);
-    auto run = platform::run_captured(test::spec_for(test::helper_path(), {"hex", "55 6e 67 81 6c 74 69 67 65 72"}));
+    auto run = platform::run_captured(test::options_for(test::helper_path(), {"hex", "55 6e 67 81 6c 74 69 67 65 72"}));
     ASSERT_EQ(run.out, "Ung\x81ltiger");
     EXPECT_EQ(platform::decode_code_page(run.out, platform::oem_code_page()), "Ung\xC3\xBCltiger");
 }

@@ -28,14 +28,14 @@ inline std::filesystem::path bat_fixture(const std::string& name)
     return std::filesystem::path(VR_BAT_FIXTURES) / name;
 }
 
-inline platform::ProcessSpec spec_for(std::string program, std::vector<std::string> args,
+inline platform::ProcessOptions options_for(std::string program, std::vector<std::string> args,
                                       platform::ConsoleMode console = platform::ConsoleMode::NoWindow)
 {
-    platform::ProcessSpec spec;
-    spec.program = std::move(program);
-    spec.args = std::move(args);
-    spec.console = console;
-    return spec;
+    platform::ProcessOptions options;
+    options.program = std::move(program);
+    options.args = std::move(args);
+    options.console = console;
+    return options;
 }
 
 inline std::string utf8_of(const std::filesystem::path& p)

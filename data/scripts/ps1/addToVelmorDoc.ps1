@@ -5,7 +5,7 @@
 . (Join-Path $PSScriptRoot 'lib\Common.ps1')
 
 # Serial numbers that vendors leave in unbranded boards say nothing about the machine.
-$placeholderSerials = @('', '0', 'None', 'Default string', 'To be filled by O.E.M.', 'System Serial Number', 'Not Applicable', 'Not Specified', '123456789')
+$fillerSerials = @('', '0', 'None', 'Default string', 'To be filled by O.E.M.', 'System Serial Number', 'Not Applicable', 'Not Specified', '123456789')
 
 $customer = Get-CustomerNumber
 if (-not $VR_HUDU_COMPUTER_ASSET_LAYOUT_ID) { Exit-WithError 'the company file names no Hudu asset layout for computers.' }
@@ -17,7 +17,7 @@ try {
     Exit-WithError "the hardware could not be read: $($_.Exception.Message)"
 }
 $serial = Get-PropertyText $bios 'SerialNumber'
-if ($placeholderSerials -contains $serial) { $serial = '' }
+if ($fillerSerials -contains $serial) { $serial = '' }
 $name = Get-EffectiveComputerName
 
 try {

@@ -237,17 +237,17 @@ std::string find_program(const std::string& name)
     return {};
 }
 
-StartResult start_process(const ProcessSpec& spec)
+StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
-    std::string exe = find_program(spec.program);
+    std::string exe = find_program(options.program);
     if (exe.empty()) {
-        result.error = "The system cannot find the file specified: " + spec.program;
+        result.error = "The system cannot find the file specified: " + options.program;
         return result;
     }
     SpawnFds fds;
-    if ((spec.stdout_mode == StreamMode::Pipe && !make_pipe(fds.out_read, fds.out_write)) ||
-        (spec.stderr_mode == StreamMode::Pipe && !make_pipe(fds.err_read, fds.err_write))) {
+    if ((options.stdout_mode == StreamMode::Pipe && !make_pipe(fds.out_read, fds.out_write)) ||
+        (options.stderr_mode == StreamMode::Pipe && !make_pipe(fds.err_read, fds.err_write))) {
         fds.close_all();
         result.error = std::string("pipe: ") + std::strerror(errno);
         return result;
@@ -262,10 +262,10 @@ StartResult start_process(const ProcessSpec& spec)
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
     };
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    route(spec.stdout_mode, fds.out_write, 1);
-    route(spec.stderr_mode, fds.err_write, 2);
-    if (!spec.working_dir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+    route(options.stdout_mode, fds.out_write, 1);
+    route(options.stderr_mode, fds.err_write, 2);
+    if (!options.working_dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -278,8 +278,8 @@ StartResult start_process(const ProcessSpec& spec)
     posix_spawnattr_setsigmask(&attr, &none);
 
     std::vector<std::string> argv_store;
-    argv_store.push_back(spec.program);
-    argv_store.insert(argv_store.end(), spec.args.begin(), spec.args.end());
+    argv_store.push_back(options.program);
+    argv_store.insert(argv_store.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& a : argv_store)
         argv.push_back(a.data());
@@ -299,16 +299,16 @@ StartResult start_process(const ProcessSpec& spec)
     }
     if (rc != 0) {
         fds.close_all();
-        result.error = spec.program + ": " + std::strerror(rc);
+        result.error = options.program + ": " + std::strerror(rc);
         return result;
     }
-    result.process = std::make_unique<PosixProcess>(pid, fds.out_read, fds.err_read, spec.console);
+    result.process = std::make_unique<PosixProcess>(pid, fds.out_read, fds.err_read, options.console);
     return result;
 }
 
-bool start_detached(const ProcessSpec& spec, std::string* error)
+bool start_detached(const ProcessOptions& options, std::string* error)
 {
-    ProcessSpec s = spec;
+    ProcessOptions s = options;
     s.stdout_mode = StreamMode::Null;
     s.stderr_mode = StreamMode::Null;
     auto started = start_process(s);

@@ -18,11 +18,11 @@ bool shell_open(const std::string& target, std::string* error)
             *error = "cannot record the open request";
         return static_cast<bool>(out);
     }
-    ProcessSpec spec;
-    spec.program = "xdg-open";
-    spec.args = {target};
-    spec.console = ConsoleMode::Visible;
-    return start_detached(spec, error);
+    ProcessOptions options;
+    options.program = "xdg-open";
+    options.args = {target};
+    options.console = ConsoleMode::Visible;
+    return start_detached(options, error);
 }
 
 void show_warning_message(const std::string& caption, const std::string& text)

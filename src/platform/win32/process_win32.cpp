@@ -67,7 +67,7 @@ public:
 
     void kill_tree() override
     {
-        ProcessSpec taskkill;
+        ProcessOptions taskkill;
         taskkill.program = "taskkill";
         taskkill.args = {"/F", "/T", "/PID", std::to_string(m_pid)};
         taskkill.console = ConsoleMode::HiddenConsole;
@@ -341,33 +341,33 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
     return true;
 }
 
-Launch launch(const ProcessSpec& spec, bool detached)
+Launch launch(const ProcessOptions& options, bool detached)
 {
     Launch result;
-    std::string exe = find_program(spec.program);
+    std::string exe = find_program(options.program);
     if (exe.empty()) {
-        result.error = "The system cannot find the file specified: " + spec.program;
+        result.error = "The system cannot find the file specified: " + options.program;
         return result;
     }
     std::wstring exe_w = to_wide(exe);
     // cmd.exe re-parses a batch file's arguments by its own rules (%, &, ^ ...),
     // which no quoting for CreateProcess can make safe.
-    if (is_batch_file(exe_w) && !spec.args.empty()) {
-        result.error = spec.program + ": batch files take arguments only through cmd.exe /c";
+    if (is_batch_file(exe_w) && !options.args.empty()) {
+        result.error = options.program + ": batch files take arguments only through cmd.exe /c";
         return result;
     }
 
     std::string line;
-    if (spec.raw_command_line) {
+    if (options.raw_command_line) {
         line = build_windows_command_line(exe, {});
-        for (const auto& a : spec.args)
+        for (const auto& a : options.args)
             line += " " + a;
     } else {
-        line = build_windows_command_line(exe, spec.args);
+        line = build_windows_command_line(exe, options.args);
     }
     std::wstring line_w = to_wide(line);   // CreateProcessW may write into it
     if (line_w.size() >= 32767) {
-        result.error = spec.program + ": command line too long";
+        result.error = options.program + ": command line too long";
         return result;
     }
 
@@ -380,11 +380,11 @@ Launch launch(const ProcessSpec& spec, bool detached)
         h.null_device = open_null_device();
         HANDLE out_target = nullptr, err_target = nullptr;
         DWORD error = 0;
-        if (!route_stream(spec.stdout_mode, h, h.out_read, h.out_write, h.out_inherited, STD_OUTPUT_HANDLE,
+        if (!route_stream(options.stdout_mode, h, h.out_read, h.out_write, h.out_inherited, STD_OUTPUT_HANDLE,
                           out_target, error) ||
-            !route_stream(spec.stderr_mode, h, h.err_read, h.err_write, h.err_inherited, STD_ERROR_HANDLE,
+            !route_stream(options.stderr_mode, h, h.err_read, h.err_write, h.err_inherited, STD_ERROR_HANDLE,
                           err_target, error)) {
-            result.error = start_error(spec.program, error);
+            result.error = start_error(options.program, error);
             return result;
         }
         si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
@@ -394,11 +394,11 @@ Launch launch(const ProcessSpec& spec, bool detached)
         for (HANDLE x : {h.null_device, out_target, err_target})
             if (x && std::find(inherit.begin(), inherit.end(), x) == inherit.end())
                 inherit.push_back(x);
-    } else if (spec.console != ConsoleMode::NoWindow) {
+    } else if (options.console != ConsoleMode::NoWindow) {
         flags |= CREATE_NEW_CONSOLE;   // its own window, also when we have a console
     }
 
-    switch (spec.console) {
+    switch (options.console) {
     case ConsoleMode::HiddenConsole:
         si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
         si.StartupInfo.wShowWindow = SW_HIDE;
@@ -406,7 +406,7 @@ Launch launch(const ProcessSpec& spec, bool detached)
     case ConsoleMode::NoWindow: flags |= CREATE_NO_WINDOW; break;
     case ConsoleMode::Visible: break;
     }
-    if (spec.use_job && !detached)
+    if (options.use_job && !detached)
         flags |= CREATE_SUSPENDED;   // in the job before it can start anything
 
     // Only the listed handles reach the child, so pipes of a child started
@@ -418,20 +418,20 @@ Launch launch(const ProcessSpec& spec, bool detached)
         attribute_storage.resize(size);
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
         if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-            result.error = start_error(spec.program, ::GetLastError());
+            result.error = start_error(options.program, ::GetLastError());
             return result;
         }
         si.lpAttributeList = list;
         if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
                                          inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
-            result.error = start_error(spec.program, ::GetLastError());
+            result.error = start_error(options.program, ::GetLastError());
             ::DeleteProcThreadAttributeList(list);
             return result;
         }
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
-    std::wstring cwd = to_wide(spec.working_dir);
+    std::wstring cwd = to_wide(options.working_dir);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
                                 flags | extra, nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo,
@@ -445,11 +445,11 @@ Launch launch(const ProcessSpec& spec, bool detached)
     if (si.lpAttributeList)
         ::DeleteProcThreadAttributeList(si.lpAttributeList);
     if (!created) {
-        result.error = start_error(spec.program, create_error);
+        result.error = start_error(options.program, create_error);
         return result;
     }
 
-    if (spec.use_job && !detached) {
+    if (options.use_job && !detached) {
         // No kill-on-close: what a script leaves running on purpose survives
         // the end of the step; only kill_tree ends the job.
         result.job = ::CreateJobObjectW(nullptr, nullptr);
@@ -534,21 +534,21 @@ std::string find_program(const std::string& name)
     return {};
 }
 
-StartResult start_process(const ProcessSpec& spec)
+StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
-    Launch l = launch(spec, false);
+    Launch l = launch(options, false);
     if (!l.ok) {
         result.error = l.error;
         return result;
     }
-    result.process = std::make_unique<Win32Process>(l.pi, l.job, l.out, l.err, spec.console);
+    result.process = std::make_unique<Win32Process>(l.pi, l.job, l.out, l.err, options.console);
     return result;
 }
 
-bool start_detached(const ProcessSpec& spec, std::string* error)
+bool start_detached(const ProcessOptions& options, std::string* error)
 {
-    Launch l = launch(spec, true);
+    Launch l = launch(options, true);
     if (!l.ok) {
         if (error)
             *error = l.error;

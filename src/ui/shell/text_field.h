@@ -25,7 +25,7 @@ public:
     bool hasBorderColor() const { return m_border.isValid(); }
 
     // Shown while the field is empty, also while it has the focus (a
-    // centred QLineEdit hides its own placeholder then).
+    // centred QLineEdit hides its own hint text then).
     void setHint(const QString& hint);
     QString hint() const { return m_hint; }
 

@@ -61,13 +61,13 @@ inline std::optional<std::string> unavailable(const std::string& source_dir)
     return std::nullopt;
 }
 
-inline std::optional<Kit> start(const std::string& source_dir, const std::vector<std::string>& options,
+inline std::optional<Kit> start(const std::string& source_dir, const std::vector<std::string>& kit_args,
                                 std::string* error)
 {
-    platform::ProcessSpec spec;
-    spec.program = (script_dir(source_dir) / "start-kit.sh").string();
-    spec.args = options;
-    auto run = platform::run_captured(spec, std::chrono::minutes(2));
+    platform::ProcessOptions options;
+    options.program = (script_dir(source_dir) / "start-kit.sh").string();
+    options.args = kit_args;
+    auto run = platform::run_captured(options, std::chrono::minutes(2));
     std::string dir = run.out;
     while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r'))
         dir.pop_back();
@@ -87,10 +87,10 @@ inline std::optional<Kit> start(const std::string& source_dir, const std::vector
 
 inline void stop(const std::string& source_dir, const Kit& kit)
 {
-    platform::ProcessSpec spec;
-    spec.program = (script_dir(source_dir) / "stop-kit.sh").string();
-    spec.args = {kit.run_dir};
-    platform::run_captured(spec, std::chrono::minutes(1));
+    platform::ProcessOptions options;
+    options.program = (script_dir(source_dir) / "stop-kit.sh").string();
+    options.args = {kit.run_dir};
+    platform::run_captured(options, std::chrono::minutes(1));
 }
 
 // Stops the instance when the scope ends.

@@ -37,9 +37,9 @@ public:
             s_skip = "the server kit starts Apache as root; run the tests as root";
             return;
         }
-        platform::ProcessSpec spec;
-        spec.program = (kKitDir / "start-kit.sh").string();
-        auto run = platform::run_captured(spec, std::chrono::minutes(2));
+        platform::ProcessOptions options;
+        options.program = (kKitDir / "start-kit.sh").string();
+        auto run = platform::run_captured(options, std::chrono::minutes(2));
         std::string dir = run.out.substr(0, run.out.find('\n'));
         if (run.exit_code != 0 || dir.empty()) {
             s_failure = "start-kit.sh failed: " + run.error + run.err;
@@ -56,10 +56,10 @@ public:
     {
         if (s_run_dir.empty())
             return;
-        platform::ProcessSpec spec;
-        spec.program = (kKitDir / "stop-kit.sh").string();
-        spec.args = {s_run_dir};
-        platform::run_captured(spec, std::chrono::minutes(1));
+        platform::ProcessOptions options;
+        options.program = (kKitDir / "stop-kit.sh").string();
+        options.args = {s_run_dir};
+        platform::run_captured(options, std::chrono::minutes(1));
         std::error_code ec;
         fs::remove_all(s_run_dir, ec);
     }
