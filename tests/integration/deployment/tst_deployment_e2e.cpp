@@ -16,6 +16,7 @@
 #include "core/step_log.h"
 #include "net/curl_http.h"
 #include "platform/single_instance.h"
+#include "../kit_qt.h"
 #include "support_env.h"
 #include "ui/app_controller.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
@@ -160,30 +161,6 @@ int child_main(int argc, char** argv, const QString& mode)
 
 // --- the parent --------------------------------------------------------------------------------
 
-std::optional<QString> kit_unavailable()
-{
-    if (!QFileInfo::exists(kKitDir + QStringLiteral("/start-kit.sh")))
-        return QStringLiteral("%1/start-kit.sh is missing").arg(kKitDir);
-    if (::geteuid() != 0)
-        return QStringLiteral("start-kit.sh must run as root (the server drops to www-data)");
-    for (const char* tool : {"apache2", "php", "openssl"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/usr/bin"}).isEmpty())
-            return QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(QString::fromLatin1(tool));
-    return std::nullopt;
-}
-
-// The run directory's kit.env as a map.
-QMap<QString, QString> read_kit_env(const QString& run_dir)
-{
-    QMap<QString, QString> vars;
-    QFile env(run_dir + QStringLiteral("/kit.env"));
-    if (env.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (const int eq = line.indexOf('='); eq > 0)
-                vars.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    return vars;
-}
-
 // The application in its harness mode, with its own stdout read line by line.
 class AppProcess {
 public:
@@ -250,7 +227,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (auto why = kit_unavailable())
+        if (auto why = test::kit_unavailable(kKitDir))
             QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
         QProcess start;
         start.start(kKitDir + QStringLiteral("/start-kit.sh"), {});
@@ -258,7 +235,7 @@ private slots:
         QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
                  start.readAllStandardError().constData());
         m_run_dir = QString::fromLocal8Bit(start.readAllStandardOutput()).trimmed();
-        m_kit = read_kit_env(m_run_dir);
+        m_kit = test::read_kit_env(m_run_dir);
         QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
     }
 

@@ -1,6 +1,7 @@
 // The access gate against private instances of the server kit: real Apache,
 // real TLS with a per-run CA, real one-time passwords. Each run starts its own
 // kit instances and stops exactly those.
+#include "../kit_qt.h"
 #include "core/access_gate.h"
 #include "core/logging.h"
 #include "core/settings.h"
@@ -34,19 +35,6 @@ namespace {
 const QString kKitDir = QStringLiteral(VR_KIT_DIR);
 constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 
-// Why the kit cannot run here, or nothing.
-std::optional<QString> kit_unavailable()
-{
-    if (!QFileInfo::exists(kKitDir + QStringLiteral("/start-kit.sh")))
-        return QStringLiteral("%1/start-kit.sh is missing").arg(kKitDir);
-    if (::geteuid() != 0)
-        return QStringLiteral("start-kit.sh must run as root (the server drops to www-data)");
-    for (const char* tool : {"apache2", "php", "openssl"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/usr/bin"}).isEmpty())
-            return QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(QString::fromLatin1(tool));
-    return std::nullopt;
-}
-
 // One instance of the server kit.
 class Kit {
 public:
@@ -63,14 +51,9 @@ public:
         if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return QString::fromLocal8Bit(p.readAllStandardError());
         m_run_dir = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        QFile env(m_run_dir + QStringLiteral("/kit.env"));
-        if (!env.open(QIODevice::ReadOnly))
+        if (!QFileInfo::exists(m_run_dir + QStringLiteral("/kit.env")))
             return QStringLiteral("no kit.env in ") + m_run_dir;
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            const int eq = line.indexOf('=');
-            if (eq > 0)
-                m_vars.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        }
+        m_vars = test::read_kit_env(m_run_dir);
         return {};
     }
 
@@ -164,7 +147,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (auto why = kit_unavailable())
+        if (auto why = test::kit_unavailable(kKitDir))
             QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
         ui::apply_dark_theme(*qApp);
         QString error = m_open.start({});
