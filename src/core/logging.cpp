@@ -44,14 +44,22 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
 {
     std::string bytes = to_crlf(line) + "\r\n";
     std::lock_guard lock(m_mutex);
-    std::error_code ec;
-    auto size = fs::file_size(to_path(m_path), ec);
-    if (ec)
-        size = 0;
+    // Only this process writes the log (one instance per session), so the size
+    // is read from the file once and then counted.
+    if (!m_size) {
+        std::error_code ec;
+        auto size = fs::file_size(to_path(m_path), ec);
+        m_size = ec ? 0 : size;
+    }
     // Rotate before a record that would make the file reach the limit.
-    if (size > 0 && size + bytes.size() >= m_max_bytes)
+    if (*m_size > 0 && *m_size + bytes.size() >= m_max_bytes) {
         rotate();
-    append_file(m_path, bytes);
+        m_size = 0;
+    }
+    if (!append_file(m_path, bytes))
+        *m_size += bytes.size();
+    else
+        m_size.reset();   // unknown after a failed write: read it again next time
 }
 
 void RotatingFileSink::rotate()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ private:
     void rotate();
 
     std::string m_path;
+    std::optional<std::uint64_t> m_size;   // bytes in the current file, once known
     std::uint64_t m_max_bytes;
     int m_backups;
     std::mutex m_mutex;
