@@ -37,12 +37,12 @@ int main(int argc, char** argv)
     std::ofstream("/proc/self/clear_refs") << "5";
     const long rss_before = status_kib("VmRSS");
 
-    platform::ProcessSpec spec;
-    spec.program = "cat";
-    spec.args = {argv[1]};
-    spec.use_job = true;
+    platform::ProcessOptions options;
+    options.program = "cat";
+    options.args = {argv[1]};
+    options.use_job = true;
     const auto start = std::chrono::steady_clock::now();
-    auto started = platform::start_process(spec);
+    auto started = platform::start_process(options);
     if (!started.process) {
         std::fprintf(stderr, "cannot start cat: %s\n", started.error.c_str());
         return 1;
