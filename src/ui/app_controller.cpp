@@ -100,7 +100,7 @@ void AppController::start()
 
 void AppController::startup_check()
 {
-    run_async(this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
+    run_async(WorkKind::lookup, this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
         if (auto* keys = std::get_if<nlohmann::json>(&result)) {
             m_window->state().remote_keys = std::move(*keys);
             start_app();
@@ -167,11 +167,11 @@ void AppController::connect_velmor_lab()
     offline->hideError();
 
     // netsh blocks for a while; on a worker thread the window keeps painting.
-    run_async(this, [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
+    run_async(WorkKind::probe, this, [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
               [this] {
                   // Whatever netsh did, the Wi-Fi gets its time before the re-check.
                   QTimer::singleShot(m_wifi_settle, this, [this] {
-                      run_async(this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
+                      run_async(WorkKind::lookup, this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
                           if (auto* keys = std::get_if<nlohmann::json>(&result)) {
                               m_window->state().remote_keys = std::move(*keys);
                               end_connecting();

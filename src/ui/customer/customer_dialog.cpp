@@ -175,7 +175,7 @@ void CustomerDialog::run_search()
     const quint64 generation = m_generation;
     const core::HuduAPITool* hudu = &m_hudu;
     run_async(
-        this,
+        WorkKind::lookup, this,
         [hudu, text = query.toStdString()]() -> SearchAnswer {
             try {
                 return hudu->search_customers_by_name(text);

@@ -62,7 +62,7 @@ void CustomerServices::initialize_system()
         m_type_button->setType(QString::fromStdString(stored));
         return;
     }
-    run_async(this, [] { return core::detect_computer_type(); }, [this](std::optional<std::string> detected) {
+    run_async(WorkKind::probe, this, [] { return core::detect_computer_type(); }, [this](std::optional<std::string> detected) {
         // A type chosen while the detection ran wins: detection never
         // replaces a stored type.
         if (m_type_chosen_by_hand)
@@ -119,7 +119,7 @@ void CustomerServices::update_button_with_hudu(const QString& customer_id)
     const QString padded = pad_customer_id(customer_id);
     const core::HuduAPITool* hudu = &m_hudu;
     run_async(
-        this, [hudu, id = padded.toStdString()] { return hudu->get_customer_by_id(id); },
+        WorkKind::lookup, this, [hudu, id = padded.toStdString()] { return hudu->get_customer_by_id(id); },
         [this, padded](std::optional<core::HuduCompany> company) {
             // An answer for a number that is no longer the assigned one is
             // stale: the newer number, name and label stay.

@@ -221,7 +221,7 @@ void FileDownloadsPage::navigate_to(const QString& url)
     const std::uint64_t generation = ++m_listing_generation;
     QPointer<FileDownloadsPage> self(this);
     run_async(
-        qApp, [address = url.toStdString()] { return core::fetch_listing(address); },
+        WorkKind::lookup, qApp, [address = url.toStdString()] { return core::fetch_listing(address); },
         [self, generation](core::ListingResult result) {
             if (self && generation == self->m_listing_generation)
                 self->show_listing(result);
@@ -389,7 +389,7 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             return {false, error.empty() ? std::string("the file could not be opened") : error};
         return {true, {}};
     };
-    run_async(qApp, std::move(work), [self, name, button, ring](Outcome outcome) {
+    run_async(WorkKind::transfer, qApp, std::move(work), [self, name, button, ring](Outcome outcome) {
         if (!self)
             return;
         if (!outcome.ok)
@@ -453,7 +453,7 @@ void FileDownloadsPage::do_delete()
 {
     QPointer<FileDownloadsPage> self(this);
     run_async(
-        qApp,
+        WorkKind::transfer, qApp,
         [dir = core::DOWNLOAD_DIR()] {
             std::error_code ec;
             std::filesystem::remove_all(core::to_path(dir), ec);

@@ -138,7 +138,7 @@ void LoginDialog::on_login_submit()
     state.otp_busy = true;
     m_verify->setBusy(true);
     m_verify->setLabel(QStringLiteral("Verifying..."));
-    run_async(this, [code = code.toStdString()] { return core::get_remote_keys(code); },
+    run_async(WorkKind::lookup, this, [code = code.toStdString()] { return core::get_remote_keys(code); },
               [this](core::GateResult result) { on_checked(std::move(result)); });
 }
 

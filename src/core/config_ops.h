@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace voradoriva::core {
+
+// Typed changes of the configuration record. Each one is a load, change, save
+// of the whole record through update_configuration; callers off the UI thread
+// run them on the one sequential store queue so that writes keep their order.
+
+void set_computer_type(const std::string& code);
+
+// Stores `detected` only while no type is stored yet (a detection never
+// replaces a type chosen by hand). Returns whether it was stored.
+bool adopt_detected_computer_type(const std::string& detected);
+
+// Assigns a customer number; a new number clears the stored name. Assigning
+// the stored number again writes nothing. Returns whether anything changed.
+bool assign_customer(const std::string& customer_id);
+
+// Stores the name that belongs to `customer_id`, unless the assigned number has
+// changed meanwhile. Returns whether it was stored.
+bool store_customer_name(const std::string& customer_id, const std::string& name);
+
+void set_open_links_incognito(bool on);
+
+void store_audio_video_result(bool passed);
+
+}  // namespace voradoriva::core
