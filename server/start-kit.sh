@@ -128,6 +128,10 @@ printf '%s\n' "basicConstraints=critical,CA:FALSE" "keyUsage=critical,digitalSig
 openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -set_serial "0x$(openssl rand -hex 12)" \
     -days 30 -extfile "$tls/server.ext" -out "$tls/server.pem" 2>"$tls/openssl.err" \
     || die "server certificate failed: $(cat "$tls/openssl.err")"
+# A throw-away key that signs updates published into this run (publish.sh --sign-key).
+openssl genpkey -algorithm ED25519 -out "$tls/update_key.pem" 2>"$tls/openssl.err" \
+    || die "update signing key failed: $(cat "$tls/openssl.err")"
+update_public_key=$(openssl pkey -in "$tls/update_key.pem" -pubout -outform DER | tail -c 32 | base64 -w0)
 umask 022
 chmod 0644 "$tls/ca.pem" "$tls/server.pem"
 rm -f "$tls/server.csr" "$tls/server.ext" "$tls/openssl.err"
@@ -253,6 +257,8 @@ KIT_AUTH_CONFIG=$run_dir/conf/auth.ini
 KIT_OTP_USER=jaq_ceuw
 KIT_TOTP_SECRET=$totp_secret
 KIT_HUDU_API_KEY=$hudu_key
+KIT_UPDATE_KEY=$tls/update_key.pem
+KIT_UPDATE_PUBLIC_KEY=$update_public_key
 EOF
 
 cat >&2 <<EOF

@@ -2,6 +2,7 @@
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/resources.h"
+#include "core/self_update.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "net/curl_http.h"
@@ -34,10 +35,13 @@ int main(int argc, char** argv)
     // The package unpacks its data files; a development run reads them from
     // the working directory.
     std::string unpack_error;
-    if (auto dir = ui::unpack_embedded_data(&unpack_error))
-        core::set_resource_dir(*dir);
+    auto unpacked = ui::unpack_embedded_data(&unpack_error);
+    if (unpacked)
+        core::set_resource_dir(*unpacked);
     else
         core::set_resource_dir(core::resource_dir());
+    // Only the packaged program replaces its own file; a development build never does.
+    core::set_packaged_program(unpacked.has_value() || !unpack_error.empty());
     std::string log_error;
     bool logging = core::setup_application_log(&log_error);
     // ERROR records also become error reports in the company's storage.

@@ -78,6 +78,7 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
     read_text("public_ip_url", s.public_ip_url, true, false, false);
     read_text("antivirus_console_url", s.antivirus_console_url, true, false, false);
     read_text("lab_wifi_passphrase", s.lab_wifi_passphrase, false, false, false);
+    read_text("update_public_key", s.update_public_key, false, false, false);
     std::string ca;
     bool had_ca = doc.contains("extra_ca_file");
     read_text("extra_ca_file", ca, false, false, false);

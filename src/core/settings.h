@@ -16,6 +16,9 @@ struct Settings {
     std::string antivirus_console_url;
     std::string lab_wifi_passphrase;    // secret: never logged
     std::string extra_ca_file;          // absolute, or empty
+    // Base64 Ed25519 key that published updates must be signed with; empty
+    // accepts updates checked by their SHA-256 alone.
+    std::string update_public_key;
     // Portal base addresses in display order: wiki, status, cloud, it_tools,
     // timebuzzer, firewall, haos.
     std::vector<std::pair<std::string, std::string>> links;

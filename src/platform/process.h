@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace voradoriva::platform {
@@ -30,6 +31,9 @@ struct ProcessOptions {
     // for tools that parse their own line (cmd.exe /c "..."). Elsewhere the
     // vector is passed unchanged.
     bool raw_command_line = false;
+    // Variables set for the child over the ones it inherits (UTF-16 on
+    // Windows, so any text arrives unchanged).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class Process {
@@ -60,6 +64,7 @@ struct StartResult {
 StartResult start_process(const ProcessOptions& options);
 
 // Starts and forgets a process (its own windows, no pipes, not awaited).
+// Streams set to Null go to the null device.
 bool start_detached(const ProcessOptions& options, std::string* error = nullptr);
 
 struct CapturedRun {

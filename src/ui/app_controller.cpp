@@ -7,6 +7,7 @@
 #include "customer/customer_services.h"
 #include "shell/main_layout.h"
 #include "shell/nav_rail.h"
+#include "shell/self_update_ui.h"
 #include "shell/status_footer.h"
 #include "core/logging.h"
 #include "core/settings.h"
@@ -68,6 +69,10 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
         };
     });
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
+    m_tasks.perform_update_check = [](shell::MainWindow& window) {
+        auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+        updater->perform_update_check();
+    };
     m_tasks.initialize_system = [customers](shell::MainWindow& window) {
         window.mainLayout();
         (*customers)->initialize_system();

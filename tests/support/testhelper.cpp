@@ -13,6 +13,7 @@
 //   run-file       runs the actions listed, one per line, in the first tool
 //                  argument that names a file (a stand-in script's "content")
 //   env NAME       prints the variable's value (or <unset>)
+//   record-env FILE NAME  appends NAME=value (or NAME unset) as one line
 //   record FILE    appends the tool arguments as one JSON array line
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
@@ -211,6 +212,12 @@ int main(int argc, char** argv)
             actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, listed.begin(), listed.end());
         } else if (act == "env") {
             put(platform::get_env(need(++i)).value_or("<unset>") + "\n");
+        } else if (act == "record-env") {
+            const std::string file = need(++i);
+            const std::string name = need(++i);
+            auto value = platform::get_env(name);
+            std::ofstream(utf8_path(file), std::ios::app | std::ios::binary)
+                << name << (value ? "=" + *value : std::string(" unset")) << "\n";
         } else if (act == "record") {
             std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);
             out << "[";

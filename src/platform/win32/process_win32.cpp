@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <mutex>
 
@@ -311,6 +312,43 @@ std::string start_error(const std::string& program, DWORD code)
     return program + ": " + win32::error_message(code);
 }
 
+// Our environment with `changes` applied, as a sorted UTF-16 block ending in
+// two NULs. Names compare without regard to case, as Windows does.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    auto upper = [](std::wstring s) {
+        for (auto& c : s)
+            c = static_cast<wchar_t>(std::towupper(c));
+        return s;
+    };
+    auto name_of = [](const std::wstring& entry) {
+        // Entries like "=C:=C:\\" keep their leading '=' as part of the name.
+        auto eq = entry.find(L'=', 1);
+        return entry.substr(0, eq);
+    };
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1)
+            entries.emplace_back(p);
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : changes) {
+        const std::wstring wname = to_wide(name);
+        std::erase_if(entries, [&](const std::wstring& e) { return upper(name_of(e)) == upper(wname); });
+        entries.push_back(wname + L"=" + to_wide(value));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+        return upper(name_of(a)) < upper(name_of(b));
+    });
+    std::wstring out;
+    for (const auto& e : entries) {
+        out += e;
+        out.push_back(L'\0');
+    }
+    out.push_back(L'\0');
+    return out;
+}
+
 struct Launch {
     PROCESS_INFORMATION pi {};
     HANDLE job = nullptr;
@@ -394,8 +432,16 @@ Launch launch(const ProcessOptions& options, bool detached)
         for (HANDLE x : {h.null_device, out_target, err_target})
             if (x && std::find(inherit.begin(), inherit.end(), x) == inherit.end())
                 inherit.push_back(x);
-    } else if (options.console != ConsoleMode::NoWindow) {
-        flags |= CREATE_NEW_CONSOLE;   // its own window, also when we have a console
+    } else {
+        if (options.console != ConsoleMode::NoWindow)
+            flags |= CREATE_NEW_CONSOLE;   // its own window, also when we have a console
+        // Output nobody reads goes to the null device rather than a console.
+        if (options.stdout_mode == StreamMode::Null && options.stderr_mode == StreamMode::Null &&
+            (h.null_device = open_null_device())) {
+            si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+            si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = h.null_device;
+            inherit.push_back(h.null_device);
+        }
     }
 
     switch (options.console) {
@@ -432,10 +478,11 @@ Launch launch(const ProcessOptions& options, bool detached)
     }
 
     std::wstring cwd = to_wide(options.working_dir);
+    std::wstring environment = options.environment.empty() ? std::wstring() : environment_block(options.environment);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                flags | extra, nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo,
-                                &result.pi);
+                                flags | extra, environment.empty() ? nullptr : environment.data(),
+                                cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &result.pi);
     };
     // A detached process must outlive us even if we run inside a job.
     BOOL created = detached ? create(CREATE_BREAKAWAY_FROM_JOB) : FALSE;

@@ -1,0 +1,271 @@
+#include "self_update.h"
+
+#include "console_decode.h"
+#include "file_io.h"
+#include "http.h"
+#include "logging.h"
+#include "paths.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "settings.h"
+#include "update_signature.h"
+#include "version.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <string_view>
+
+namespace voradoriva::core {
+
+namespace {
+
+std::atomic<bool> g_packaged{false};
+
+constexpr const char* kDevelopmentMode = "Self-update is disabled in development mode.";
+constexpr const char* kIntegrityFailed = "Downloaded update failed the integrity check and was discarded.";
+constexpr const char* kBadSignature = "Update signature is not valid; the update was discarded.";
+
+bool ends_with_exe(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".exe";
+}
+
+// The text of a small UTF-8 file: byte order mark skipped, trimmed. Nothing
+// when the bytes are not UTF-8.
+std::optional<std::string> decode_text(std::string_view body)
+{
+    if (body.substr(0, 3) == "\xEF\xBB\xBF")
+        body.remove_prefix(3);
+    if (!is_valid_utf8(body))
+        return std::nullopt;
+    return std::string(trim_text(body));
+}
+
+struct Checksum {
+    std::string hash;        // the first word, lower case
+    std::string signature;   // Base64 after the signature prefix, if a line has one
+};
+
+std::optional<Checksum> parse_checksum(const std::string& text)
+{
+    Checksum c;
+    const auto end = text.find_first_of(" \t\r\n\v\f");
+    c.hash = text.substr(0, end);
+    std::transform(c.hash.begin(), c.hash.end(), c.hash.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (c.hash.empty())
+        return std::nullopt;
+    const std::string prefix = SIGNATURE_PREFIX;
+    for (std::size_t pos = text.find('\n'); pos != std::string::npos; pos = text.find('\n', pos + 1)) {
+        std::string_view line(text);
+        line.remove_prefix(pos + 1);
+        line = line.substr(0, line.find('\n'));
+        line = trim_text(line);
+        if (line.substr(0, prefix.size()) == prefix) {
+            c.signature = std::string(line.substr(prefix.size()));
+            break;
+        }
+    }
+    return c;
+}
+
+// Why a signed channel refuses the download, or nothing when it passes.
+std::optional<std::string> signature_refusal(const UpdateEnvironment& env, const UpdateUrls& urls,
+                                             const std::string& version, const std::string& hash,
+                                             const Checksum& checksum)
+{
+    if (env.public_key.empty())
+        return std::nullopt;
+    switch (verify_ed25519(env.public_key, update_statement(urls.channel, version, hash), checksum.signature)) {
+    case SignatureCheck::valid: return std::nullopt;
+    case SignatureCheck::invalid: return std::string(kBadSignature);
+    case SignatureCheck::bad_key:
+        return std::string("The configured update key is not a Base64 Ed25519 public key; the update was discarded.");
+    case SignatureCheck::unavailable:
+        return std::string("This build cannot check update signatures; the update was discarded.");
+    }
+    return std::string(kBadSignature);
+}
+
+HttpResponse get(const std::string& url, std::chrono::seconds connect, std::chrono::seconds read, bool redirects)
+{
+    HttpRequest req;
+    req.url = url;
+    req.connect_timeout = connect;
+    req.read_timeout = read;
+    req.follow_redirects = redirects;
+    HttpClient* client = http_client();
+    if (!client) {
+        HttpResponse none;
+        none.error = "no HTTP client";
+        return none;
+    }
+    return client->perform(req);
+}
+
+// The failure text of a request that must end below 400.
+std::optional<std::string> request_error(const HttpResponse& resp)
+{
+    if (!resp.completed)
+        return resp.error;
+    if (resp.status >= 400)
+        return resp.status_error();
+    return std::nullopt;
+}
+
+}  // namespace
+
+UpdateUrls _update_urls(bool prerelease, const std::string& base_url)
+{
+    const std::string folder = base_url + (prerelease ? "Portable_Programs/VoradoRiva/beta/" : "Portable_Programs/VoradoRiva/");
+    return {prerelease ? "beta" : "stable", folder + "version.txt", folder + "VoradoRiva.exe",
+            folder + "VoradoRiva.exe.sha256"};
+}
+
+UpdateUrls _update_urls() { return _update_urls(IS_PRERELEASE_BUILD(), settings().base_url); }
+
+void set_packaged_program(bool packaged) { g_packaged = packaged; }
+
+UpdateEnvironment current_update_environment()
+{
+    UpdateEnvironment env;
+    env.running_version = VELMOR_TOOL_VERSION();
+    env.prerelease = IS_PRERELEASE_BUILD();
+    env.base_url = settings().base_url;
+    env.public_key = settings().update_public_key;
+    env.executable_path = platform::current_executable_path();
+    env.packaged = g_packaged;
+    env.update_dir = join_path(platform::temp_dir(), UPDATE_DIR_NAME);
+    return env;
+}
+
+std::optional<std::string> check_for_updates() { return check_for_updates(current_update_environment()); }
+
+std::optional<std::string> check_for_updates(const UpdateEnvironment& env)
+{
+    const UpdateUrls urls = _update_urls(env.prerelease, env.base_url);
+    HttpResponse resp = get(urls.version, std::chrono::seconds(5), std::chrono::seconds(5), true);
+    if (!resp.completed) {
+        log_warning("Update check failed: " + resp.error);
+        return std::nullopt;
+    }
+    if (resp.status != 200)
+        return std::nullopt;
+    auto published = decode_text(resp.body);
+    if (!published) {
+        log_warning("Update check failed: the published version is not UTF-8 text");
+        return std::nullopt;
+    }
+    if (*published == env.running_version)
+        return std::nullopt;
+    return published;
+}
+
+std::pair<bool, std::string> start_self_update(const std::string& offered_version)
+{
+    return start_self_update(offered_version, current_update_environment());
+}
+
+std::pair<bool, std::string> start_self_update(const std::string& offered_version, const UpdateEnvironment& env)
+{
+    if (!env.packaged || !ends_with_exe(env.executable_path)) {
+        log_info("Development mode detected; self-update is disabled");
+        return {false, kDevelopmentMode};
+    }
+    const UpdateUrls urls = _update_urls(env.prerelease, env.base_url);
+
+    HttpResponse sums = get(urls.checksum, std::chrono::seconds(10), std::chrono::seconds(10), true);
+    if (auto error = request_error(sums))
+        return {false, "Could not fetch update checksum: " + *error};
+    auto sums_text = decode_text(sums.body);
+    if (!sums_text)
+        return {false, "Could not fetch update checksum: the checksum file is not UTF-8 text"};
+    auto checksum = parse_checksum(*sums_text);
+    if (!checksum)
+        return {false, "Could not fetch update checksum: the checksum file is empty"};
+
+    // Held in memory: nothing reaches the disk before it has been verified.
+    HttpResponse exe = get(urls.executable, std::chrono::seconds(60), std::chrono::seconds(60), true);
+    if (auto error = request_error(exe))
+        return {false, "Download failed: " + *error};
+    const std::string hash = platform::sha256_hex(exe.body);
+    if (hash.empty() || hash != checksum->hash) {
+        log_warning("Update discarded: SHA-256 " + hash + " of " + urls.executable + " does not match " + checksum->hash);
+        return {false, kIntegrityFailed};
+    }
+    if (auto refusal = signature_refusal(env, urls, offered_version, hash, *checksum)) {
+        log_warning("Update discarded: " + *refusal);
+        return {false, *refusal};
+    }
+
+    std::string error;
+    if (!ensure_directory(env.update_dir, &error))
+        return {false, error.empty() ? "cannot create the update folder " + env.update_dir : error};
+    const std::string new_exe = join_path(env.update_dir, NEW_EXE_NAME);
+    if (!platform::write_file_synced(new_exe, exe.body, &error))
+        return {false, error};
+    const std::string script = join_path(env.update_dir, REPLACE_SCRIPT_NAME);
+    if (!platform::write_file_synced(script, to_crlf(build_replace_script()), &error))
+        return {false, error};
+    if (!platform::start_detached(replace_script_launch(script, env.executable_path, new_exe), &error))
+        return {false, error};
+    log_info("Update to " + offered_version + " downloaded; the replace script swaps " + env.executable_path +
+             " once the application has ended");
+    return {true, "Update installed."};
+}
+
+std::string build_replace_script()
+{
+    // No delayed expansion: under it a "!" in a path is lost. Each %...% is
+    // expanded once per line as it runs, so the counter needs no "!" either,
+    // and values from the environment are never expanded a second time.
+    return "@echo off\n"
+           "setlocal DisableDelayedExpansion\n"
+           "rem Replaces the program's file once it has ended. OLD_EXE, NEW_EXE and VR_SELF\n"
+           "rem come from the environment, so every character of the paths arrives intact.\n"
+           "ping -n 3 127.0.0.1 > nul\n"
+           "set attempts=0\n"
+           ":wait_delete\n"
+           "del \"%OLD_EXE%\" 2>nul\n"
+           "if not exist \"%OLD_EXE%\" goto deleted\n"
+           "set /a attempts+=1\n"
+           "if %attempts% geq 10 exit /b 1\n"
+           "ping -n 2 127.0.0.1 > nul\n"
+           "goto wait_delete\n"
+           ":deleted\n"
+           "rem A scanner may hold the new file for a moment: retry and verify the move.\n"
+           "set attempts=0\n"
+           ":wait_rename\n"
+           "move /y \"%NEW_EXE%\" \"%OLD_EXE%\" 2>nul\n"
+           "if exist \"%OLD_EXE%\" goto moved\n"
+           "set /a attempts+=1\n"
+           "if %attempts% geq 10 exit /b 1\n"
+           "ping -n 2 127.0.0.1 > nul\n"
+           "goto wait_rename\n"
+           ":moved\n"
+           "del \"%VR_SELF%\"\n";
+}
+
+platform::ProcessOptions replace_script_launch(const std::string& script_path, const std::string& old_exe,
+                                               const std::string& new_exe)
+{
+    platform::ProcessOptions options;
+    options.program = "cmd.exe";
+    // /d skips AutoRun commands, /v:off rules out delayed expansion even where
+    // the registry turns it on, and /s /c strips only the outer quotes of the
+    // line, which names the script through the environment as well.
+    options.args = {"/d", "/v:off", "/s", "/c", "\"\"%VR_SELF%\"\""};
+    options.raw_command_line = true;
+    options.console = platform::ConsoleMode::NoWindow;
+    options.stdout_mode = platform::StreamMode::Null;
+    options.stderr_mode = platform::StreamMode::Null;
+    options.environment = {{"OLD_EXE", old_exe}, {"NEW_EXE", new_exe}, {"VR_SELF", script_path}};
+    return options;
+}
+
+}  // namespace voradoriva::core

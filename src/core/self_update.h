@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/process.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace voradoriva::core {
+
+// The three files of one update channel on the company file server.
+struct UpdateUrls {
+    std::string channel;        // "stable" or "beta"
+    std::string version;        // UPDATE_URL / BETA_UPDATE_URL
+    std::string executable;     // EXE_DOWNLOAD_URL / BETA_EXE_DOWNLOAD_URL
+    std::string checksum;       // CHECKSUM_URL / BETA_CHECKSUM_URL
+};
+
+// Pre-release builds follow the beta channel.
+UpdateUrls _update_urls(bool prerelease, const std::string& base_url);
+// This build's channel on the configured server.
+UpdateUrls _update_urls();
+
+inline constexpr const char* UPDATE_DIR_NAME = "VoradoRivaUpdate";
+inline constexpr const char* NEW_EXE_NAME = "VoradoRivaLatest.exe";
+inline constexpr const char* REPLACE_SCRIPT_NAME = "update_velmor.bat";
+
+// What an update works with. The running program's values by default; tests
+// give their own.
+struct UpdateEnvironment {
+    std::string running_version;
+    bool prerelease = false;
+    std::string base_url;
+    std::string public_key;        // Base64 Ed25519 key; empty: SHA-256 only
+    std::string executable_path;   // the running program's file
+    bool packaged = false;         // runs from the packaged executable
+    std::string update_dir;        // the update folder in the temporary folder
+};
+
+UpdateEnvironment current_update_environment();
+
+// Set once at start: whether this process is the packaged program (it carries
+// its data files) rather than a development build.
+void set_packaged_program(bool packaged);
+
+// The published version when it differs in any way from the running one
+// (versions are not ordered), else nothing. Failures are logged as warnings.
+std::optional<std::string> check_for_updates();
+std::optional<std::string> check_for_updates(const UpdateEnvironment& env);
+
+// Downloads and verifies the published executable, writes it and the replace
+// script into the update folder and starts the script, which swaps the files
+// once this process has ended. `offered_version` is what check_for_updates
+// returned; a signed channel's statement names it. Blocks for the downloads.
+std::pair<bool, std::string> start_self_update(const std::string& offered_version);
+std::pair<bool, std::string> start_self_update(const std::string& offered_version, const UpdateEnvironment& env);
+
+// The replace script as written (CR LF). Its paths come from the environment
+// of the command interpreter that runs it: OLD_EXE, NEW_EXE and VR_SELF.
+std::string build_replace_script();
+
+// How the script is started: cmd without delayed expansion, AutoRun or a
+// window, with the three paths in its environment and its output discarded.
+platform::ProcessOptions replace_script_launch(const std::string& script_path, const std::string& old_exe,
+                                               const std::string& new_exe);
+
+}  // namespace voradoriva::core
