@@ -16,6 +16,7 @@ struct Transfer {
     CURL* curl;
     bool announced = false;
     bool aborted_by_caller = false;
+    std::string redirect_to;   // set when this answer is a redirect we follow
 };
 
 std::string trim(std::string s)
@@ -59,6 +60,12 @@ bool announce(Transfer* t)
     long status = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     t->response->status = status;
+    char* location = nullptr;
+    if (t->request->follow_redirects && status >= 300 && status < 400 &&
+        curl_easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+        t->redirect_to = location;   // the caller sees only the final answer
+        return true;
+    }
     if (t->request->on_response && !t->request->on_response(status, t->response->content_type)) {
         t->aborted_by_caller = true;
         return false;
@@ -72,6 +79,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     size_t n = size * count;
     if (!announce(t))
         return 0;
+    if (!t->redirect_to.empty())
+        return n;
     if (t->request->on_data) {
         if (!t->request->on_data(data, n)) {
             t->aborted_by_caller = true;
@@ -89,6 +98,26 @@ std::string read_all(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// Scheme, host and port, or empty when the address cannot be read.
+std::string origin_of(const std::string& url)
+{
+    std::string origin;
+    CURLU* u = curl_url();
+    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char* text = nullptr;
+            if (curl_url_get(u, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+                origin.clear();
+                break;
+            }
+            origin += std::string(text) + "|";
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(u);
+    return origin;
 }
 
 }  // namespace
@@ -114,7 +143,50 @@ void CurlHttpClient::initialize()
 
 CurlHttpClient::~CurlHttpClient() = default;
 
+// Redirects are followed here, not by libcurl: libcurl would send the
+// request's own headers (the documentation service's API key among them) to
+// whatever host a redirect names.
 core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
+{
+    constexpr int kMaxRedirects = 10;
+    core::HttpRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        std::string next;
+        core::HttpResponse response = perform_once(hop, next);
+        if (next.empty())
+            return response;
+        if (redirects == kMaxRedirects) {
+            response = {};
+            response.effective_url = hop.url;
+            response.error = "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+            return response;
+        }
+        if (next.rfind("https://", 0) != 0) {
+            response = {};
+            response.effective_url = hop.url;
+            response.error = "Redirect to a non-https address refused";
+            return response;
+        }
+        const std::string from = origin_of(hop.url);
+        if (from.empty() || from != origin_of(next))
+            hop.headers.clear();   // meant for the host that was asked, no other
+        const bool to_get = response.status == 303 || ((response.status == 301 || response.status == 302) &&
+                                                       hop.method == "POST");
+        if (to_get) {
+            hop.method = "GET";
+            hop.body.clear();
+            std::erase_if(hop.headers, [](const auto& h) {
+                std::string name = h.first;
+                for (auto& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return name == "content-type";
+            });
+        }
+        hop.url = next;
+    }
+}
+
+core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request, std::string& redirect_to)
 {
     std::call_once(m_init, [this] { initialize(); });
     core::HttpResponse response;
@@ -123,7 +195,7 @@ core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
         response.error = "cannot create an HTTP handle";
         return response;
     }
-    Transfer transfer{&request, &response, curl};
+    Transfer transfer{&request, &response, curl, false, false, {}};
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     for (const auto& [k, v] : request.headers)
@@ -144,8 +216,7 @@ core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
     // A wait for data longer than the read limit ends the transfer.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.read_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VoradoRiva");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -168,6 +239,7 @@ core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
     response.effective_url = effective ? effective : request.url;
     if (rc == CURLE_OK) {
         announce(&transfer);   // an empty body never called on_body
+        redirect_to = transfer.redirect_to;
         response.completed = !transfer.aborted_by_caller;
         if (transfer.aborted_by_caller)
             response.error = "aborted";

@@ -3,6 +3,7 @@
 #include "core/http.h"
 
 #include <mutex>
+#include <string>
 
 namespace voradoriva::net {
 
@@ -17,6 +18,9 @@ public:
 
 private:
     void initialize();
+    // One request, no redirect followed; `redirect_to` names the next address
+    // when the answer is a redirect the request wants followed.
+    core::HttpResponse perform_once(const core::HttpRequest& request, std::string& redirect_to);
 
     std::once_flag m_init;
     std::string m_extra_ca_file;

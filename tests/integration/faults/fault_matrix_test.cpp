@@ -1,0 +1,206 @@
+// Each company endpoint against each fault the kit's fault switch plays, plus
+// a refused connection and a certificate nobody vouches for. Every cell is the
+// outcome the caller sees; no cell may crash, hang or leak a secret into the
+// log. The client under test shortens every wait for data to two seconds so
+// that a stalled server costs two seconds, not ten.
+#include "../../core/services_fakes.h"
+#include "../listing/kit_harness.h"
+#include "core/access_gate.h"
+#include "core/downloads.h"
+#include "core/hudu_api_tool.h"
+#include "core/listing.h"
+#include "core/report_upload.h"
+#include "core/settings.h"
+#include "net/curl_http.h"
+#include "support_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+
+using namespace voradoriva;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = VR_SOURCE_DIR;
+
+// Asks the kit for a fault on every request and keeps every wait short.
+class FaultClient final : public core::HttpClient {
+public:
+    FaultClient(core::HttpClient& inner, std::string fault) : m_inner(inner), m_fault(std::move(fault)) {}
+    core::HttpResponse perform(const core::HttpRequest& request) override
+    {
+        core::HttpRequest copy = request;
+        if (!m_fault.empty())
+            copy.headers.emplace_back("X-Kit-Fault", m_fault);
+        copy.read_timeout = std::min(copy.read_timeout, std::chrono::seconds(2));
+        return m_inner.perform(copy);
+    }
+
+private:
+    core::HttpClient& m_inner;
+    std::string m_fault;
+};
+
+// What each caller ends up with.
+struct Row {
+    const char* fault;
+    const char* auth;
+    const char* listing;
+    const char* download;
+    const char* hudu;
+    const char* upload;
+};
+
+// "refused" talks to a closed port, "untrusted" to the kit without its CA;
+// the other faults are played by the kit's fault switch.
+const Row kMatrix[] = {
+    // fault        auth          listing      download                 hudu       upload
+    {"",           "keys",       "3 entries", "the file",              "found",   "accepted"},
+    {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed"},
+    {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed"},
+    {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed"},
+    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted"},
+    {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
+    {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused"},
+    {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
+    {"404",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
+    {"json-type",  "no answer",  "0 entries", "other bytes",           "warning", "accepted"},
+    {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted"},
+    {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted"},
+    {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused"},
+    {"other-host", "no answer",  "3 entries", "the file",              "warning", "refused"},
+};
+
+class FaultMatrix : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (auto why = test::kit::unavailable(kSource))
+            return;
+        std::string error;
+        if (auto kit = test::kit::start(kSource, {}, &error))
+            s_kit = std::make_unique<test::kit::ScopedKit>(kSource, std::move(*kit));
+        else
+            s_error = error;
+    }
+    static void TearDownTestSuite() { s_kit.reset(); }
+
+    void SetUp() override
+    {
+        if (auto why = test::kit::unavailable(kSource))
+            GTEST_SKIP() << *why;
+        ASSERT_TRUE(s_kit) << s_error;
+    }
+    void TearDown() override
+    {
+        core::set_http_client(nullptr);
+        core::set_settings(core::Settings{});
+    }
+
+    static inline std::unique_ptr<test::kit::ScopedKit> s_kit;
+    static inline std::string s_error;
+};
+
+std::string auth_outcome()
+{
+    auto result = core::get_remote_keys();
+    if (auto* keys = std::get_if<nlohmann::json>(&result))
+        return core::key_member(*keys, "HUDU_API_KEY").empty() ? "keys without the key" : "keys";
+    return std::holds_alternative<core::AuthRequired>(result) ? "code asked" : "no answer";
+}
+
+std::string listing_outcome(const std::string& base)
+{
+    auto listing = core::fetch_listing(base + "Tools/");
+    if (!listing.ok)
+        return listing.error.empty() ? "failed without a reason" : "failed";
+    return std::to_string(listing.entries.size()) + " entries";
+}
+
+std::string download_outcome(const std::string& base, const fs::path& dest, const std::string& original)
+{
+    auto result = core::download_file(base + "Tools/Toolbox.zip", dest.string());
+    const bool exists = fs::exists(dest);
+    if (result.ok)
+        return !exists ? "ok, no file" : test::read_text(dest) == original ? "the file" : "other bytes";
+    if (result.error.empty())
+        return "failed without a reason";
+    if (!exists)
+        return "failed, no file";
+    return fs::file_size(dest) == 0 ? "failed, empty file" : "failed, partial file";
+}
+
+std::string hudu_outcome(const std::string& key, const std::string& hudu_url, test::LogCapture& log)
+{
+    core::HuduAPITool hudu(key, hudu_url);
+    if (auto company = hudu.get_customer_by_id("00042"))
+        return core::company_id_number(*company) == "00042" ? "found" : "a wrong company";
+    return log.count("WARNING Hudu API Error: ") ? "warning" : "nothing";
+}
+
+std::string upload_outcome(const std::string& fault, test::LogCapture& log)
+{
+    const std::string name = "fault-" + (fault.empty() ? std::string("none") : fault) + ".log";
+    if (core::upload_to_velmor_storage("FaultMatrix", name, "fault matrix\r\n"))
+        return "accepted";
+    return log.count("Upload to Velmor storage failed for " + name) ? "failed" : "refused";
+}
+
+}  // namespace
+
+TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
+{
+    const test::kit::Kit& kit = **s_kit;
+    const std::string original = test::read_text(kit.docroot() / "Tools" / "Toolbox.zip");
+    const std::string hudu_key = kit.var("KIT_HUDU_API_KEY");
+    const std::string upload_url = kit.var("KIT_UPLOAD_URL");
+    const std::string sig = upload_url.substr(upload_url.find("sig=") + 4);
+    const fs::path landing = fs::path(kit.var("KIT_STORAGE_DIR")) / "fault-landing.json";
+    net::CurlHttpClient trusting(kit.ca_file());
+    net::CurlHttpClient distrusting;
+
+    for (const Row& row : kMatrix) {
+        const std::string fault = row.fault;
+        SCOPED_TRACE("fault: " + (fault.empty() ? std::string("none") : fault));
+        test::MachineSandbox machine;
+        test::ScopedLogCapture log;
+        std::string base = kit.base_url();
+        if (fault == "refused")
+            base = "https://127.0.0.1:1/";   // nothing listens on a privileged port here
+        const std::string played = fault == "refused" || fault == "untrusted" ? "" : fault;
+        FaultClient client(fault == "untrusted" ? distrusting : trusting, played);
+        core::set_http_client(&client);
+        core::Settings settings;
+        settings.base_url = base;
+        settings.hudu_url = base + "hudu";
+        core::set_settings(settings);
+        test::ScopedEnv upload("POWER_AUTOMATE_UPLOAD_URL", base + upload_url.substr(kit.base_url().size()));
+        std::error_code ec;
+        fs::remove(landing, ec);
+
+        // The callers run side by side, as the window's workers do.
+        auto auth = std::async(std::launch::async, auth_outcome);
+        auto listing = std::async(std::launch::async, listing_outcome, base);
+        auto download = std::async(std::launch::async, download_outcome, base, machine.dir / "Toolbox.zip", original);
+        auto hudu = std::async(std::launch::async, hudu_outcome, hudu_key, settings.hudu_url, std::ref(*log.sink));
+        auto stored = std::async(std::launch::async, upload_outcome, fault, std::ref(*log.sink));
+        EXPECT_EQ(auth.get(), row.auth);
+        EXPECT_EQ(listing.get(), row.listing);
+        EXPECT_EQ(download.get(), row.download);
+        EXPECT_EQ(hudu.get(), row.hudu);
+        EXPECT_EQ(stored.get(), row.upload);
+
+        // A key sent by the program stays with the host it was meant for.
+        if (fs::exists(landing)) {
+            EXPECT_EQ(test::read_text(landing).find(hudu_key), std::string::npos) << "the key followed the redirect";
+        }
+        for (const std::string& line : log->lines()) {
+            EXPECT_EQ(line.find(hudu_key), std::string::npos) << line;
+            EXPECT_EQ(line.find(sig), std::string::npos) << line;
+        }
+    }
+}
