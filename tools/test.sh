@@ -18,6 +18,11 @@ status=0
 echo "== Linux tests"
 ctest --preset dev || status=1
 
+if [[ "${VR_SKIP_FUZZ:-0}" != 1 ]]; then
+  echo "== Fuzz targets, a short run each (tools/fuzz.sh --seconds 600 for the long one)"
+  "$root/tools/fuzz.sh" --seconds "${VR_FUZZ_SECONDS:-10}" || status=1
+fi
+
 if [[ "${VR_SKIP_WINE:-0}" != 1 ]]; then
   echo "== Windows build (mingw-wine preset) and tests under Wine"
   "$root/tools/test-wine.sh" || status=1

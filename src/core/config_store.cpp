@@ -108,16 +108,22 @@ void save_configuration(const ConfigRecord& config)
         log_error("Could not write " + path + ": " + ec.message());
 }
 
+ConfigRecord parse_configuration(std::string_view text)
+{
+    ConfigRecord config = default_configuration();
+    auto parsed = ConfigRecord::parse(text, nullptr, false);
+    if (parsed.is_object())
+        for (auto& [key, value] : parsed.items())
+            config[key] = value;
+    return config;
+}
+
 ConfigRecord load_configuration()
 {
     std::lock_guard lock(g_change_mutex);
     ConfigRecord config = default_configuration();
-    if (auto text = read_file(config_file_path())) {
-        auto parsed = ConfigRecord::parse(*text, nullptr, false);
-        if (parsed.is_object())
-            for (auto& [key, value] : parsed.items())
-                config[key] = value;
-    }
+    if (auto text = read_file(config_file_path()))
+        config = parse_configuration(*text);
     if (counts_as_empty(config["customer_id"])) {
         auto value = platform::read_registry_value(platform::RegistryHive::LocalMachine,
                                                    "SOFTWARE\\VelmorComputer", "CustomerNumber");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace voradoriva::core {
@@ -10,6 +11,10 @@ namespace voradoriva::core {
 using ConfigRecord = nlohmann::ordered_json;
 
 ConfigRecord default_configuration();
+
+// The defaults overlaid with the members of `text`; malformed text or a
+// document that is not an object gives the defaults.
+ConfigRecord parse_configuration(std::string_view text);
 
 // Never fails: a missing, unreadable or malformed file gives the defaults.
 // May write the file when it adopts the registry's customer number.
