@@ -102,7 +102,7 @@ private:
     std::shared_ptr<const StillImage> m_last;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Camera> make_opencv_camera(int index)
 {
@@ -114,4 +114,4 @@ std::unique_ptr<Camera> make_opencv_file_camera(const std::string& path)
     return std::make_unique<OpenCvCamera>(path);
 }
 
-}  // namespace voradoriva::media
+} // namespace voradoriva::media

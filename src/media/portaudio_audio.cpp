@@ -46,8 +46,7 @@ int input_callback(const void* input, void*, unsigned long frames, const PaStrea
 
 class PortAudioInput final : public InputStream {
 public:
-    PortAudioInput(std::unique_ptr<Session> session, PaStream* stream)
-        : m_session(std::move(session)), m_stream(stream)
+    PortAudioInput(std::unique_ptr<Session> session, PaStream* stream) : m_session(std::move(session)), m_stream(stream)
     {
     }
     ~PortAudioInput() override
@@ -141,8 +140,8 @@ public:
             params.channelCount = 1;
             params.sampleFormat = paFloat32;
             params.suggestedLatency = Pa_GetDeviceInfo(device)->defaultHighOutputLatency;
-            PaError rc = Pa_OpenStream(&stream, nullptr, &params, sample_rate, paFramesPerBufferUnspecified,
-                                       paClipOff, output_callback, &playback);
+            PaError rc = Pa_OpenStream(&stream, nullptr, &params, sample_rate, paFramesPerBufferUnspecified, paClipOff,
+                                       output_callback, &playback);
             if (rc != paNoError)
                 return fail(pa_error("cannot open the output stream", rc));
             if ((rc = Pa_StartStream(stream)) != paNoError) {
@@ -186,11 +185,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<AudioSystem> make_portaudio_system()
 {
     return std::make_shared<PortAudioSystem>();
 }
 
-}  // namespace voradoriva::media
+} // namespace voradoriva::media

@@ -101,7 +101,8 @@ TEST(CaptureWorker, RunsUntilStoppedAndHandsOverTheLastFullFrame)
     std::atomic<bool> running{true};
     media::PreviewSlot preview;
     media::CaptureResult result;
-    std::thread worker([&] { result = media::capture_worker(*camera, running, preview, std::chrono::milliseconds(1)); });
+    std::thread worker(
+        [&] { result = media::capture_worker(*camera, running, preview, std::chrono::milliseconds(1)); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!preview.latest() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -148,9 +149,10 @@ TEST(CaptureWorker, ReleasesTheCameraOnEveryWayOut)
         bool opened;
         const char* logged;
     };
-    for (const Case& c : {Case{ScriptedCamera::Fault::no_device, false, "INFO Camera: no device (open attempt took 0.0s)"},
-                          Case{ScriptedCamera::Fault::none, true, "backend SCRIPTED"},
-                          Case{ScriptedCamera::Fault::read_throws, true, "WARNING Camera capture stopped: driver gone"}}) {
+    for (const Case& c :
+         {Case{ScriptedCamera::Fault::no_device, false, "INFO Camera: no device (open attempt took 0.0s)"},
+          Case{ScriptedCamera::Fault::none, true, "backend SCRIPTED"},
+          Case{ScriptedCamera::Fault::read_throws, true, "WARNING Camera capture stopped: driver gone"}}) {
         test::ScopedLogCapture log;
         ScriptedCamera camera(c.fault);
         std::atomic<bool> running{true};
@@ -167,4 +169,4 @@ TEST(CaptureWorker, ReleasesTheCameraOnEveryWayOut)
     }
 }
 
-}  // namespace
+} // namespace

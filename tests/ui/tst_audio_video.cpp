@@ -6,9 +6,9 @@
 #include "core/paths.h"
 #include "support_audio.h"
 #include "support_env.h"
+#include "ui/material/palette.h"
 #include "ui/pages/audio_video_dialog.h"
 #include "ui/pages/audio_video_widgets.h"
-#include "ui/material/palette.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -172,7 +172,7 @@ int photos_in(const fs::path& dir)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 class TestAudioVideo : public QObject {
     Q_OBJECT
@@ -416,12 +416,13 @@ private slots:
 
     void whole_run_on_the_real_devices()
     {
-        auto* dialog = ui::pages::create_audio_video_check_dialog(m_page.get(), [this](bool p) { m_verdicts.push_back(p); });
+        auto* dialog =
+            ui::pages::create_audio_video_check_dialog(m_page.get(), [this](bool p) { m_verdicts.push_back(p); });
         m_dialog = dialog;
         dialog->trigger_start();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral("s left)")), 20000);
-        QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_none"));   // silence
+        QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_none")); // silence
         dialog->stopButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Test complete. Does it look/sound good?"), 20000);
         QVERIFY(!dialog->recording().empty());

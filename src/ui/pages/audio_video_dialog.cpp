@@ -42,9 +42,9 @@ struct Run {
     std::atomic<bool> abort_playback{false};
     std::atomic<bool> capture_done{false};
     media::PreviewSlot preview;
-    media::CaptureResult capture;   // written by the capture thread before capture_done
+    media::CaptureResult capture; // written by the capture thread before capture_done
     media::Recorder recorder;
-    std::shared_ptr<media::InputStream> input;   // UI thread only; declared after the recorder it feeds
+    std::shared_ptr<media::InputStream> input; // UI thread only; declared after the recorder it feeds
 
     // The photo: saving and discarding exclude each other, so a photo saved
     // after its run was discarded never stays behind.
@@ -89,7 +89,7 @@ private:
     std::string photo_path;
 };
 
-}  // namespace av_detail
+} // namespace av_detail
 
 namespace {
 
@@ -98,17 +98,16 @@ constexpr double kActiveVolume = 0.05;
 
 std::string photo_file_path()
 {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return core::join_path(platform::temp_dir(), "temp_cam_" + std::to_string(seconds) + ".jpg");
 }
 
 QPushButton* make_action(const QString& icon, const QString& text, bool raised, const QColor& background,
                          QWidget* parent)
 {
-    auto* button = new QPushButton(make_icon(icon, 18, background.isValid() ? QColor(Qt::white) : primary()), text,
-                                   parent);
+    auto* button =
+        new QPushButton(make_icon(icon, 18, background.isValid() ? QColor(Qt::white) : primary()), text, parent);
     button->setFlat(!raised);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
@@ -125,7 +124,7 @@ struct OpenedInput {
     std::string error;
 };
 
-}  // namespace
+} // namespace
 
 AudioVideoDevices default_audio_video_devices()
 {
@@ -134,12 +133,8 @@ AudioVideoDevices default_audio_video_devices()
 
 AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete, AudioVideoDevices devices,
                                    AudioVideoTimings timings)
-    : shell::WindowDialog(page ? page->window() : nullptr),
-      m_page(page),
-      m_has_page(page != nullptr),
-      m_on_complete(std::move(on_complete)),
-      m_devices(std::move(devices)),
-      m_timings(std::move(timings))
+    : shell::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
+      m_on_complete(std::move(on_complete)), m_devices(std::move(devices)), m_timings(std::move(timings))
 {
     setWindowTitle(QStringLiteral("Audio/Video Check"));
     setModal(true);
@@ -258,7 +253,7 @@ void AudioVideoDialog::trigger_start()
 
 void AudioVideoDialog::start_diagnostic_process()
 {
-    retire_run();   // also deletes the photo of the run before
+    retire_run(); // also deletes the photo of the run before
     m_run = std::make_shared<av_detail::Run>(media::AUDIO_SAMPLE_RATE, m_timings.recording_limit);
     m_phase = Phase::Running;
     for (QPushButton* button : {m_pass, m_fail, m_retry}) {
@@ -293,8 +288,8 @@ void AudioVideoDialog::on_preview_tick()
         return;
     if (auto frame = run->preview.latest(); frame && frame != m_shown_frame) {
         m_shown_frame = frame;
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(frame->data()),
-                                        static_cast<int>(frame->size()), "JPG");
+        QImage image =
+            QImage::fromData(reinterpret_cast<const uchar*>(frame->data()), static_cast<int>(frame->size()), "JPG");
         if (!image.isNull())
             m_camera_area->showFrame(image);
     }
@@ -388,7 +383,7 @@ void AudioVideoDialog::end_recording()
     m_meter_timer.stop();
     if (!m_run)
         return;
-    m_run->input.reset();   // stops and closes the stream: the recorder is final
+    m_run->input.reset(); // stops and closes the stream: the recorder is final
     m_recording = m_run->recorder.samples();
 }
 
@@ -436,8 +431,7 @@ void AudioVideoDialog::play_recording()
             }
             // Without this the technician would wait at "Playing recording..." for good.
             core::log_warning("Playback failed: " + error);
-            show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error),
-                                red_accent_400());
+            show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error), red_accent_400());
         });
 }
 
@@ -518,4 +512,4 @@ AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<v
     return new AudioVideoDialog(page, std::move(on_complete), std::move(devices), std::move(timings));
 }
 
-}  // namespace voradoriva::ui::pages
+} // namespace voradoriva::ui::pages

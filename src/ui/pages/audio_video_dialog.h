@@ -24,11 +24,11 @@ class CameraArea;
 class MicIcon;
 class LevelBar;
 struct Run;
-}  // namespace av_detail
+} // namespace av_detail
 
 // Where the dialog takes its camera and its audio from.
 struct AudioVideoDevices {
-    std::function<std::unique_ptr<media::Camera>()> make_camera;   // called on the capture thread
+    std::function<std::unique_ptr<media::Camera>()> make_camera; // called on the capture thread
     std::shared_ptr<media::AudioSystem> audio;
 };
 // Camera device 0 through OpenCV, the default audio devices through PortAudio.
@@ -127,4 +127,4 @@ AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<v
 AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete,
                                                   AudioVideoDevices devices, AudioVideoTimings timings = {});
 
-}  // namespace voradoriva::ui::pages
+} // namespace voradoriva::ui::pages

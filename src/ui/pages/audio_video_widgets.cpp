@@ -21,7 +21,7 @@ constexpr int kAreaHeight = 240;
 constexpr int kAreaRadius = 10;
 constexpr int kMicSize = 40;
 
-}  // namespace
+} // namespace
 
 CameraArea::CameraArea(QWidget* parent) : QWidget(parent)
 {
@@ -163,4 +163,4 @@ void LevelBar::paintEvent(QPaintEvent*)
     }
 }
 
-}  // namespace voradoriva::ui::pages::av_detail
+} // namespace voradoriva::ui::pages::av_detail
