@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # camera and audio: only the OpenCV modules in use (the all-modules
+  # libopencv-dev costs about three times the disk), found by cmake/FindOpenCVLibs.cmake
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev portaudio19-dev
   # fonts embedded in the UI
   fonts-roboto-unhinted fonts-material-design-icons-iconfont
   # Windows build and its tests under Wine

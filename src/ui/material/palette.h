@@ -24,6 +24,9 @@ inline QColor green_accent_400() { return QColor(0x00, 0xE6, 0x76); }
 inline QColor green_400() { return QColor(0x66, 0xBB, 0x6A); }
 inline QColor amber_400() { return QColor(0xFF, 0xCA, 0x28); }
 inline QColor orange_400() { return QColor(0xFF, 0xA7, 0x26); }
+inline QColor blue_400() { return QColor(0x42, 0xA5, 0xF5); }
+inline QColor red_800() { return QColor(0xC6, 0x28, 0x28); }
+inline QColor green_700() { return QColor(0x38, 0x8E, 0x3C); }
 
 inline QColor with_opacity(QColor c, double opacity)
 {

@@ -1,6 +1,7 @@
 // The upload flow, error alerts and the documentation-service client against
 // the server kit's stand-ins, over HTTPS with the kit's own CA.
 #include "../../core/services_fakes.h"
+#include "core/cam_test_report.h"
 #include "core/error_alerts.h"
 #include "core/hudu_api_tool.h"
 #include "core/report_upload.h"
@@ -114,6 +115,28 @@ TEST_F(KitFixture, UploadArrivesUnderItsCategoryByteForByte)
     const std::string photo = core::build_upload_filename("jpg", std::string("CamTest"));
     EXPECT_TRUE(core::upload_to_velmor_storage("CameraTests", photo, std::string("\xff\xd8\xff\xe0", 4)));
     EXPECT_TRUE(fs::exists(stored("CameraTests", photo)));
+    EXPECT_EQ(log->lines().size(), 0u);
+}
+
+TEST_F(KitFixture, CameraPhotoArrivesDirectlyUnderCameraTests)
+{
+    const fs::path photo = machine.dir / "temp_cam_1765000000.jpg";
+    const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "photo bytes" + std::string("\xff\xd9", 2);
+    test::write_text(photo, jpeg);
+    core::send_cam_test_report(photo.string());
+
+    std::vector<fs::path> stored_files;
+    const fs::path category = fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / "CameraTests";
+    for (const auto& entry : fs::recursive_directory_iterator(category))
+        if (entry.is_regular_file() && test::read_text(entry.path()) == jpeg)
+            stored_files.push_back(entry.path());
+    ASSERT_EQ(stored_files.size(), 1u);
+    EXPECT_EQ(stored_files[0].parent_path().filename(), "CameraTests");
+    EXPECT_EQ(stored_files[0].filename().string().rfind("CamTest_", 0), 0u) << stored_files[0];
+    EXPECT_EQ(log->lines().size(), 0u);
+
+    // A photo deleted before the upload read it is no error.
+    core::send_cam_test_report((machine.dir / "temp_cam_gone.jpg").string());
     EXPECT_EQ(log->lines().size(), 0u);
 }
 

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "media/audio.h"
+#include "media/camera.h"
+#include "ui/shell/window_dialog.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace voradoriva::ui::pages {
+
+namespace av_detail {
+class CameraArea;
+class MicIcon;
+class LevelBar;
+struct Run;
+} // namespace av_detail
+
+// Where the dialog takes its camera and its audio from.
+struct AudioVideoDevices {
+    std::function<std::unique_ptr<media::Camera>()> make_camera; // called on the capture thread
+    std::shared_ptr<media::AudioSystem> audio;
+};
+// Camera device 0 through OpenCV, the default audio devices through PortAudio.
+AudioVideoDevices default_audio_video_devices();
+
+// Clock and intervals of a test run; tests shorten the intervals and drive
+// the clock by hand.
+struct AudioVideoTimings {
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::milliseconds preview_poll{50};
+    std::chrono::milliseconds frame_interval{50};
+    std::chrono::milliseconds meter_tick{100};
+    std::chrono::milliseconds processing_pause{500};
+    std::chrono::milliseconds recording_limit{15000};
+};
+
+// Camera preview and photo, microphone recording with a level meter, playback
+// and the technician's verdict. One dialog serves every run of its page.
+class AudioVideoDialog : public shell::WindowDialog {
+public:
+    enum class Phase { Closed, Running, Processing, Playing, AwaitingVerdict, Storing };
+
+    AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete, AudioVideoDevices devices,
+                     AudioVideoTimings timings);
+    ~AudioVideoDialog() override;
+
+    // Opens the dialog and starts a run (the card's button).
+    void trigger_start();
+    void start_diagnostic_process();
+    void stop_and_play();
+    void handle_pass() { give_verdict(true); }
+    void handle_fail() { give_verdict(false); }
+
+    Phase phase() const { return m_phase; }
+    QLabel* statusText() const { return m_status; }
+    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* stopButton() const { return m_stop; }
+    QPushButton* failButton() const { return m_fail; }
+    QPushButton* passButton() const { return m_pass; }
+    av_detail::CameraArea* cameraArea() const { return m_camera_area; }
+    av_detail::MicIcon* micIcon() const { return m_mic; }
+    av_detail::LevelBar* levelBar() const { return m_level; }
+    // The last finished recording.
+    const std::vector<float>& recording() const { return m_recording; }
+    // The saved photo of the current run, empty when there is none (yet).
+    std::string photoPath() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // No close button: Escape does not end a run half-way.
+    void reject() override {}
+
+private:
+    void camera_preview_loop();
+    void on_preview_tick();
+    void finish_camera_part();
+    void record_mic();
+    void on_meter_tick();
+    void end_recording();
+    void play_recording();
+    void show_verdict_prompt(const QString& text, const QColor& color);
+    void give_verdict(bool passed);
+    void finalize_and_cleanup(bool passed);
+    // Stops everything the current run still has going and deletes its photo.
+    void retire_run();
+    void set_status(const QString& text, const QColor& color);
+
+    QPointer<QWidget> m_page;
+    bool m_has_page;
+    std::function<void(bool)> m_on_complete;
+    AudioVideoDevices m_devices;
+    AudioVideoTimings m_timings;
+
+    Phase m_phase = Phase::Closed;
+    std::shared_ptr<av_detail::Run> m_run;
+    std::thread m_capture_thread;
+    std::shared_ptr<const std::string> m_shown_frame;
+    std::chrono::steady_clock::time_point m_record_start;
+    std::vector<float> m_recording;
+    QTimer m_preview_timer;
+    QTimer m_meter_timer;
+
+    av_detail::CameraArea* m_camera_area;
+    av_detail::MicIcon* m_mic;
+    av_detail::LevelBar* m_level;
+    QLabel* m_status;
+    QPushButton* m_retry;
+    QPushButton* m_stop;
+    QPushButton* m_fail;
+    QPushButton* m_pass;
+};
+
+// Builds the dialog for the window of `page` with the real devices;
+// `on_complete` (may be empty) receives the verdict after the dialog closed.
+AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete);
+AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete,
+                                                  AudioVideoDevices devices, AudioVideoTimings timings = {});
+
+} // namespace voradoriva::ui::pages
