@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace voradoriva::platform {
@@ -30,6 +31,10 @@ struct ProcessOptions {
     // for tools that parse their own line (cmd.exe /c "..."). Elsewhere the
     // vector is passed unchanged.
     bool raw_command_line = false;
+    // Variables for this child only, over a copy of the parent's environment;
+    // an empty value removes the variable. The parent's own environment is
+    // never changed, so other children do not see them.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class Process {

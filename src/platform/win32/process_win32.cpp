@@ -9,11 +9,51 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <mutex>
 
 namespace voradoriva::platform {
 namespace {
+
+// The parent's environment with `changes` applied (an empty value removes the
+// variable), sorted by name without regard to case as CreateProcessW expects,
+// in the double-NUL-terminated form.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    auto name_of = [](const std::wstring& entry) {
+        // Entries such as "=C:=C:\\" begin with '='; their name includes it.
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    auto same_name = [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                      TRUE) == CSTR_EQUAL;
+    };
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1)
+            entries.emplace_back(p);
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : changes) {
+        const std::wstring wide_name = win32::to_wide(name);
+        std::erase_if(entries, [&](const std::wstring& e) { return same_name(name_of(e), wide_name); });
+        if (!value.empty())
+            entries.push_back(wide_name + L"=" + win32::to_wide(value));
+    }
+    std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+        const std::wstring x = name_of(a), y = name_of(b);
+        return ::CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()),
+                                      TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring out;
+    for (const auto& e : entries) {
+        out += e;
+        out.push_back(L'\0');
+    }
+    out.push_back(L'\0');
+    return out;
+}
 
 using win32::close_handle;
 using win32::to_utf8;
@@ -432,10 +472,11 @@ Launch launch(const ProcessOptions& options, bool detached)
     }
 
     std::wstring cwd = to_wide(options.working_dir);
+    std::wstring env_block = options.environment.empty() ? std::wstring() : environment_block(options.environment);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                flags | extra, nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo,
-                                &result.pi);
+                                flags | extra, env_block.empty() ? nullptr : env_block.data(),
+                                cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &result.pi);
     };
     // A detached process must outlive us even if we run inside a job.
     BOOL created = detached ? create(CREATE_BREAKAWAY_FROM_JOB) : FALSE;
