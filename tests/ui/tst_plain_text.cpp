@@ -50,8 +50,8 @@ private slots:
         ui::material::SnackBar snack(&parent);
         snack.showMessage(name);
         const std::unique_ptr<QLabel> text(ui::material::make_text(name, 14, Qt::white));
-        for (const QLabel* label : {tile.titleLabel(), tile.subtitleLabel(), static_cast<const QLabel*>(&snack),
-                                    static_cast<const QLabel*>(text.get())}) {
+        const QLabel* const labels[] = {tile.titleLabel(), tile.subtitleLabel(), &snack, text.get()};
+        for (const QLabel* label : labels) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QCOMPARE(label->text(), name);
         }
