@@ -5,16 +5,16 @@
 #  2. download_file of a 1 GiB file over loopback HTTPS next to curl writing the
 #     same file to the same disk, runs interleaved, medians compared, with the
 #     downloader's peak memory growth.
-# Usage: bench/listing_bench.sh [BUILD_DIR]   (default build/release; needs root for the kit)
+# Usage: bench/listing_bench.sh [BUILD_DIR]   (default build/bench; needs root for the kit)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench}
 kit=${VR_KIT_DIR:-$root/server}
 runs=${VR_BENCH_RUNS:-3}
 parse_bench=$build/bench/listing_parse_bench
 download_bench=$build/bench/listing_download_bench
 for f in "$parse_bench" "$download_bench"; do
-    [[ -x $f ]] || { echo "missing $f (cmake --preset release && cmake --build build/release --target listing_parse_bench listing_download_bench)" >&2; exit 2; }
+    [[ -x $f ]] || { echo "missing $f (cmake --preset bench && cmake --build build/bench --target listing_parse_bench listing_download_bench)" >&2; exit 2; }
 done
 [[ -x $kit/start-kit.sh ]] || { echo "server kit missing: $kit/start-kit.sh" >&2; exit 2; }
 

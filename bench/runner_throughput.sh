@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Throughput of the task runner against cat feeding a pipe into /dev/null, on
 # the same 200 MB file, and the runner's peak memory growth.
-#   bench/runner_throughput.sh [build/release/bench/runner_throughput]
+#   bench/runner_throughput.sh [build/bench/bench/runner_throughput]
 set -euo pipefail
-runner=${1:-build/release/bench/runner_throughput}
+runner=${1:-build/bench/bench/runner_throughput}
 size_mb=${VR_BENCH_MB:-200}
 rounds=${VR_BENCH_ROUNDS:-7}
 work=$(mktemp -d)

@@ -19,6 +19,11 @@ usage: start-kit.sh [options]
   --otp-replay on|off  accept each one-time password only once (default on)
   --max-failures N     failed code attempts per address within 15 minutes before the
                        endpoint answers 429; 0 turns the limit off (default 10)
+  --global-max-failures N
+                       failed code attempts from outside the allowed networks, all
+                       addresses together, before every code gets 429 for the cool-off;
+                       0 turns the ceiling off (default 50)
+  --global-cooloff S   seconds of that cool-off (default 60)
 EOF
 }
 
@@ -27,7 +32,7 @@ die() {
     exit 1
 }
 
-run_dir="" port="" allow="127.0.0.0/8,::1" charset=utf8 replay=on max_failures=10
+run_dir="" port="" allow="127.0.0.0/8,::1" charset=utf8 replay=on max_failures=10 global_max=50 cooloff=60
 while (($#)); do
     [[ $1 == -h || $1 == --help ]] && { usage; exit 0; }
     (($# >= 2)) || { usage; die "missing value for $1"; }
@@ -38,6 +43,8 @@ while (($#)); do
         --charset) charset=$2 ;;
         --otp-replay) replay=$2 ;;
         --max-failures) max_failures=$2 ;;
+        --global-max-failures) global_max=$2 ;;
+        --global-cooloff) cooloff=$2 ;;
         *) usage; die "unknown option $1" ;;
     esac
     shift 2
@@ -46,6 +53,8 @@ done
 [[ $charset == utf8 || $charset == none ]] || die "--charset must be utf8 or none"
 [[ $replay == on || $replay == off ]] || die "--otp-replay must be on or off"
 [[ $max_failures =~ ^[0-9]{1,6}$ ]] || die "--max-failures must be a whole number"
+[[ $global_max =~ ^[0-9]{1,6}$ ]] || die "--global-max-failures must be a whole number"
+[[ $cooloff =~ ^[0-9]{1,6}$ ]] && ((cooloff >= 1)) || die "--global-cooloff must be a whole number from 1"
 if [[ -n $port ]]; then
     [[ $port =~ ^[0-9]{1,5}$ ]] || die "--port must be 1..65535"
     ((port >= 1 && port <= 65535)) || die "--port must be 1..65535"
@@ -172,6 +181,8 @@ secret = "$totp_secret"
 replay_guard = $replay
 max_failures = $max_failures
 failure_window = 900
+global_max_failures = $global_max
+global_cooloff = $cooloff
 
 [network]
 allow = "$allow"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Start-up to the first painted screen, whole process, VoradoRiva against a bare
 # Qt hello world; offscreen platform; peak memory from /usr/bin/time.
-# Usage: bench/startup/run.sh [build-dir]   (a release build with benchmarks)
+# Usage: bench/startup/run.sh [build-dir]   (the bench preset)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench}
 app=$build/src/app/VoradoRiva
 hello=$build/bench/startup/bench_hello_qt
 export QT_QPA_PLATFORM=offscreen VORADORIVA_QUIT_AFTER_FIRST_PAINT=1

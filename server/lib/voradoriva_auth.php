@@ -36,8 +36,10 @@ function vr_load_config(string $path): array
     $replay = vr_ini_bool($otp['replay_guard'] ?? 'on');
     $maxFailures = filter_var($otp['max_failures'] ?? '10', FILTER_VALIDATE_INT, ['options' => ['min_range' => 0]]);
     $window = filter_var($otp['failure_window'] ?? '900', FILTER_VALIDATE_INT, ['options' => ['min_range' => 1]]);
-    if ($replay === null || $maxFailures === false || $window === false) {
-        return [null, '[otp] replay_guard, max_failures or failure_window invalid'];
+    $globalMax = filter_var($otp['global_max_failures'] ?? '50', FILTER_VALIDATE_INT, ['options' => ['min_range' => 0]]);
+    $coolOff = filter_var($otp['global_cooloff'] ?? '60', FILTER_VALIDATE_INT, ['options' => ['min_range' => 1]]);
+    if ($replay === null || $maxFailures === false || $window === false || $globalMax === false || $coolOff === false) {
+        return [null, '[otp] replay_guard, max_failures, failure_window, global_max_failures or global_cooloff invalid'];
     }
     [$allow, $bad] = vr_parse_cidr_list((string)($ini['network']['allow'] ?? ''));
     if ($bad !== null) {
@@ -54,6 +56,8 @@ function vr_load_config(string $path): array
         'replay_guard' => $replay,
         'max_failures' => $maxFailures,
         'failure_window' => $window,
+        'global_max_failures' => $globalMax,
+        'global_cooloff' => $coolOff,
         'allow' => $allow,
         'state_dir' => rtrim($stateDir, '/'),
     ], null];
@@ -210,8 +214,14 @@ function vr_with_state(string $dir, callable $change)
         $raw = @file_get_contents("$dir/auth-state.json");
         $state = is_string($raw) ? json_decode($raw, true) : null;
         if (!is_array($state)) {
-            $state = ['last_counter' => null, 'failures' => []];
+            $state = [];
         }
+        // Older state files held one counter for everybody; per-bucket counters replace it.
+        $state = [
+            'used' => is_array($state['used'] ?? null) ? $state['used'] : [],
+            'failures' => is_array($state['failures'] ?? null) ? $state['failures'] : [],
+            'global' => is_array($state['global'] ?? null) ? $state['global'] : [],
+        ];
         [$state, $result] = $change($state);
         $tmp = "$dir/auth-state.json." . getmypid();
         if (@file_put_contents($tmp, json_encode($state)) === false || !@rename($tmp, "$dir/auth-state.json")) {

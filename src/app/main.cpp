@@ -47,7 +47,9 @@ int main(int argc, char** argv)
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
     auto settings = core::load_settings();
-    const std::string& version = core::VELMOR_TOOL_VERSION();
+    // The carried copy names the version even when its unpacking failed.
+    const std::string carried = ui::embedded_version();
+    const std::string version = carried.empty() ? core::VELMOR_TOOL_VERSION() : carried;
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
         std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
@@ -61,7 +63,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    static net::CurlHttpClient http(settings.settings.extra_ca_file);
+    // The company CA vouches for the company's own hosts only.
+    std::vector<std::string> company_origins;
+    for (const std::string* url : {&settings.settings.base_url, &settings.settings.hudu_url})
+        if (auto origin = net::origin_of(*url); !origin.empty())
+            company_origins.push_back(origin);
+    static net::CurlHttpClient http(settings.settings.extra_ca_file, company_origins);
     core::set_http_client(&http);
 
     QApplication app(argc, argv);

@@ -26,7 +26,17 @@ std::error_code write_config_bytes(const std::string& path, const std::string& b
         std::lock_guard lock(g_writer_mutex);
         writer = g_writer;
     }
-    return writer ? writer(path, bytes) : write_file_atomic(path, bytes);
+    if (writer)
+        return writer(path, bytes);
+    std::error_code ec = write_file_atomic(path, bytes);
+    if (ec && is_permission_error(ec)) {
+        // The repair grants only the file, so the folder may still refuse the
+        // temporary file; the file itself can then be rewritten in place.
+        std::error_code exists_ec;
+        if (std::filesystem::is_regular_file(to_path(path), exists_ec))
+            ec = write_file_in_place(path, bytes);
+    }
+    return ec;
 }
 
 bool counts_as_empty(const ConfigRecord& v)
@@ -93,12 +103,11 @@ void save_configuration(const ConfigRecord& config)
         log_error("Could not write " + path + ": " + ec.message());
         return;
     }
-    // The atomic replace needs rights on the folder too (temporary file and
-    // rename), so the folder is granted as well as an existing file.
+    // The file when it exists, the folder only while there is no file yet: a
+    // grant on the folder is inherited by everything created there later
+    // (state, logs, scripts that run elevated).
     std::error_code exists_ec;
-    if (std::filesystem::exists(to_path(path), exists_ec))
-        _grant_users_modify(path);
-    _grant_users_modify(dir);
+    _grant_users_modify(std::filesystem::exists(to_path(path), exists_ec) ? path : dir);
     ec = write_config_bytes(path, bytes);
     if (!ec)
         return;

@@ -4,6 +4,7 @@
 #include "paths.h"
 #include "version.h"
 #include "platform/environment.h"
+#include "platform/power.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -167,6 +168,8 @@ DeploymentRun::SessionLog DeploymentRun::begin_session_log(std::chrono::system_c
 
 void DeploymentRun::run(std::vector<DeploymentTask> selection)
 {
+    // The PC stays awake for the run and no longer after it, however it ends.
+    const platform::KeepAwake awake;
     std::optional<SessionLog> session;
     std::optional<DeploymentState> state;
     try {

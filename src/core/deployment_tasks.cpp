@@ -4,6 +4,7 @@
 #include "deployment_catalog.h"
 #include "deployment_state.h"
 #include "resources.h"
+#include "service_keys.h"
 #include "task_runner.h"
 #include "platform/system_info.h"
 
@@ -125,6 +126,10 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
     } else {
         return std::nullopt;
     }
+    // The scripts read the service keys from their environment; winget does
+    // not get them.
+    if (method == "bat" || method == "ps1")
+        options.environment = service_key_environment();
     return options;
 }
 

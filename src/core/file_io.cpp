@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include "paths.h"
+#include "platform/file_security.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +39,9 @@ std::error_code write_file_atomic(const std::string& path, const std::string& by
     }
     // Windows refuses to replace a file that someone (a reader, a virus
     // scanner) holds open for a moment; try again briefly before giving up.
+    // The replace keeps the old file's access list (a repaired grant stays).
     for (int attempt = 0; attempt < 20; ++attempt) {
-        fs::rename(tmp, target, ec);
+        ec = platform::replace_file(to_utf8(tmp), path);
         if (!ec || !is_permission_error(ec))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -49,6 +51,27 @@ std::error_code write_file_atomic(const std::string& path, const std::string& by
         fs::remove(tmp, ignore);
     }
     return ec;
+}
+
+namespace {
+
+std::error_code write_with_mode(const std::string& path, const std::string& bytes, std::ios::openmode mode)
+{
+    std::ofstream out(to_path(path), std::ios::binary | mode);
+    if (!out)
+        return std::error_code(errno ? errno : EACCES, std::generic_category());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        return std::make_error_code(std::errc::io_error);
+    return {};
+}
+
+}  // namespace
+
+std::error_code write_file_in_place(const std::string& path, const std::string& bytes)
+{
+    return write_with_mode(path, bytes, std::ios::trunc);
 }
 
 std::optional<std::string> read_file(const std::string& path)
@@ -64,14 +87,7 @@ std::optional<std::string> read_file(const std::string& path)
 
 std::error_code append_file(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(to_path(path), std::ios::binary | std::ios::app);
-    if (!out)
-        return std::error_code(errno ? errno : EACCES, std::generic_category());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        return std::make_error_code(std::errc::io_error);
-    return {};
+    return write_with_mode(path, bytes, std::ios::app);
 }
 
 std::string to_crlf(const std::string& text)

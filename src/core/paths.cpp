@@ -43,6 +43,12 @@ std::string machine_data_dir()
     return join_path(*root, "VoradoRiva");
 }
 
+std::string program_data_dir()
+{
+    auto root = platform::get_env("PROGRAMDATA");
+    return root && !root->empty() ? *root : std::string("C:\\");
+}
+
 std::string config_file_path() { return join_path(machine_data_dir(), "velmor_config.json"); }
 
 std::string log_dir() { return join_path(machine_data_dir(), "logs"); }

@@ -16,6 +16,10 @@ std::string join_path(const std::string& base, const std::string& name);
 // %PROGRAMDATA%\VoradoRiva, or C:\VoradoRiva when the variable is missing.
 std::string machine_data_dir();
 std::string config_file_path();
+// %PROGRAMDATA% itself, or C:\ when the variable is missing: a folder where
+// any account may create, but only administrators may rename or remove what
+// another account created.
+std::string program_data_dir();
 std::string log_dir();
 
 // Creates the folder and its parents. Refuses a path that is not absolute on

@@ -3,6 +3,7 @@
 #include "config_store.h"
 #include "http.h"
 #include "logging.h"
+#include "service_keys.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 #include "wmi_query.h"
@@ -141,7 +142,7 @@ std::string build_upload_request(const std::string& category, const std::string&
 
 bool upload_to_velmor_storage(const std::string& category, const std::string& filename, const std::string& content)
 {
-    std::string url = platform::get_env("POWER_AUTOMATE_UPLOAD_URL").value_or("");
+    std::string url = service_key("POWER_AUTOMATE_UPLOAD_URL");
     if (url.empty()) {
         log_warning("Upload skipped for " + filename + " - POWER_AUTOMATE_UPLOAD_URL not configured.");
         return false;

@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "paths.h"
+#include "resources.h"
 #include "platform/environment.h"
 
 #include <filesystem>
@@ -116,10 +117,24 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
     return result;
 }
 
-SettingsLoad load_settings()
+bool settings_override_enabled()
 {
-    SettingsLoad result = apply_settings_text(Settings{}, builtin_settings_text(), "", "(built-in)");
-    if (auto file = platform::get_env("VORADORIVA_SETTINGS"); file && !file->empty()) {
+#ifdef VORADORIVA_SETTINGS_OVERRIDE
+    return true;
+#else
+    return false;
+#endif
+}
+
+SettingsLoad load_settings() { return load_settings(settings_override_enabled(), builtin_settings_text()); }
+
+SettingsLoad load_settings(bool allow_override, const char* builtin_text)
+{
+    // The built-in file ships in the resource folder, so a relative CA file
+    // lives there too.
+    SettingsLoad result = apply_settings_text(Settings{}, builtin_text, resource_dir(), "(built-in)");
+    auto file = allow_override ? platform::get_env("VORADORIVA_SETTINGS") : std::nullopt;
+    if (file && !file->empty()) {
         auto text = read_file(*file);
         if (!text) {
             result.errors.push_back("Settings file " + *file + " cannot be read; using the built-in settings");

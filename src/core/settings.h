@@ -8,7 +8,8 @@
 namespace voradoriva::core {
 
 // Values the program does not keep in its configuration file. Built in at
-// configure time; VORADORIVA_SETTINGS names a file that overrides them.
+// configure time; in development and test builds VORADORIVA_SETTINGS names a
+// file that overrides them. The shipped program ignores that variable.
 struct Settings {
     std::string base_url;               // company file server, ends in "/"
     std::string hudu_url;               // no trailing slash
@@ -37,7 +38,13 @@ struct SettingsLoad {
 SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
                                  const std::string& origin_dir, const std::string& origin_name);
 
-// Built-in values, then the file named by VORADORIVA_SETTINGS if any.
+// True when this build honours VORADORIVA_SETTINGS.
+bool settings_override_enabled();
+
+// Built-in values (`builtin_text`, relative paths from the resource folder),
+// then the file named by VORADORIVA_SETTINGS if any and `allow_override`.
+// load_settings() passes the compiled-in text and settings_override_enabled().
+SettingsLoad load_settings(bool allow_override, const char* builtin_text);
 SettingsLoad load_settings();
 
 const Settings& settings();

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -16,8 +19,27 @@ struct Transfer {
     CURL* curl;
     bool announced = false;
     bool aborted_by_caller = false;
-    std::string redirect_to;   // set when this answer is a redirect we follow
+    // Set for requests that must not leave their origin: the origin, the
+    // current response's status and the address of a refused redirect.
+    std::string stay_in_origin;
+    long status = 0;
+    std::string refused_redirect;
 };
+
+// `location` resolved against `base` (redirects may be relative).
+std::string resolve_url(const std::string& base, const std::string& location)
+{
+    std::string result;
+    CURLU* u = curl_url();
+    char* full = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK)
+        result = full;
+    curl_free(full);
+    curl_url_cleanup(u);
+    return result;
+}
 
 std::string trim(std::string s)
 {
@@ -39,6 +61,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         auto second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
         t->response->reason = second == std::string::npos ? "" : trim(line.substr(second + 1));
         t->response->content_type.clear();
+        t->status = first == std::string::npos ? 0 : std::atol(line.c_str() + first + 1);
     } else {
         auto colon = line.find(':');
         if (colon != std::string::npos) {
@@ -47,6 +70,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (name == "content-type")
                 t->response->content_type = trim(line.substr(colon + 1));
+            // Checked before libcurl follows, so nothing reaches the other host.
+            if (name == "location" && !t->stay_in_origin.empty() && t->status >= 300 && t->status < 400) {
+                char* current = nullptr;
+                curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &current);
+                std::string target = resolve_url(current ? current : t->request->url, trim(line.substr(colon + 1)));
+                if (origin_of(target) != t->stay_in_origin) {
+                    t->refused_redirect = target.empty() ? trim(line.substr(colon + 1)) : origin_of(target);
+                    return 0;
+                }
+            }
         }
     }
     return size * count;
@@ -60,12 +93,6 @@ bool announce(Transfer* t)
     long status = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     t->response->status = status;
-    char* location = nullptr;
-    if (t->request->follow_redirects && status >= 300 && status < 400 &&
-        curl_easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-        t->redirect_to = location;   // the caller sees only the final answer
-        return true;
-    }
     if (t->request->on_response && !t->request->on_response(status, t->response->content_type)) {
         t->aborted_by_caller = true;
         return false;
@@ -79,8 +106,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     size_t n = size * count;
     if (!announce(t))
         return 0;
-    if (!t->redirect_to.empty())
-        return n;
     if (t->request->on_data) {
         if (!t->request->on_data(data, n)) {
             t->aborted_by_caller = true;
@@ -100,36 +125,43 @@ std::string read_all(const std::string& path)
     return ss.str();
 }
 
-// Scheme, host and port, or empty when the address cannot be read.
+}  // namespace
+
 std::string origin_of(const std::string& url)
 {
     std::string origin;
     CURLU* u = curl_url();
-    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-            char* text = nullptr;
-            if (curl_url_get(u, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
-                origin.clear();
-                break;
-            }
-            origin += std::string(text) + "|";
-            curl_free(text);
-        }
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = std::string(scheme) + "://" + host + ":" + port;
+        for (auto& c : origin)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
     curl_url_cleanup(u);
     return origin;
 }
 
-}  // namespace
-
-CurlHttpClient::CurlHttpClient(std::string extra_ca_file) : m_extra_ca_file(std::move(extra_ca_file)) {}
+CurlHttpClient::CurlHttpClient(std::string extra_ca_file, std::vector<std::string> ca_origins)
+    : m_extra_ca_file(std::move(extra_ca_file)), m_ca_origins(std::move(ca_origins))
+{
+}
 
 void CurlHttpClient::initialize()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (!m_extra_ca_file.empty()) {
-        // CURLOPT_CAINFO replaces the default store; a bundle of both keeps the
-        // public CAs trusted next to the company CA.
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    m_schannel = info && info->ssl_version && std::strstr(info->ssl_version, "Schannel");
+    if (!m_extra_ca_file.empty() && !m_schannel) {
+        // With OpenSSL CURLOPT_CAINFO replaces the default store; a bundle of
+        // both keeps the public CAs trusted next to the company CA.
         for (const char* p : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
             std::string sys = read_all(p);
             if (!sys.empty()) {
@@ -141,61 +173,44 @@ void CurlHttpClient::initialize()
     }
 }
 
-CurlHttpClient::~CurlHttpClient() = default;
-
-// Redirects are followed here, not by libcurl: libcurl would send the
-// request's own headers (the documentation service's API key among them) to
-// whatever host a redirect names.
-core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
+bool CurlHttpClient::uses_company_ca(const std::string& url) const
 {
-    constexpr int kMaxRedirects = 10;
-    core::HttpRequest hop = request;
-    for (int redirects = 0;; ++redirects) {
-        std::string next;
-        core::HttpResponse response = perform_once(hop, next);
-        if (next.empty())
-            return response;
-        if (redirects == kMaxRedirects) {
-            response = {};
-            response.effective_url = hop.url;
-            response.error = "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
-            return response;
-        }
-        if (next.rfind("https://", 0) != 0) {
-            response = {};
-            response.effective_url = hop.url;
-            response.error = "Redirect to a non-https address refused";
-            return response;
-        }
-        const std::string from = origin_of(hop.url);
-        if (from.empty() || from != origin_of(next))
-            hop.headers.clear();   // meant for the host that was asked, no other
-        const bool to_get = response.status == 303 || ((response.status == 301 || response.status == 302) &&
-                                                       hop.method == "POST");
-        if (to_get) {
-            hop.method = "GET";
-            hop.body.clear();
-            std::erase_if(hop.headers, [](const auto& h) {
-                std::string name = h.first;
-                for (auto& c : name)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                return name == "content-type";
-            });
-        }
-        hop.url = next;
-    }
+    if (m_extra_ca_file.empty())
+        return false;
+    if (m_ca_origins.empty())
+        return true;
+    const std::string origin = origin_of(url);
+    return std::find(m_ca_origins.begin(), m_ca_origins.end(), origin) != m_ca_origins.end();
 }
 
-core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request, std::string& redirect_to)
+CurlHttpClient::~CurlHttpClient() = default;
+
+core::HttpResponse CurlHttpClient::perform(const core::HttpRequest& request)
 {
     std::call_once(m_init, [this] { initialize(); });
+    const bool company_ca = uses_company_ca(request.url);
+    int rc = CURLE_OK;
+    core::HttpResponse response = perform_once(request, company_ca, &rc);
+    // Schannel checks a CA file instead of the system's store, never both; a
+    // company host with a public certificate gets its second chance there.
+    // Verification fails in the handshake, before anything is sent.
+    if (m_schannel && company_ca && (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE))
+        response = perform_once(request, false, &rc);
+    return response;
+}
+
+core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request, bool company_ca, int* result)
+{
     core::HttpResponse response;
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.error = "cannot create an HTTP handle";
         return response;
     }
-    Transfer transfer{&request, &response, curl, false, false, {}};
+    Transfer transfer{&request, &response, curl};
+    // Keys and the company CA stay with their origin.
+    if (request.follow_redirects && (!request.headers.empty() || company_ca))
+        transfer.stay_in_origin = origin_of(request.url);
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     for (const auto& [k, v] : request.headers)
@@ -208,15 +223,17 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    if (!m_bundle.empty()) {
-        curl_blob blob{m_bundle.data(), m_bundle.size(), CURL_BLOB_NOCOPY};
+    curl_blob blob{m_bundle.data(), m_bundle.size(), CURL_BLOB_NOCOPY};
+    if (company_ca && m_schannel)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_extra_ca_file.c_str());
+    else if (company_ca && !m_bundle.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count() * 1000));
     // A wait for data longer than the read limit ends the transfer.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.read_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VoradoRiva");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -234,17 +251,19 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     }
 
     CURLcode rc = curl_easy_perform(curl);
+    *result = rc;
     char* effective = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     response.effective_url = effective ? effective : request.url;
     if (rc == CURLE_OK) {
         announce(&transfer);   // an empty body never called on_body
-        redirect_to = transfer.redirect_to;
         response.completed = !transfer.aborted_by_caller;
         if (transfer.aborted_by_caller)
             response.error = "aborted";
     } else {
         response.error = transfer.aborted_by_caller ? "aborted" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        if (!transfer.refused_redirect.empty())
+            response.error = "Redirect to another host refused: " + transfer.refused_redirect;
         if (rc == CURLE_OPERATION_TIMEDOUT && response.error.find("imed out") == std::string::npos)
             response.error = "Read timed out. " + response.error;
     }

@@ -31,8 +31,9 @@ struct ProcessOptions {
     // for tools that parse their own line (cmd.exe /c "..."). Elsewhere the
     // vector is passed unchanged.
     bool raw_command_line = false;
-    // Variables set for the child over the ones it inherits (UTF-16 on
-    // Windows, so any text arrives unchanged).
+    // Variables for this child only, over a copy of the parent's environment;
+    // an empty value removes the variable. The parent's own environment is
+    // never changed, so other children do not see them.
     std::vector<std::pair<std::string, std::string>> environment;
 };
 

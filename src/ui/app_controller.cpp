@@ -11,6 +11,7 @@
 #include "shell/status_footer.h"
 #include "core/logging.h"
 #include "core/settings.h"
+#include "core/service_keys.h"
 #include "platform/environment.h"
 #include "shell/login_dialog.h"
 #include "shell/main_layout.h"
@@ -143,9 +144,11 @@ void AppController::start_app()
     const auto& keys = window.state().remote_keys;
     if (m_tasks.update_hudu_key)
         m_tasks.update_hudu_key(window, core::key_member(keys, "HUDU_API_KEY"));
-    // Children started from now on (the deployment's scripts) inherit them.
-    for (const char* name : {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"})
-        platform::set_env(name, core::key_member(keys, name));
+    // Held in memory; only the deployment's scripts get them in their environment.
+    core::ServiceKeys service_keys;
+    for (const char* name : core::SERVICE_KEY_NAMES)
+        service_keys.emplace_back(name, core::key_member(keys, name));
+    core::set_service_keys(service_keys);
     core::log_info("Access granted; starting the application");
 
     window.mainLayout()->show_page(0);

@@ -2,21 +2,151 @@
 
 #include "core/paths.h"
 #include "platform/environment.h"
+#include "platform/file_security.h"
 #include "platform/process.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace voradoriva::ui {
 
 namespace {
 
 const QString kRoot = QStringLiteral(":/data");
+const QString kManifest = QStringLiteral(":/data-manifest/manifest.txt");
 
-QString embedded_version()
+bool fail(std::string* error, const QString& text)
+{
+    if (error)
+        *error = text.toStdString();
+    return false;
+}
+
+bool safe_relative_path(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
+        path.contains(QLatin1Char(':')))
+        return false;
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+QByteArray file_sha256(QFile& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// Copies the manifest's files into an empty folder and checks each copy, so a
+// short write never passes for a complete folder.
+bool copy_files(const QString& source_root, const DataManifest& manifest, const QString& target, std::string* error)
+{
+    for (const auto& entry : manifest.files) {
+        const QString dest = target + QLatin1Char('/') + entry.path;
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        QFile in(source_root + QLatin1Char('/') + entry.path);
+        QFile out(dest);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("cannot read %1: %2").arg(entry.path, in.errorString()));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(in.readAll()) < 0 || !out.flush())
+            return fail(error, QStringLiteral("cannot unpack %1: %2").arg(entry.path, out.errorString()));
+    }
+    if (!matches_manifest(target, manifest))
+        return fail(error, QStringLiteral("the unpacked files in %1 differ from the program's own").arg(target));
+    return true;
+}
+
+// Only a folder this program made as administrators-only can be trusted by
+// an elevated run: anything else another account may have prepared.
+bool usable(const QString& dir, const DataManifest& manifest, bool elevated)
+{
+    if (!QFileInfo(dir).isDir())
+        return false;
+    if (elevated && !platform::has_admin_only_security(QDir::toNativeSeparators(dir).toStdString()))
+        return false;
+    return matches_manifest(dir, manifest);
+}
+
+bool make_staging(const QString& staging, bool elevated, std::string* error)
+{
+    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
+    if (elevated) {
+        std::string why;
+        if (!platform::create_admin_only_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
+            return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
+        return true;
+    }
+    return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
+}
+
+}  // namespace
+
+std::optional<DataManifest> parse_data_manifest(const QByteArray& text)
+{
+    DataManifest manifest;
+    const QList<QByteArray> lines = text.split('\n');
+    static const QRegularExpression content(QStringLiteral("^content ([0-9a-f]{64})$"));
+    static const QRegularExpression entry(QStringLiteral("^([0-9a-f]{64}) ([0-9]+) (.+)$"));
+    auto head = content.match(QString::fromUtf8(lines.value(0)));
+    if (!head.hasMatch())
+        return std::nullopt;
+    manifest.content_hash = head.captured(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        auto m = entry.match(QString::fromUtf8(lines[i]));
+        if (!m.hasMatch() || !safe_relative_path(m.captured(3)))
+            return std::nullopt;
+        manifest.files.push_back({m.captured(3), m.captured(2).toLongLong(), QByteArray::fromHex(m.captured(1).toLatin1())});
+    }
+    return manifest;
+}
+
+bool matches_manifest(const QString& dir, const DataManifest& manifest)
+{
+    for (const auto& entry : manifest.files) {
+        QFile file(dir + QLatin1Char('/') + entry.path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() != entry.size || file_sha256(file) != entry.sha256)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> unpack_data(const QString& source_root, const DataManifest& manifest, const QString& version,
+                                   const UnpackPlace& place, std::string* error)
+{
+    const QString target = place.base + QStringLiteral("/VoradoRiva-") + version + QLatin1Char('-') +
+                           manifest.content_hash.left(16);
+    // The elevated folder is shared by every session on the machine.
+    platform::NamedLock lock("VoradoRivaDataUnpack", place.elevated);
+    if (usable(target, manifest, place.elevated))
+        return target;
+
+    const QString pid = QString::number(platform::current_process_id());
+    const QString staging = target + QStringLiteral(".tmp") + pid;
+    if (!make_staging(staging, place.elevated, error) || !copy_files(source_root, manifest, staging, error)) {
+        QDir(staging).removeRecursively();
+        return std::nullopt;
+    }
+    // A folder that fails the check is moved aside, never emptied in place, so
+    // a copy that still reads it sees either all old or all new files. What
+    // cannot be moved (files held open, a folder another account owns) stays,
+    // and this run uses its own complete staging folder instead.
+    const QString aside = target + QStringLiteral(".old") + pid;
+    if (QFileInfo::exists(target) && !QDir().rename(target, aside))
+        return staging;
+    if (!QDir().rename(staging, target))
+        return staging;
+    QDir(aside).removeRecursively();
+    return target;
+}
+
+std::string embedded_version()
 {
     QFile f(kRoot + QStringLiteral("/project.toml"));
     if (!f.open(QIODevice::ReadOnly))
@@ -24,61 +154,29 @@ QString embedded_version()
     static const QRegularExpression re(QStringLiteral(R"(^\s*version\s*=\s*"([0-9A-Za-z.+-]+)\")"),
                                        QRegularExpression::MultilineOption);
     auto m = re.match(QString::fromUtf8(f.readAll()));
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("0.0.0");
+    return m.hasMatch() ? m.captured(1).toStdString() : "0.0.0";
 }
-
-bool copy_tree(const QString& target, std::string* error)
-{
-    QDirIterator it(kRoot, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString rel = source.mid(kRoot.size() + 1);
-        const QString dest = target + QLatin1Char('/') + rel;
-        QDir().mkpath(QFileInfo(dest).absolutePath());
-        QFile in(source);
-        QFile out(dest);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(in.readAll()) < 0) {
-            if (error)
-                *error = "cannot unpack " + rel.toStdString() + ": " + out.errorString().toStdString();
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::string> unpack_embedded_data(std::string* error)
 {
-    if (!QFile::exists(kRoot + QStringLiteral("/project.toml")))
+    QFile manifest_file(kManifest);
+    if (!manifest_file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString base = QString::fromStdString(platform::temp_dir());
-    const QString target = base + QStringLiteral("/VoradoRiva-") + embedded_version();
-    const QString marker = target + QStringLiteral("/.unpacked");
-    if (QFile::exists(marker))
-        return target.toStdString();
-
-    // Unpack beside the target and move it into place, so a copy that was cut
-    // short never counts as complete.
-    const QString staging = target + QStringLiteral(".tmp") + QString::number(platform::current_process_id());
-    QDir(staging).removeRecursively();
-    if (!copy_tree(staging, error)) {
-        QDir(staging).removeRecursively();
+    auto manifest = parse_data_manifest(manifest_file.readAll());
+    if (!manifest) {
+        fail(error, QStringLiteral("the program's list of data files is unreadable"));
         return std::nullopt;
     }
-    QFile(staging + QStringLiteral("/.unpacked")).open(QIODevice::WriteOnly);
-    QDir(target).removeRecursively();
-    if (!QDir().rename(staging, target)) {
-        // Another copy may have won the race; use its folder when complete.
-        QDir(staging).removeRecursively();
-        if (!QFile::exists(target + QStringLiteral("/.unpacked"))) {
-            if (error)
-                *error = "cannot move the unpacked data into " + target.toStdString();
-            return std::nullopt;
-        }
-    }
-    return target.toStdString();
+    // An elevated run executes these scripts with the service keys: its copy
+    // lives where only administrators can change it.
+    UnpackPlace place;
+    place.elevated = platform::is_elevated();
+    place.base = QDir::fromNativeSeparators(
+        QString::fromStdString(place.elevated ? core::program_data_dir() : platform::temp_dir()));
+    auto dir = unpack_data(kRoot, *manifest, QString::fromStdString(embedded_version()), place, error);
+    if (!dir)
+        return std::nullopt;
+    return QDir::toNativeSeparators(*dir).toStdString();
 }
 
 }  // namespace voradoriva::ui

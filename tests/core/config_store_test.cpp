@@ -105,11 +105,25 @@ TEST_F(ConfigFixture, PermissionFailureRepairsOnceRetriesOnceThenWarns)
         ++attempts;
         return std::make_error_code(std::errc::permission_denied);
     });
-    core::save_configuration(core::default_configuration());
+    // The grant names the file when it exists and the folder only while it
+    // does not: a folder grant is inherited by every file created there later.
+    const std::string folder = file.parent_path().string();
+    const struct {
+        bool file_exists;
+        std::string granted;
+    } cases[] = {{false, folder}, {true, file.string()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.granted);
+        std::filesystem::remove(tools / "icacls.log");
+        if (c.file_exists)
+            write_config("{}");
+        attempts = 0;
+        core::save_configuration(core::default_configuration());
+        EXPECT_EQ(attempts, 2);
+        EXPECT_EQ(test::read_text(tools / "icacls.log"),
+                  "[" + nlohmann::json(c.granted).dump() + ",\"/grant\",\"*S-1-5-32-545:(OI)(CI)M\"]\n");
+    }
     core::set_config_writer_for_tests(nullptr);
-    EXPECT_EQ(attempts, 2);
-    auto log = test::read_text(tools / "icacls.log");
-    EXPECT_NE(log.find("\"/grant\",\"*S-1-5-32-545:(OI)(CI)M\""), std::string::npos) << log;
 
     // A repair that works lets the retry through.
     attempts = 0;

@@ -2,6 +2,7 @@
 #include "core/logging.h"
 #include "core/version.h"
 #include "deployment_run_support.h"
+#include "platform/power.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
 
@@ -126,6 +127,25 @@ TEST_F(DeploymentFixture, MissingPackageIsSuccessOnlyForAnUninstall)
               "\"--accept-source-agreements\",\"--force\"]\n");
     EXPECT_NE(step_log().find("Output from Uninstall Microsoft Copilot:\r\nNo installed package found"),
               std::string::npos);
+}
+
+TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
+{
+    test::ScopedServiceKeys keys{{{"HUDU_API_KEY", "h-key"}, {"ATERA_API_KEY", "a-key"},
+                                  {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}}};
+    const std::vector<std::string> print_keys{"env", "HUDU_API_KEY", "env", "ATERA_API_KEY",
+                                              "env", "POWER_AUTOMATE_UPLOAD_URL"};
+    write_script(R"(scripts\bat\prepareDeployment.bat)", print_keys);
+    write_script(kFastBoot, print_keys);
+    write_script(kNotifications, print_keys);
+    standin("winget", {"env", "HUDU_API_KEY", "env", "ATERA_API_KEY", "exit", "0"});
+    run(core::collect_tasks({kNotifications, kFastBoot, "Valve.Steam"}));
+
+    const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n";
+    const std::string log = step_log();
+    for (const std::string name : {"Preparing Deployment", "Disable Fast Boot", "Clear Notifications"})
+        EXPECT_NE(log.find("Output from " + name + keys_seen), std::string::npos) << name << "\n" << log;
+    EXPECT_NE(log.find("Output from Steam:\r\n<unset>\r\n<unset>\r\n"), std::string::npos) << log;
 }
 
 TEST_F(DeploymentFixture, FirefoxOnAustrianGermanInstallsTheGermanPackage)
@@ -260,6 +280,32 @@ TEST_F(DeploymentFixture, CrashEndsTheRunButKeepsTheResumeState)
     EXPECT_NE(log.find("SESSION END: T\r\nCRITICAL: Deployment loop crashed: row could not be built\r\n"),
               std::string::npos);
     EXPECT_EQ(uploads.wait_for(1).size(), 1u);
+}
+
+// The run keeps the PC awake from its own thread while it lasts, and not a
+// moment longer, whether it finishes, is cancelled or crashes.
+TEST_F(DeploymentFixture, KeepsThePcAwakeOnlyWhileTheRunLasts)
+{
+    for (const char* ending : {"finished", "cancelled", "crashed"}) {
+        SCOPED_TRACE(ending);
+        core::DeploymentRun* current = nullptr;
+        std::vector<int> holds;
+        observer.started_hook = [&](std::size_t i, const core::DeploymentTask&) {
+            holds.push_back(platform::keep_awake_holds());
+            if (i == 1 && std::string(ending) == "cancelled")
+                current->request_cancel();
+            if (i == 1 && std::string(ending) == "crashed")
+                throw std::runtime_error("row could not be built");
+        };
+        write_script(kFastBoot, {"exit", "0"});
+        core::DeploymentRun run(observer, uploads.services(), timings);
+        current = &run;
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
+        run.wait();
+        EXPECT_FALSE(holds.empty());
+        EXPECT_EQ(holds, std::vector<int>(holds.size(), 1));
+        EXPECT_EQ(platform::keep_awake_holds(), 0);
+    }
 }
 
 TEST_F(DeploymentFixture, TasksThatStartNoChildFailAndTheRunGoesOn)

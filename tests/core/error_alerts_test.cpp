@@ -12,13 +12,12 @@
 
 using namespace voradoriva;
 using namespace std::chrono_literals;
-using test::ScopedEnv;
 
 namespace {
 
 struct AlertFixture : ::testing::Test {
     test::MachineSandbox machine;
-    ScopedEnv url{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"};
+    test::ScopedServiceKeys url{{{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"}}};
     test::ScopedFakeHttp http;
     test::ScopedLogCapture log;
 
@@ -108,7 +107,7 @@ TEST_F(AlertFixture, ErrorsWhileAnAlertIsSentDoNotRecurse)
 
 TEST_F(AlertFixture, NoAddressStillStartsTheCooldown)
 {
-    ScopedEnv no_url("POWER_AUTOMATE_UPLOAD_URL", std::nullopt);
+    test::ScopedServiceKeys no_url(core::ServiceKeys{});
     at(10s);
     core::log_error("before the key set");
     at(20s);

@@ -25,7 +25,7 @@ const char* const kIdentityLine =
 
 struct UploadFixture : ::testing::Test {
     test::MachineSandbox machine;
-    ScopedEnv url{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"};
+    test::ScopedServiceKeys keys{{{"POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/flow?sig=secret"}}};
     test::ScopedFakeHttp http;
     test::ScopedLogCapture log;
     std::string record = (machine.dir / "cmd-calls.txt").string();
@@ -108,8 +108,11 @@ TEST_F(UploadFixture, TransportFailureIsAWarningThatNamesTheFileNotTheAddress)
 
 TEST_F(UploadFixture, NoAddressMeansNoRequest)
 {
-    for (std::optional<std::string> value : {std::optional<std::string>(""), std::optional<std::string>()}) {
-        ScopedEnv no_url("POWER_AUTOMATE_UPLOAD_URL", value);
+    // The address comes from the held keys only: one in the process
+    // environment (where any child would see it) does not count.
+    ScopedEnv planted("POWER_AUTOMATE_UPLOAD_URL", "https://127.0.0.1:9/planted");
+    for (const core::ServiceKeys& held : {core::ServiceKeys{{"POWER_AUTOMATE_UPLOAD_URL", ""}}, core::ServiceKeys{}}) {
+        test::ScopedServiceKeys no_url(held);
         EXPECT_FALSE(core::upload_to_velmor_storage("AppErrors/2026-03", "e.log", "x"));
     }
     EXPECT_EQ(http->count(), 0u);

@@ -1,3 +1,4 @@
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "support_env.h"
 
@@ -46,6 +47,28 @@ TEST(Process, ChildrenInheritEnvironmentSetLater)
     test::ScopedEnv env("VR_TEST_INHERITED", "value-42 \xC3\xBC\xE2\x82\xAC");
     auto run = platform::run_captured(helper({"env", "VR_TEST_INHERITED"}));
     EXPECT_EQ(run.out, "value-42 \xC3\xBC\xE2\x82\xAC\n");
+}
+
+// Variables given for one child reach that child only; an empty value keeps
+// an inherited one away from it.
+TEST(Process, EnvironmentForOneChildOnly)
+{
+    test::ScopedEnv inherited("VR_TEST_DROPPED", "inherited");
+    test::ScopedEnv replaced("VR_TEST_REPLACED", "inherited");
+    auto options = helper({"env", "VR_TEST_ONLY_CHILD", "env", "VR_TEST_REPLACED", "env", "VR_TEST_DROPPED", "env",
+                           "VR_TEST_INHERITED_TOO"});
+    options.environment = {{"VR_TEST_ONLY_CHILD", "key \xC3\xBC"}, {"VR_TEST_REPLACED", "given"},
+                           {"VR_TEST_DROPPED", ""}};
+    test::ScopedEnv kept("VR_TEST_INHERITED_TOO", "kept");
+    auto run = platform::run_captured(options);
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.out, "key \xC3\xBC\ngiven\n<unset>\nkept\n");
+    EXPECT_FALSE(platform::get_env("VR_TEST_ONLY_CHILD"));
+    EXPECT_EQ(platform::get_env("VR_TEST_REPLACED"), "inherited");
+
+    // A later child without them sees the parent's environment.
+    run = platform::run_captured(helper({"env", "VR_TEST_ONLY_CHILD", "env", "VR_TEST_DROPPED"}));
+    EXPECT_EQ(run.out, "<unset>\ninherited\n");
 }
 
 TEST(Process, TimeoutKillsTheWholeTree)

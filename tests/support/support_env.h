@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/service_keys.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +23,18 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// Holds the given service keys for the scope, then the earlier ones again.
+class ScopedServiceKeys {
+public:
+    explicit ScopedServiceKeys(const core::ServiceKeys& keys) { core::set_service_keys(keys); }
+    ~ScopedServiceKeys() { core::set_service_keys(m_old); }
+    ScopedServiceKeys(const ScopedServiceKeys&) = delete;
+    ScopedServiceKeys& operator=(const ScopedServiceKeys&) = delete;
+
+private:
+    core::ServiceKeys m_old = core::service_key_environment();
 };
 
 // Sets (or unsets, with nullopt) environment variables for the scope.

@@ -1,6 +1,7 @@
 // The window's start-up outcomes, the lab Wi-Fi flow, the rail, the footer,
 // the About dialog and the one way out.
 #include "core/config_store.h"
+#include "core/service_keys.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "platform/environment.h"
@@ -87,8 +88,9 @@ private:
 
     static void clear_key_env()
     {
-        for (const char* name : {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"})
+        for (const char* name : core::SERVICE_KEY_NAMES)
             platform::unset_env(name);
+        core::set_service_keys({});
     }
 
 private slots:
@@ -132,12 +134,13 @@ private slots:
         QVERIFY(!window.loginDialog()->isVisible());
         QCOMPARE(window.mainLayout()->navRail()->selectedIndex(), 0);
         QCOMPARE(window.mainLayout()->currentPage()->objectName(), QStringLiteral("page-0"));
-        auto env = [](const char* name) {
-            return QString::fromStdString(platform::get_env(name).value_or("<unset>"));
-        };
-        QCOMPARE(env("HUDU_API_KEY"), QStringLiteral("h-1"));
-        QCOMPARE(env("ATERA_API_KEY"), QString());
-        QCOMPARE(env("POWER_AUTOMATE_UPLOAD_URL"), QStringLiteral("https://flow.test/x"));
+        auto held = [](const char* name) { return QString::fromStdString(core::service_key(name)); };
+        QCOMPARE(held("HUDU_API_KEY"), QStringLiteral("h-1"));
+        QCOMPARE(held("ATERA_API_KEY"), QString());
+        QCOMPARE(held("POWER_AUTOMATE_UPLOAD_URL"), QStringLiteral("https://flow.test/x"));
+        // Kept out of the process environment, where every child would inherit them.
+        for (const char* name : core::SERVICE_KEY_NAMES)
+            QVERIFY2(!platform::get_env(name), name);
         QTRY_COMPARE(started, QStringList({"hudu key h-1", "update check", "computer type", "customer 69"}));
         QCOMPARE(m_server->count(), 1);
     }
@@ -151,7 +154,7 @@ private slots:
         QTRY_VERIFY(window.loginDialog()->isVisible());
         QCOMPARE(window.currentScreen(), nullptr);
         QTRY_VERIFY(window.loginDialog()->codeField()->lineEdit()->hasFocus());
-        QVERIFY(!platform::get_env("HUDU_API_KEY"));
+        QVERIFY(core::service_key("HUDU_API_KEY").empty());
     }
 
     void no_answer_shows_the_offline_screen()

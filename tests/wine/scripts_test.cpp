@@ -159,31 +159,46 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
         auto run = run_script("finishDeployment.bat");
         ASSERT_TRUE(run.started) << run.error;
         EXPECT_EQ(run.exit_code, 0u) << "pass " << pass << "\n" << run.out << run.err;
-        EXPECT_NE(run.out.find("No saved power timeouts to restore."), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Deployment finished."), std::string::npos) << run.out;
         EXPECT_FALSE(fs::exists(temp / "VoradoRivaDownloads")) << "pass " << pass;
         EXPECT_EQ(test::read_text(temp / "other.txt"), "keep");
     }
 }
 
-TEST(DeploymentScripts, PrepareDeploymentSavesThePowerTimeoutsForTheLastStep)
+// The program keeps the PC awake; the scripts no longer touch the power
+// settings. Timeouts an earlier version left at "never" come back once, and
+// only from a file an administrator wrote (the owner check is PowerShell's, a
+// stand-in here, as Wine has none).
+TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFromAnAdministrator)
 {
     REQUIRE_WINE_PREFIX();
-    if (platform::find_program("powercfg").empty())
-        GTEST_SKIP() << "Wine has no powercfg, which the script needs to read and change the power timeouts";
-    if (tasklist_shows_explorer())
-        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+    const struct {
+        const char* owner_check_exit;
+        std::string powercfg_calls;
+    } cases[] = {
+        {"0", "[\"/setacvalueindex\",\"SCHEME_CURRENT\",\"SUB_SLEEP\",\"STANDBYIDLE\",\"1800\"]\n"
+              "[\"/setacvalueindex\",\"SCHEME_CURRENT\",\"SUB_VIDEO\",\"VIDEOIDLE\",\"600\"]\n"
+              "[\"/setactive\",\"SCHEME_CURRENT\"]\n"},
+        {"1", ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path tools = dir.path() / "tools";
+        test::install_standin(tools, "powercfg", {"record", test::utf8_of(tools / "powercfg.log")});
+        test::install_standin(tools, "powershell.exe", {"exit", c.owner_check_exit});
+        test::ScopedPath path(tools);
+        test::ScopedEnv data_env("PROGRAMDATA", dir.str());
+        const fs::path backup = dir.path() / "VoradoRiva" / "power_timeouts_backup.txt";
+        fs::create_directories(backup.parent_path());
+        test::write_text(backup, "STANDBY=1800\r\nMONITOR=600\r\nBOGUS=&calc\r\n");
 
-    test::TempDir dir;
-    test::ScopedEnv data_env("PROGRAMDATA", dir.str());
-    const fs::path backup = dir.path() / "VoradoRiva" / "power_timeouts_backup.txt";
-    // Exit code not checked: it also reports a missing winget.
-    auto run = run_script("prepareDeployment.bat");
-    ASSERT_TRUE(run.started) << run.error;
-    ASSERT_TRUE(fs::exists(backup)) << run.out << run.err;
-    EXPECT_NE(test::read_text(backup).find("STANDBY="), std::string::npos) << test::read_text(backup);
-    run = run_script("finishDeployment.bat");
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_NE(run.out.find("Power timeouts restored."), std::string::npos) << run.out << run.err;
-    EXPECT_FALSE(fs::exists(backup));
+        for (int pass = 1; pass <= 2; ++pass) {
+            // Exit code not checked: it also reports a missing winget.
+            auto run = run_script("prepareDeployment.bat");
+            ASSERT_TRUE(run.started) << run.error;
+            EXPECT_FALSE(fs::exists(backup)) << "pass " << pass << "\n" << run.out << run.err;
+        }
+        EXPECT_EQ(fs::exists(tools / "powercfg.log") ? test::read_text(tools / "powercfg.log") : "", c.powercfg_calls)
+            << "owner check exit " << c.owner_check_exit;
+    }
 }

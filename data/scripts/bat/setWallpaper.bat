@@ -10,17 +10,17 @@ for %%F in ("%REL_WIN%") do set "EXT=%%~xF"
 set "KNOWN="
 for %%E in (.jpg .jpeg .png .bmp) do if /i "%EXT%"=="%%E" set "KNOWN=1"
 if not defined KNOWN goto :bad_type
-set "DATA_DIR=C:\VoradoRiva"
-if defined PROGRAMDATA set "DATA_DIR=%PROGRAMDATA%\VoradoRiva"
-set "DOWNLOAD=%TEMP%\VoradoRivaDownloads\wallpaper%EXT%"
 rem Kept outside the temporary folder: Windows reads the file again at every logon.
-set "WALLPAPER=%DATA_DIR%\wallpaper%EXT%"
+rem Only administrators may write below Program Files, so no user can swap the
+rem file this elevated script writes, nor plant a link in its place.
+set "ADMIN_DIR=C:\Program Files\VoradoRiva"
+if defined ProgramFiles set "ADMIN_DIR=%ProgramFiles%\VoradoRiva"
+set "DOWNLOAD=%ADMIN_DIR%\wallpaper-download%EXT%"
+set "WALLPAPER=%ADMIN_DIR%\wallpaper%EXT%"
 call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_WALLPAPER_PATH%" "%DOWNLOAD%"
 if not "%ERRORLEVEL%"=="0" exit /b
-if not exist "%DATA_DIR%\" mkdir "%DATA_DIR%" >nul 2>&1
-copy /y "%DOWNLOAD%" "%WALLPAPER%" >nul
+move /y "%DOWNLOAD%" "%WALLPAPER%" >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
-del /f /q "%DOWNLOAD%" >nul 2>&1
 reg add "HKCU\Control Panel\Desktop" /v Wallpaper /t REG_SZ /d "%WALLPAPER%" /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 rem Style 10 fills the screen without distortion.

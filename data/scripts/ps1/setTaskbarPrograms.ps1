@@ -80,7 +80,7 @@ if ($links.Count -eq 0) {
 }
 
 $policyKey = 'HKCU:\Software\Policies\Microsoft\Windows\Explorer'
-$layoutFile = Join-Path (Get-DataFolder) 'TaskbarLayout.xml'
+$layoutFile = Join-Path (Get-AdminFolder) 'TaskbarLayout.xml'
 $existing = Get-ItemProperty -Path $policyKey -ErrorAction SilentlyContinue
 $otherLayout = Get-PropertyText $existing 'StartLayoutFile'
 if ($otherLayout -and $otherLayout -ne $layoutFile) {

@@ -43,36 +43,63 @@ $user = is_string($_POST['user'] ?? null) ? $_POST['user'] : '';
 $code = is_string($_POST['code'] ?? null) ? $_POST['code'] : '';
 $now = time();
 $bucket = vr_failure_bucket($addr);
+// Lab addresses get the keys without a code anyway; their typos never feed the global ceiling.
+$lab = vr_address_allowed($addr, $cfg['allow']);
 
 try {
-    $outcome = vr_with_state($cfg['state_dir'], function (array $state) use ($cfg, $user, $code, $now, $bucket) {
+    $outcome = vr_with_state($cfg['state_dir'], function (array $state) use ($cfg, $user, $code, $now, $bucket, $lab) {
         $since = $now - $cfg['failure_window'];
+        $recent = fn($times) => array_values(array_filter((array)$times, fn($t) => is_int($t) && $t > $since));
         foreach ($state['failures'] as $b => $times) {
-            $kept = array_values(array_filter((array)$times, fn($t) => is_int($t) && $t > $since));
+            $kept = $recent($times);
             if ($kept) {
                 $state['failures'][$b] = $kept;
             } else {
                 unset($state['failures'][$b]);
             }
         }
+        // A code matches at most one step either side of now, so older counters can go.
+        $oldest = intdiv($now, VR_OTP_STEP) - 1;
+        $state['used'] = array_filter($state['used'], fn($c) => is_int($c) && $c >= $oldest);
+        $global = ['failures' => $recent($state['global']['failures'] ?? []),
+                   'until' => (int)($state['global']['until'] ?? 0)];
+        if ($global['until'] > $now && !$lab) {
+            $state['global'] = $global;
+            return [$state, ['cooling', $global['until'] - $now]];
+        }
+        if ($global['until'] !== 0 && $global['until'] <= $now) {
+            $global = ['failures' => [], 'until' => 0];   // a fresh start after the cool-off
+        }
+        $state['global'] = $global;
+
         $mine = $state['failures'][$bucket] ?? [];
         // while locked out even a right code is refused, so guessing gains nothing
         if ($cfg['max_failures'] > 0 && count($mine) >= $cfg['max_failures']) {
             return [$state, ['locked', min($mine) + $cfg['failure_window'] - $now]];
         }
         $counter = hash_equals($cfg['user'], $user) ? vr_totp_match($cfg['secret'], $code, $now) : null;
-        $reason = $counter === null ? 'wrong user or code' : null;
-        if ($counter !== null && $cfg['replay_guard'] && is_int($state['last_counter'])
-            && $counter <= $state['last_counter']) {
-            $reason = 'code already used';
+        // Technicians share one secret: the same step's code from another address is
+        // another technician, not a replay. A replay proves the code was right, so it
+        // is refused without counting as a failed guess.
+        if ($counter !== null && $cfg['replay_guard'] && isset($state['used'][$bucket])
+            && $counter <= $state['used'][$bucket]) {
+            return [$state, ['rejected', 'code already used']];
         }
-        if ($reason !== null) {
+        if ($counter === null) {
             $mine[] = $now;
             $state['failures'][$bucket] = $mine;
-            return [$state, ['rejected', $reason]];
+            $tripped = false;
+            if (!$lab && $cfg['global_max_failures'] > 0) {
+                $state['global']['failures'][] = $now;
+                if (count($state['global']['failures']) >= $cfg['global_max_failures']) {
+                    $state['global']['until'] = $now + $cfg['global_cooloff'];
+                    $tripped = true;
+                }
+            }
+            return [$state, ['rejected', 'wrong user or code', $tripped]];
         }
         if ($cfg['replay_guard']) {
-            $state['last_counter'] = max($counter, (int)$state['last_counter']);
+            $state['used'][$bucket] = max($counter, (int)($state['used'][$bucket] ?? 0));
         }
         unset($state['failures'][$bucket]);
         return [$state, ['accepted', null]];
@@ -88,7 +115,14 @@ switch ($outcome[0]) {
     case 'locked':
         error_log("voradoriva auth: attempt from $addr refused, too many failures");
         reply(429, ['error' => 'too_many_attempts'], ['Retry-After: ' . max(1, $outcome[1])]);
+    case 'cooling':
+        // logged once, when the ceiling was reached
+        reply(429, ['error' => 'too_many_attempts'], ['Retry-After: ' . max(1, $outcome[1])]);
     default:
         error_log("voradoriva auth: code rejected for $addr ({$outcome[1]})");
+        if ($outcome[2] ?? false) {
+            error_log("voradoriva auth: {$cfg['global_max_failures']} failed codes from outside the lab "
+                . "within {$cfg['failure_window']} s; refusing every code for {$cfg['global_cooloff']} s");
+        }
         reply(401, ['error' => 'invalid_code']);
 }

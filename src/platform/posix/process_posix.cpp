@@ -1,5 +1,6 @@
 #include "../process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -285,19 +286,18 @@ StartResult start_process(const ProcessOptions& options)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The inherited environment with the requested variables replaced.
     std::vector<std::string> env_store;
     for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
+        const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto& change : options.environment)
-            replaced = replaced || change.first == name;
+        bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                    [&](const auto& v) { return v.first == name; });
         if (!replaced)
-            env_store.push_back(std::move(entry));
+            env_store.push_back(entry);
     }
     for (const auto& [name, value] : options.environment)
-        env_store.push_back(name + "=" + value);
+        if (!value.empty())
+            env_store.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env_store)
         envp.push_back(e.data());

@@ -16,6 +16,45 @@
 namespace voradoriva::platform {
 namespace {
 
+// The parent's environment with `changes` applied (an empty value removes the
+// variable), sorted by name without regard to case as CreateProcessW expects,
+// in the double-NUL-terminated form.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    auto name_of = [](const std::wstring& entry) {
+        // Entries such as "=C:=C:\\" begin with '='; their name includes it.
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    auto same_name = [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                      TRUE) == CSTR_EQUAL;
+    };
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1)
+            entries.emplace_back(p);
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : changes) {
+        const std::wstring wide_name = win32::to_wide(name);
+        std::erase_if(entries, [&](const std::wstring& e) { return same_name(name_of(e), wide_name); });
+        if (!value.empty())
+            entries.push_back(wide_name + L"=" + win32::to_wide(value));
+    }
+    std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+        const std::wstring x = name_of(a), y = name_of(b);
+        return ::CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()),
+                                      TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring out;
+    for (const auto& e : entries) {
+        out += e;
+        out.push_back(L'\0');
+    }
+    out.push_back(L'\0');
+    return out;
+}
+
 using win32::close_handle;
 using win32::to_utf8;
 using win32::to_wide;
@@ -312,43 +351,6 @@ std::string start_error(const std::string& program, DWORD code)
     return program + ": " + win32::error_message(code);
 }
 
-// Our environment with `changes` applied, as a sorted UTF-16 block ending in
-// two NULs. Names compare without regard to case, as Windows does.
-std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& changes)
-{
-    auto upper = [](std::wstring s) {
-        for (auto& c : s)
-            c = static_cast<wchar_t>(std::towupper(c));
-        return s;
-    };
-    auto name_of = [](const std::wstring& entry) {
-        // Entries like "=C:=C:\\" keep their leading '=' as part of the name.
-        auto eq = entry.find(L'=', 1);
-        return entry.substr(0, eq);
-    };
-    std::vector<std::wstring> entries;
-    if (wchar_t* block = ::GetEnvironmentStringsW()) {
-        for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1)
-            entries.emplace_back(p);
-        ::FreeEnvironmentStringsW(block);
-    }
-    for (const auto& [name, value] : changes) {
-        const std::wstring wname = to_wide(name);
-        std::erase_if(entries, [&](const std::wstring& e) { return upper(name_of(e)) == upper(wname); });
-        entries.push_back(wname + L"=" + to_wide(value));
-    }
-    std::stable_sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
-        return upper(name_of(a)) < upper(name_of(b));
-    });
-    std::wstring out;
-    for (const auto& e : entries) {
-        out += e;
-        out.push_back(L'\0');
-    }
-    out.push_back(L'\0');
-    return out;
-}
-
 struct Launch {
     PROCESS_INFORMATION pi {};
     HANDLE job = nullptr;
@@ -478,10 +480,10 @@ Launch launch(const ProcessOptions& options, bool detached)
     }
 
     std::wstring cwd = to_wide(options.working_dir);
-    std::wstring environment = options.environment.empty() ? std::wstring() : environment_block(options.environment);
+    std::wstring env_block = options.environment.empty() ? std::wstring() : environment_block(options.environment);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                flags | extra, environment.empty() ? nullptr : environment.data(),
+                                flags | extra, env_block.empty() ? nullptr : env_block.data(),
                                 cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &result.pi);
     };
     // A detached process must outlive us even if we run inside a job.

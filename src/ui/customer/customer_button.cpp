@@ -2,6 +2,7 @@
 
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
+#include "ui/material/widgets.h"
 
 namespace voradoriva::ui::customer {
 
@@ -28,7 +29,8 @@ void CustomerButton::showCustomer(const QString& id, const QString& name)
         setText(QStringLiteral("Assign Customer"));
     } else {
         m_color = QColor(Qt::white);
-        setText(name.isEmpty() ? QStringLiteral("Customer: ") + m_id : name + QStringLiteral(" (") + m_id + ')');
+        setText(name.isEmpty() ? QStringLiteral("Customer: ") + m_id
+                               : escape_mnemonic(name) + QStringLiteral(" (") + m_id + ')');
     }
     setIcon(make_icon(mi("business"), 16, m_color));
     QPalette p = palette();

@@ -121,6 +121,7 @@ void Card::paintEvent(QPaintEvent*)
 
 SnackBar::SnackBar(QWidget* window) : QLabel(window)
 {
+    setTextFormat(Qt::PlainText);   // messages may quote outside text
     setWordWrap(true);
     setContentsMargins(16, 12, 16, 12);
     setAutoFillBackground(true);
@@ -170,6 +171,14 @@ void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold)
     label->setPalette(p);
     // Inside a button a label would take the button's text role and colour.
     label->setForegroundRole(QPalette::WindowText);
+    // Labels show names from the file server and Hudu: never as markup.
+    label->setTextFormat(Qt::PlainText);
+}
+
+QString escape_mnemonic(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold, QWidget* parent)

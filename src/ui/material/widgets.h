@@ -84,7 +84,11 @@ private:
 // Convenience: a label with pixel size, colour and weight.
 QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold = false,
                   QWidget* parent = nullptr);
+// Labels made or styled here show plain text (no markup).
 void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold = false);
+// Button text that shows `text` as it is: an "&" stays one instead of marking
+// a keyboard shortcut.
+QString escape_mnemonic(const QString& text);
 
 // The header row every page starts with: icon (28, grey 400) and title (24, bold).
 QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "../kit_qt.h"
 #include "core/access_gate.h"
 #include "core/logging.h"
+#include "core/service_keys.h"
 #include "core/settings.h"
 #include "net/curl_http.h"
 #include "platform/environment.h"
@@ -188,8 +189,7 @@ private slots:
         QVERIFY(!window.loginDialog()->isVisible());
         const auto& keys = window.state().remote_keys;
         QCOMPARE(QString::fromStdString(core::key_member(keys, "HUDU_API_KEY")), m_open.var("KIT_HUDU_API_KEY"));
-        QCOMPARE(QString::fromStdString(platform::get_env("POWER_AUTOMATE_UPLOAD_URL").value_or("")),
-                 m_open.var("KIT_UPLOAD_URL"));
+        QCOMPARE(QString::fromStdString(core::service_key("POWER_AUTOMATE_UPLOAD_URL")), m_open.var("KIT_UPLOAD_URL"));
         expect_no_key_in_files(keys);
     }
 
@@ -214,8 +214,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.mainLayout(), 20000);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(QString::fromStdString(platform::get_env("HUDU_API_KEY").value_or("")),
-                 m_guarded.var("KIT_HUDU_API_KEY"));
+        QCOMPARE(QString::fromStdString(core::service_key("HUDU_API_KEY")), m_guarded.var("KIT_HUDU_API_KEY"));
         expect_no_key_in_files(window.state().remote_keys);
     }
 
@@ -230,7 +229,7 @@ private slots:
         MainWindow& window = start_app(m_open, false);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.offlineScreen(), 20000);
         QVERIFY(window.state().remote_keys.empty());
-        QVERIFY(!platform::get_env("HUDU_API_KEY"));
+        QVERIFY(core::service_key("HUDU_API_KEY").empty());
         const std::string log = test::read_text(m_dir->path() / "VoradoRiva" / "logs" / "app.log");
         QVERIFY2(log.find("WARNING root: Connection Error: ") != std::string::npos, log.c_str());
     }

@@ -33,8 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-A=$("$server/start-kit.sh") || { failed=1; echo "FAIL: start-kit.sh (default)" >&2; finish; }
-B=$("$server/start-kit.sh" --allow 203.0.113.0/24,2001:db8::/32 --charset none --otp-replay off --max-failures 2) ||
+# A: the lab network is loopback, and lab failures never feed the global ceiling of 1.
+A=$("$server/start-kit.sh" --max-failures 2 --global-max-failures 1) ||
+    { failed=1; echo "FAIL: start-kit.sh (default)" >&2; finish; }
+B=$("$server/start-kit.sh" --allow 203.0.113.0/24,2001:db8::/32 --charset none --otp-replay off --max-failures 2 \
+    --global-max-failures 3 --global-cooloff 8) ||
     { failed=1; echo "FAIL: start-kit.sh (options)" >&2; finish; }
 
 ca=$(kit_var "$A" KIT_CA_FILE)
@@ -49,8 +52,8 @@ fetch() { curl -s --cacert "$1" "${@:2}"; }
 code_of() { fetch "$1" -o /dev/null -w '%{http_code}' "${@:2}"; }
 ctype() { fetch "$1" -o /dev/null -w '%{content_type}' "${@:2}"; }
 totp() { php "$server/totp.php" "$@"; }
-post_code() { # post_code CA URL USER CODE -> status
-    code_of "$1" --data-urlencode "user=$3" --data-urlencode "code=$4" "$2api/auth.php"
+post_code() { # post_code CA URL USER CODE [FROM] -> status; FROM: a loopback source address
+    code_of "$1" ${5:+--interface "$5"} --data-urlencode "user=$3" --data-urlencode "code=$4" "$2api/auth.php"
 }
 # php reads JSON from stdin and prints what the expression makes of it as $j
 json() { php -r '$j = json_decode(stream_get_contents(STDIN), true); echo '"$1"';'; }
@@ -97,10 +100,14 @@ done
 code=$(totp "$A")
 next=$(totp --offset 1 "$A")
 expect "valid code" 200 "$(post_code "$ca" "$a_url" jaq_ceuw "$code")"
-expect "replayed code" 401 "$(post_code "$ca" "$a_url" jaq_ceuw "$code")"
+# Two replays with a limit of two failures: a replay is no failed guess, so no lockout.
+expect "replayed code, twice" "401 401" \
+    "$(post_code "$ca" "$a_url" jaq_ceuw "$code") $(post_code "$ca" "$a_url" jaq_ceuw "$code")"
+expect "same code, another technician's address" 200 "$(post_code "$ca" "$a_url" jaq_ceuw "$code" 127.0.0.2)"
 expect "valid code, wrong user" 401 "$(post_code "$ca" "$a_url" someone "$next")"
 expect "next step's code, right user" 200 "$(post_code "$ca" "$a_url" jaq_ceuw "$next")"
 expect "wrong code" 401 "$(post_code "$ca" "$a_url" jaq_ceuw "$(printf '%06d' $(((10#$code + 1) % 1000000)))")"
+expect "lab failures leave the global ceiling alone" 200 "$(post_code "$ca" "$a_url" jaq_ceuw "$next" 127.0.0.3)"
 
 code=$(totp "$B")
 results=""
@@ -108,6 +115,15 @@ for try in "$code" "$code" "$(totp --offset -1 "$B")" "$(totp --offset -2 "$B")"
     results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$try") "
 done
 expect "replay guard off, one step of drift, lockout after 2 failures" "200 200 200 401 401 429 " "$results"
+# Two failures so far from outside the lab; a third from any address starts the cool-off.
+b_log=$(kit_var "$B" KIT_ERROR_LOG)
+results="$(post_code "$b_ca" "$b_url" jaq_ceuw 000000 127.0.0.2) "
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.3) "
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4)"
+expect "global ceiling: every address waits out the cool-off" "401 429 429" "$results"
+expect "global ceiling: one log line" 1 "$(grep -c 'failed codes from outside the lab' "$b_log")"
+sleep 9
+expect "after the cool-off" 200 "$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4)"
 
 # --- Hudu stand-in ---------------------------------------------------------------------------
 expect "Hudu without key" 401 "$(code_of "$ca" "$hudu")"

@@ -77,7 +77,7 @@ const auto* const g_kit = ::testing::AddGlobalTestEnvironment(new KitEnvironment
 
 struct KitFixture : ::testing::Test {
     test::MachineSandbox machine;
-    test::ScopedEnv upload{"POWER_AUTOMATE_UPLOAD_URL", KitEnvironment::var("KIT_UPLOAD_URL")};
+    test::ScopedServiceKeys upload{{{"POWER_AUTOMATE_UPLOAD_URL", KitEnvironment::var("KIT_UPLOAD_URL")}}};
     test::ScopedLogCapture log;
     std::unique_ptr<net::CurlHttpClient> http;
 
@@ -143,7 +143,7 @@ TEST_F(KitFixture, CameraPhotoArrivesDirectlyUnderCameraTests)
 TEST_F(KitFixture, WrongAddressIsRefusedWithoutAWarning)
 {
     std::string url = KitEnvironment::var("KIT_UPLOAD_URL");
-    test::ScopedEnv wrong("POWER_AUTOMATE_UPLOAD_URL", url.substr(0, url.find("sig=") + 4) + "forged");
+    test::ScopedServiceKeys wrong{{{"POWER_AUTOMATE_UPLOAD_URL", url.substr(0, url.find("sig=") + 4) + "forged"}}};
     EXPECT_FALSE(core::upload_to_velmor_storage("CameraTests", "forged.jpg", "x"));
     EXPECT_FALSE(fs::exists(stored("CameraTests", "forged.jpg")));
     EXPECT_EQ(log->lines().size(), 0u);
@@ -201,4 +201,33 @@ TEST_F(KitFixture, DocumentationServiceLookUpsAndSearches)
     EXPECT_FALSE(wrong.get_customer_by_id("00042"));
     EXPECT_TRUE(wrong.search_customers_by_name("Alpen").empty());
     EXPECT_EQ(log->count("WARNING Hudu API Error: 401 Client Error"), 2u);
+}
+
+// A key never follows a redirect to another host, and the kit's CA is trusted
+// only for the origins it is given. Both names below reach the same server.
+TEST_F(KitFixture, KeysAndTheCompanyCaStayWithTheirOrigin)
+{
+    const std::string port = KitEnvironment::var("KIT_PORT");
+    const struct {
+        const char* host;
+        bool found;
+    } redirects[] = {{"127.0.0.1", true}, {"localhost", false}};
+    for (const auto& c : redirects) {
+        core::HuduAPITool hudu(KitEnvironment::var("KIT_HUDU_API_KEY"),
+                               "https://127.0.0.1:" + port + "/moved/" + c.host + "/hudu");
+        EXPECT_EQ(hudu.get_customer_by_id("00042").has_value(), c.found) << c.host;
+    }
+    EXPECT_EQ(log->count("Redirect to another host refused: https://localhost:" + port), 1u);
+
+    net::CurlHttpClient scoped(KitEnvironment::var("KIT_CA_FILE"), {"https://localhost:" + port});
+    const struct {
+        const char* host;
+        bool trusted;
+    } origins[] = {{"localhost", true}, {"127.0.0.1", false}};
+    for (const auto& c : origins) {
+        core::HttpRequest request;
+        request.url = "https://" + std::string(c.host) + ":" + port + "/ip/";
+        auto response = scoped.perform(request);
+        EXPECT_EQ(response.completed, c.trusted) << c.host << ": " << response.error;
+    }
 }

@@ -29,6 +29,13 @@ function Get-DataFolder {
     return 'C:\VoradoRiva'
 }
 
+# For files an elevated script writes and Windows or another elevated step
+# reads later: only administrators may write below Program Files.
+function Get-AdminFolder {
+    if ($env:ProgramFiles) { return (Join-Path $env:ProgramFiles 'VoradoRiva') }
+    return 'C:\Program Files\VoradoRiva'
+}
+
 function Get-PropertyText($Object, [string]$Name) {
     if ($null -eq $Object) { return '' }
     $property = $Object.PSObject.Properties[$Name]
