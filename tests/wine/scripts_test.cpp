@@ -141,7 +141,8 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
 {
     REQUIRE_WINE_PREFIX();
     if (tasklist_shows_explorer())
-        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe, its desktop, which the script would end; needs "
+                        "Windows with a throw-away logon, or a Wine whose tasklist does not list its desktop";
 
     test::TempDir dir;
     const fs::path temp = (dir.path() / "temp").make_preferred();
@@ -170,9 +171,11 @@ TEST(DeploymentScripts, PrepareDeploymentSavesThePowerTimeoutsForTheLastStep)
 {
     REQUIRE_WINE_PREFIX();
     if (platform::find_program("powercfg").empty())
-        GTEST_SKIP() << "Wine has no powercfg, which the script needs to read and change the power timeouts";
+        GTEST_SKIP() << "needs powercfg.exe on PATH to read and change the power timeouts: Windows has it, "
+                        "Wine 8 has none";
     if (tasklist_shows_explorer())
-        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe, its desktop, which the script would end; needs "
+                        "Windows with a throw-away logon, or a Wine whose tasklist does not list its desktop";
 
     test::TempDir dir;
     test::ScopedEnv data_env("PROGRAMDATA", dir.str());
