@@ -24,6 +24,7 @@ inline QColor green_accent_400() { return QColor(0x00, 0xE6, 0x76); }
 inline QColor green_400() { return QColor(0x66, 0xBB, 0x6A); }
 inline QColor amber_400() { return QColor(0xFF, 0xCA, 0x28); }
 inline QColor orange_400() { return QColor(0xFF, 0xA7, 0x26); }
+inline QColor orange_500() { return QColor(0xFF, 0x98, 0x00); }   // "orange" without a shade
 
 inline QColor with_opacity(QColor c, double opacity)
 {
