@@ -22,9 +22,11 @@
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
 #include "ui/shell/text_field.h"
+#include "ui/qt_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +45,8 @@ using ui::shell::MainWindow;
 namespace {
 
 // Builds a page that says which destination it is and counts the builds.
+Q_LOGGING_CATEGORY(lcFonts, "qt.qpa.fonts")
+
 struct CountingPages {
     std::array<int, MainLayout::kPageCount> builds{};
 
@@ -409,6 +413,32 @@ private slots:
                      QStringLiteral("NB"));
         QTest::qWait(20);
         QCOMPARE(seen.size(), 2);
+    }
+
+    // Qt's own warnings reach the application log under their category, as
+    // a library's logger; debug messages stay out like ours.
+    void qt_messages_reach_the_application_log()
+    {
+        struct Sink : core::LogSink {
+            QStringList lines;
+            void write(const core::LogRecord& r, const std::string&) override
+            {
+                lines << QString::fromStdString(std::string(core::level_name(r.level)) + " " + r.logger + ": " +
+                                                r.message);
+            }
+        };
+        auto sink = std::make_shared<Sink>();
+        core::Logger::instance().set_file_sink(sink);
+        const QtMessageHandler testlib = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(testlib);
+        ui::route_qt_messages_to_log();
+        qWarning("a warning of Qt's own");
+        qCWarning(lcFonts, "no such font");
+        qDebug("debug is dropped");
+        qInstallMessageHandler(testlib);
+        core::Logger::instance().set_file_sink(nullptr);
+        QCOMPARE(sink->lines, QStringList({QStringLiteral("WARNING qt: a warning of Qt's own"),
+                                           QStringLiteral("WARNING qt.qpa.fonts: no such font")}));
     }
 
     void about_dialog_data()
