@@ -52,14 +52,13 @@ private:
     std::unique_ptr<ui::shell::MainWindow> m_window;
     std::unique_ptr<QWidget> m_page;
 
-    QWidget* build()
+    void build()
     {
         m_page.reset(ui::pages::get_useful_links_view(*m_window));
         m_page->resize(900, 1400);   // every row on screen, clickable where it is laid out
         m_page->show();
         // The stored preference arrives from the store queue.
         QTRY_VERIFY(incognito_switch()->isEnabled());
-        return m_page.get();
     }
     QAbstractButton* incognito_switch() const
     {
