@@ -1,3 +1,4 @@
+#include "core/app_exit.h"
 #include "core/error_alerts.h"
 #include "core/logging.h"
 #include "core/paths.h"
@@ -10,6 +11,7 @@
 #include "platform/single_instance.h"
 #include "ui/app_controller.h"
 #include "ui/embedded_data.h"
+#include "ui/qt_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     bool logging = core::setup_application_log(&log_error);
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
+    ui::route_qt_messages_to_log();
     auto settings = core::load_settings();
     // The carried copy names the version even when its unpacking failed.
     const std::string carried = ui::embedded_version();
@@ -60,7 +63,8 @@ int main(int argc, char** argv)
 
     if (!platform::acquire_single_instance_lock()) {
         warn_already_running();
-        return 0;
+        // The one way out: no static destructors, no waiting for alert threads.
+        core::terminate_app();
     }
 
     // The company CA vouches for the company's own hosts only.

@@ -9,6 +9,13 @@ namespace voradoriva::core {
 // of the whole record through update_configuration; callers off the UI thread
 // run them on the one sequential store queue so that writes keep their order.
 
+// Left-pads a customer number with zeros to five characters; longer and
+// empty texts stay as they are.
+std::string pad_customer_id(const std::string& id);
+
+// The stored computer type, empty when none is stored.
+std::string stored_computer_type();
+
 void set_computer_type(const std::string& code);
 
 // Stores `detected` only while no type is stored yet (a detection never
@@ -19,10 +26,13 @@ bool adopt_detected_computer_type(const std::string& detected);
 // the stored number again writes nothing. Returns whether anything changed.
 bool assign_customer(const std::string& customer_id);
 
-// Stores the name that belongs to `customer_id`, unless the assigned number has
-// changed meanwhile. Returns whether it was stored.
+// Stores the name that belongs to `customer_id`, and the number padded,
+// unless the assigned number (padded) has changed meanwhile. Returns whether
+// it was stored.
 bool store_customer_name(const std::string& customer_id, const std::string& name);
 
+// On unless the configuration holds false.
+bool open_links_incognito();
 void set_open_links_incognito(bool on);
 
 void store_audio_video_result(bool passed);

@@ -1,5 +1,6 @@
 #include "deployment_run.h"
 
+#include "background_work.h"
 #include "logging.h"
 #include "paths.h"
 #include "version.h"
@@ -75,13 +76,13 @@ void upload_session_log(const std::string& step_log_path, std::uint64_t offset, 
         try {
             std::string category = services.dated_category("DeploymentLogs");
             std::string filename = services.upload_filename("log");
-            std::thread([upload = services.upload, category = std::move(category), filename = std::move(filename),
-                         bytes = std::move(bytes)] {
+            background_work().post([upload = services.upload, category = std::move(category),
+                                    filename = std::move(filename), bytes = std::move(bytes)] {
                 try {
                     upload(category, filename, bytes);
                 } catch (...) {   // an upload never reaches the run
                 }
-            }).detach();
+            });
         } catch (const std::exception& e) {
             failure = e.what();
         }

@@ -133,8 +133,8 @@ private:
 std::string build_session_header(const std::string& version, const std::string& user,
                                  const std::string& machine_context);
 
-// Sends the step log from `offset` to its end, on a worker thread it does not
-// wait for. A failure to read or prepare it is a warning in the application log.
+// Sends the step log from `offset` to its end on background_work(), without
+// waiting for it. A failure to read or prepare it is a warning in the application log.
 void upload_session_log(const std::string& step_log_path, std::uint64_t offset, const DeploymentServices& services);
 
 // The answer to the reboot question after a run: logs it and, for "reboot",

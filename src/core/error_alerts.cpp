@@ -1,8 +1,7 @@
 #include "error_alerts.h"
 
+#include "background_work.h"
 #include "report_upload.h"
-
-#include <thread>
 
 namespace voradoriva::core {
 
@@ -12,14 +11,14 @@ namespace {
 // (by the header's configuration read, say) never starts another alert.
 thread_local bool t_in_alert = false;
 
-void run_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void run_in_background(std::function<void()> work) { background_work().post(std::move(work)); }
 
 }  // namespace
 
 std::string build_alert_body(const std::string& header, const std::string& line) { return header + "\n\n" + line; }
 
 UploadErrorHandler::UploadErrorHandler()
-    : UploadErrorHandler([] { return std::chrono::steady_clock::now(); }, run_detached)
+    : UploadErrorHandler([] { return std::chrono::steady_clock::now(); }, run_in_background)
 {
 }
 

@@ -14,13 +14,13 @@ namespace voradoriva::core {
 //
 // The cooldown is decided and the file named on the logging thread (which may
 // be the UI thread); the machine context header, whose first build can take
-// ten seconds, the body and the transfer run on the alert's own thread.
+// ten seconds, the body and the transfer run on a background thread.
 class UploadErrorHandler final : public LogSink {
 public:
     static constexpr int _COOLDOWN_SECONDS = 60;
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Starts an alert's work; the default runs it on a new detached thread.
+    // Starts an alert's work; the default queues it on background_work().
     using Launcher = std::function<void(std::function<void()> work)>;
 
     UploadErrorHandler();

@@ -1,6 +1,6 @@
 #include "link_opener.h"
 
-#include "config_store.h"
+#include "config_ops.h"
 #include "logging.h"
 #include "paths.h"
 #include "platform/process.h"
@@ -37,8 +37,9 @@ constexpr const char* APP_PATHS_KEY = "Software\\Microsoft\\Windows\\CurrentVers
 std::optional<std::string> read_text_value(platform::RegistryHive hive, const std::string& key,
                                            const std::string& name)
 {
+    // Browsers register their command and path as REG_SZ or REG_EXPAND_SZ.
     auto value = platform::read_registry_value(hive, key, name);
-    if (!value || !value->is_string)
+    if (!value || !(value->is_string || value->is_expand_string))
         return std::nullopt;
     return value->data;
 }
@@ -115,10 +116,7 @@ LinkOpenResult open_link(const std::string& url)
         log_warning("Link not opened, " + result.error);
         return result;
     }
-    ConfigRecord config = load_configuration();
-    auto pref = config.find("open_links_incognito");
-    bool incognito = pref == config.end() || !pref->is_boolean() || pref->get<bool>();
-    if (incognito) {
+    if (open_links_incognito()) {
         if (_try_open_incognito(url)) {
             result.private_window = result.opened = true;
             return result;

@@ -4,6 +4,7 @@
 #include "paths.h"
 #include "platform/local_time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -44,22 +45,28 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
 {
     std::string bytes = to_crlf(line) + "\r\n";
     std::lock_guard lock(m_mutex);
-    // Only this process writes the log (one instance per session), so the size
-    // is read from the file once and then counted.
-    if (!m_size) {
+    // The size is counted, not asked for before every record. Other writers
+    // (a refused second copy, another logon session's copy) are seen when the
+    // file is measured again: after each slice of our own records, and before
+    // a rotation, which may already have been done by another writer.
+    const std::uint64_t slice = std::min<std::uint64_t>(64 * 1024, m_max_bytes / 16 + 1);
+    if (!m_size || m_counted >= slice || *m_size + bytes.size() >= m_max_bytes) {
         std::error_code ec;
         auto size = fs::file_size(to_path(m_path), ec);
         m_size = ec ? 0 : size;
+        m_counted = 0;
     }
     // Rotate before a record that would make the file reach the limit.
     if (*m_size > 0 && *m_size + bytes.size() >= m_max_bytes) {
         rotate();
         m_size = 0;
     }
-    if (!append_file(m_path, bytes))
+    if (!append_file(m_path, bytes)) {
         *m_size += bytes.size();
-    else
+        m_counted += bytes.size();
+    } else {
         m_size.reset();   // unknown after a failed write: read it again next time
+    }
 }
 
 void RotatingFileSink::rotate()

@@ -2,11 +2,8 @@
 
 #include "core/access_gate.h"
 #include "core/hudu_api_tool.h"
-#include "customer/computer_type_button.h"
-#include "customer/customer_button.h"
 #include "customer/customer_services.h"
 #include "shell/main_layout.h"
-#include "shell/nav_rail.h"
 #include "shell/self_update_ui.h"
 #include "shell/status_footer.h"
 #include "core/logging.h"
@@ -14,7 +11,6 @@
 #include "core/service_keys.h"
 #include "platform/environment.h"
 #include "shell/login_dialog.h"
-#include "shell/main_layout.h"
 #include "shell/main_window.h"
 #include "shell/start_screens.h"
 #include "worker.h"
@@ -54,33 +50,16 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
     m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
 
-    // Customer and computer type live in the footer; they are built with the
-    // main layout, which follows the first paint of the loading screen.
-    auto customers = std::make_shared<customer::CustomerServices*>(nullptr);
-    m_window->setMainLayoutBuiltHandler([this, customers](shell::MainLayout& layout) {
-        auto* services = new customer::CustomerServices(*m_window, m_window->initialConfiguration());
-        services->setParent(m_window.get());
-        *customers = services;
-        layout.statusFooter()->setCustomerWidget(services->customerButton());
-        layout.statusFooter()->setTypeWidget(services->typeButton());
-        // The Dashboard's audio and video card depends on the type.
-        services->on_type_changed = [&layout] {
-            if (layout.navRail()->selectedIndex() == 0 && layout.currentPage())
-                layout.show_page(0);
-        };
-    });
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
         updater->perform_update_check();
     };
-    m_tasks.initialize_system = [customers](shell::MainWindow& window) {
-        window.mainLayout();
-        (*customers)->initialize_system();
+    m_tasks.initialize_system = [](shell::MainWindow& window) {
+        window.mainLayout()->customerServices()->initialize_system();
     };
-    m_tasks.update_button_with_hudu = [customers](shell::MainWindow& window, const QString& id) {
-        window.mainLayout();
-        (*customers)->update_button_with_hudu(id);
+    m_tasks.update_button_with_hudu = [](shell::MainWindow& window, const QString& id) {
+        window.mainLayout()->customerServices()->update_button_with_hudu(id);
     };
 
     connect(m_window->offlineScreen()->connectButton(), &QPushButton::clicked, this, [this] { connect_velmor_lab(); });

@@ -8,9 +8,9 @@ namespace shell {
 class MainWindow;
 }
 
-// Opens the address through the link opener and shows its notice, or why the
-// address could not be opened, in the window's snack bar. Call it from click
-// handlers on the UI thread.
+// Opens the address through the link opener, off the UI thread, and shows its
+// notice, or why the address could not be opened, in the window's snack bar.
+// Call it from click handlers on the UI thread.
 void open_link(shell::MainWindow& window, const QString& url);
 
 }  // namespace voradoriva::ui

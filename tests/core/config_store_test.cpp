@@ -1,3 +1,4 @@
+#include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "support_env.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace voradoriva;
@@ -153,6 +155,46 @@ TEST_F(ConfigFixture, ConcurrentUpdatesAreNotLost)
     auto config = core::load_configuration();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(config["counter_" + std::to_string(t)], 25);
+}
+
+// The typed changes the UI makes: what each stores, and when it refuses.
+TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
+{
+    auto stored = [] {
+        auto c = core::load_configuration();
+        return core::config_text(c, "customer_id") + "|" + core::config_text(c, "customer_name") + "|" +
+               core::config_text(c, "computer_type");
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        bool changed;
+        const char* after;
+    };
+    const Step steps[] = {
+        {"detection fills an empty type", [] { return core::adopt_detected_computer_type("NB"); }, true, "||NB"},
+        {"detection never replaces a stored type", [] { return core::adopt_detected_computer_type("PC"); }, false,
+         "||NB"},
+        {"a hand choice does", [] { core::set_computer_type("WS"); return true; }, true, "||WS"},
+        {"a number unpadded, as the registry gives it", [] { return core::assign_customer("69"); }, true, "69||WS"},
+        {"the look-up pads it when it stores the name",
+         [] { return core::store_customer_name("00069", "M\xC3\xBCller"); }, true, "00069|M\xC3\xBCller|WS"},
+        {"the same number again keeps the name", [] { return core::assign_customer("00069"); }, false,
+         "00069|M\xC3\xBCller|WS"},
+        {"a new number clears the name", [] { return core::assign_customer("1234567"); }, true, "1234567||WS"},
+        {"a stale answer for the old number is dropped",
+         [] { return core::store_customer_name("00069", "Old"); }, false, "1234567||WS"},
+        {"a long number is never cut", [] { return core::store_customer_name("1234567", "Long"); }, true,
+         "1234567|Long|WS"},
+        {"an empty number clears both", [] { return core::assign_customer(""); }, true, "||WS"},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.change(), s.changed) << s.what;
+        EXPECT_EQ(stored(), s.after) << s.what;
+    }
+    EXPECT_TRUE(core::open_links_incognito()) << "on without a stored preference";
+    core::set_open_links_incognito(false);
+    EXPECT_FALSE(core::open_links_incognito());
 }
 
 TEST(ConfigPaths, UnsetProgramDataPointsAtDriveC)

@@ -4,6 +4,7 @@
 // scripts whose content is a list of test-helper actions, and stand-ins for
 // winget, cmd.exe, powershell.exe, taskkill and shutdown first on PATH.
 
+#include "core/background_work.h"
 #include "core/deployment_run.h"
 #include "core/file_io.h"
 #include "core/resources.h"
@@ -102,8 +103,8 @@ struct Upload {
     std::string content;
 };
 
-// Upload threads are not waited for by the run, so they may outlive a test:
-// what they touch is shared with them.
+// The run does not wait for its upload; what the upload touches is shared
+// with it, and the fixture waits for background work before it goes.
 class UploadRecorder {
 public:
     core::DeploymentServices services()
@@ -172,7 +173,11 @@ struct DeploymentFixture : ::testing::Test {
             return core::write_file_atomic(p, bytes);
         });
     }
-    void TearDown() override { core::set_state_writer_for_tests(nullptr); }
+    void TearDown() override
+    {
+        core::background_work().wait_idle();
+        core::set_state_writer_for_tests(nullptr);
+    }
 
     // Every stand-in records its arguments before it acts.
     void standin(const std::string& tool, std::vector<std::string> actions)

@@ -1,3 +1,4 @@
+#include "core/background_work.h"
 #include "core/error_alerts.h"
 #include "core/report_upload.h"
 #include "services_fakes.h"
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <regex>
-#include <thread>
 
 using namespace voradoriva;
 using namespace std::chrono_literals;
@@ -118,7 +118,7 @@ TEST_F(AlertFixture, NoAddressStillStartsTheCooldown)
 
 TEST_F(AlertFixture, LoggingThreadDoesNotWaitForTheHeaderOrTheTransfer)
 {
-    // The default handler: real clock, the alert on its own thread.
+    // The default handler: real clock, the alert on a background thread.
     test::install_standin(machine.tools.path(), "cmd.exe", {"sleep", "1500", "print", "SN", "print", "Model"});
     std::atomic<bool> sent{false};
     http->set_reply([&](const core::HttpRequest&) {
@@ -129,9 +129,8 @@ TEST_F(AlertFixture, LoggingThreadDoesNotWaitForTheHeaderOrTheTransfer)
     auto start = std::chrono::steady_clock::now();
     core::log_error("logged on the UI thread");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
-    for (int i = 0; i < 200 && !sent; ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(sent.load());
+    core::background_work().wait_idle();
     EXPECT_TRUE(sent.load());
-    std::this_thread::sleep_for(100ms);   // lets the alert's thread leave the fake before it goes
     EXPECT_EQ(http->count(), 1u);
 }

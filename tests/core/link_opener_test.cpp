@@ -25,6 +25,7 @@ const std::string kChoice =
 const std::string kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 nlohmann::json sz(const std::string& data) { return {{"type", "REG_SZ"}, {"data", data}}; }
+nlohmann::json expand_sz(const std::string& data) { return {{"type", "REG_EXPAND_SZ"}, {"data", data}}; }
 
 // Registry and browsers of one test: stand-in browsers record their
 // arguments; the shell's open action records its target.
@@ -154,6 +155,23 @@ TEST_F(LinkFixture, TableOrderWhenTheDefaultIsMissingOrUnknown)
         }
     }
     EXPECT_EQ(shell_opened(), "");
+}
+
+TEST_F(LinkFixture, ExpandableRegistryTextsNameTheBrowser)
+{
+    // The default browser's command and its App Paths entry as REG_EXPAND_SZ:
+    // read as REG_SZ only, the table order would pick chrome.
+    ScopedEnv root("VR_BROWSER_ROOT", (dir / "browsers" / "HKLM").string());
+    install("chrome.exe");
+    install("firefox.exe");
+    registry[kChoice]["ProgId"] = sz("FirefoxURL");
+    registry["HKCR\\FirefoxURL\\shell\\open\\command"][""] =
+        expand_sz("\"%VR_BROWSER_ROOT%\\firefox.exe\" -osint -url \"%1\"");
+    registry["HKLM\\" + kAppPaths + "firefox.exe"][""] = expand_sz("%VR_BROWSER_ROOT%/firefox.exe");
+    write_registry();
+    EXPECT_TRUE(core::open_link(kUrl).private_window);
+    EXPECT_EQ(calls("firefox.exe"), args("-private-window"));
+    EXPECT_FALSE(fs::exists(dir / "chrome.exe.calls"));
 }
 
 TEST_F(LinkFixture, NoKnownBrowserOpensNormallyWithTheNotice)

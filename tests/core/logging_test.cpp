@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 
 using namespace voradoriva;
@@ -35,6 +38,45 @@ TEST(Logging, RotationKeepsThreeBackupsAndNeverReachesTheLimit)
     auto text = test::read_text(dir / "app.log");
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(text.find("\n", 0), text.find("\r\n", 0) + 1);
+}
+
+// Other copies of the program write to the same file: their records count
+// towards the limit, and their rotation is not done a second time.
+TEST(Logging, RotationSeesOtherWriters)
+{
+    namespace fs = std::filesystem;
+    core::LogRecord r{std::chrono::system_clock::now(), core::LogLevel::Info, "root", std::string(40, 'a')};
+    const std::string line = core::format_log_line(r);   // 77 bytes with CR LF
+    struct Case {
+        const char* what;
+        int before;   // our records before the other writer's turn
+        std::function<void(const fs::path& dir)> other_writer;
+    };
+    const Case cases[] = {
+        {"another copy appends 600 bytes", 5,
+         [](const fs::path& dir) {
+             std::ofstream(dir / "app.log", std::ios::binary | std::ios::app) << std::string(598, 'b') << "\r\n";
+         }},
+        {"another copy rotates the file near the limit", 12,
+         [](const fs::path& dir) {
+             fs::rename(dir / "app.log", dir / "app.log.1");
+             test::write_text(dir / "app.log", "x\r\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        core::RotatingFileSink sink((dir / "app.log").string(), 1000, 3);
+        for (int i = 0; i < c.before; ++i)
+            sink.write(r, line);
+        c.other_writer(dir.path());
+        for (int i = 0; i < 6; ++i) {
+            sink.write(r, line);
+            EXPECT_LT(fs::file_size(dir / "app.log"), 1000u) << "record " << i;
+        }
+        EXPECT_TRUE(fs::exists(dir / "app.log.1"));
+        EXPECT_FALSE(fs::exists(dir / "app.log.2"));
+    }
 }
 
 TEST(Logging, DebugIsDroppedOthersReachBothSinks)

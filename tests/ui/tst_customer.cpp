@@ -12,6 +12,7 @@
 #include "ui/material/palette.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <memory>
@@ -65,6 +65,17 @@ struct Environment {
 };
 
 core::ConfigRecord stored() { return core::load_configuration(); }
+
+// Lets every worker pool run dry and hands their results over, until a round
+// starts no more work (a result may queue a configuration write).
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
+            ui::worker_pool(kind).waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
 std::string stored(const char* key) { return core::config_text(core::load_configuration(), key); }
 
 }  // namespace
@@ -118,8 +129,8 @@ private slots:
 
     void cleanup()
     {
+        settle();
         m_window.reset();
-        QThreadPool::globalInstance()->waitForDone();
         m_env.reset();
     }
 
@@ -132,8 +143,8 @@ private slots:
             QColor color;
         };
         const Case cases[] = {
-            {"", "", "Assign Customer", ui::material::orange_400()},
-            {"", "Name without number", "Assign Customer", ui::material::orange_400()},
+            {"", "", "Assign Customer", ui::material::orange_500()},
+            {"", "Name without number", "Assign Customer", ui::material::orange_500()},
             {"69", "", "Customer: 00069", Qt::white},
             {"00042", "B\xC3\xA4""ckerei M\xC3\xBCller GmbH", "B\xC3\xA4""ckerei M\xC3\xBCller GmbH (00042)", Qt::white},
             {"123456", "", "Customer: 123456", Qt::white},
@@ -143,11 +154,11 @@ private slots:
             config["customer_id"] = c.id;
             config["customer_name"] = c.name;
             auto* s = services(config);
-            QCOMPARE(s->customerButton()->text(), QString::fromUtf8(c.label));
+            QCOMPARE(s->customerButton()->label(), QString::fromUtf8(c.label));
             QCOMPARE(s->customerButton()->labelColor(), c.color);
         }
         auto* s = services();
-        QCOMPARE(s->typeButton()->text(), QStringLiteral("Type: loading..."));
+        QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: loading..."));
         QCOMPARE(s->customerDialog()->parentWidget(), m_window.get());
         QCOMPARE(s->typeDialog()->parentWidget(), m_window.get());
         QVERIFY(!s->customerDialog()->isModal());
@@ -169,10 +180,10 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("69123"));
         save(s, "69");
         QVERIFY(!s->customerDialog()->isVisible());
-        QCOMPARE(s->customerButton()->text(), QStringLiteral("Customer: 00069"));
-        QCOMPARE(stored("customer_id"), std::string("00069"));
-        QTRY_COMPARE(s->customerButton()->text(), QString::fromUtf8("B\xC3\xA4""ckerei (00069)"));
-        QCOMPARE(stored("customer_name"), std::string("B\xC3\xA4""ckerei"));
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00069"));
+        QTRY_COMPARE(stored("customer_id"), std::string("00069"));
+        QTRY_COMPARE(s->customerButton()->label(), QString::fromUtf8("B\xC3\xA4""ckerei (00069)"));
+        QTRY_COMPARE(stored("customer_name"), std::string("B\xC3\xA4""ckerei"));
         QCOMPARE(requests_with("id_number=00069"), std::size_t(1));
     }
 
@@ -187,15 +198,17 @@ private slots:
         auto* s = services(stored());
         QCOMPARE(s->customerDialog()->numberField()->text(), QStringLiteral("00042"));
         QTest::keyClick(s->customerDialog()->numberField(), Qt::Key_Return);
-        QCOMPARE(s->customerButton()->text(), QStringLiteral("Customer: 00042"));
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00042"));
+        ui::worker_pool(ui::WorkKind::store).waitForDone();
         QCOMPARE(stored("customer_name"), std::string("Kept Name"));
         gate.open();
-        QTRY_COMPARE(s->customerButton()->text(), QStringLiteral("Kept Name (00042)"));
+        QTRY_COMPARE(s->customerButton()->label(), QStringLiteral("Kept Name (00042)"));
 
         auto before = m_env->http->count();
         save(s, "");
-        QCOMPARE(s->customerButton()->text(), QStringLiteral("Assign Customer"));
-        QCOMPARE(s->customerButton()->labelColor(), ui::material::orange_400());
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Assign Customer"));
+        QCOMPARE(s->customerButton()->labelColor(), ui::material::orange_500());
+        settle();
         QCOMPARE(stored("customer_id"), std::string());
         QCOMPARE(stored("customer_name"), std::string());
         QCOMPARE(m_env->http->count(), before);
@@ -215,11 +228,10 @@ private slots:
         save(s, "1");
         QTRY_COMPARE(requests_with("00001"), std::size_t(1));
         save(s, "2");
-        QTRY_COMPARE(s->customerButton()->text(), QStringLiteral("New Customer (00002)"));
+        QTRY_COMPARE(s->customerButton()->label(), QStringLiteral("New Customer (00002)"));
         first.open();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCOMPARE(s->customerButton()->text(), QStringLiteral("New Customer (00002)"));
+        settle();
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("New Customer (00002)"));
         QCOMPARE(stored("customer_id"), std::string("00002"));
         QCOMPARE(stored("customer_name"), std::string("New Customer"));
     }
@@ -230,10 +242,10 @@ private slots:
         m_env->http->set_reply(
             [](const core::HttpRequest&) { return test::FakeHttp::answer(200, companies("Praxis", "00069")); });
         auto* s = services(stored());
-        QCOMPARE(s->customerButton()->text(), QStringLiteral("Customer: 00069"));
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00069"));
         s->start();
-        QTRY_COMPARE(s->customerButton()->text(), QStringLiteral("Praxis (00069)"));
-        QCOMPARE(stored("customer_id"), std::string("00069"));
+        QTRY_COMPARE(s->customerButton()->label(), QStringLiteral("Praxis (00069)"));
+        QTRY_COMPARE(stored("customer_id"), std::string("00069"));
         QCOMPARE(requests_with("id_number=00069"), std::size_t(1));
     }
 
@@ -295,8 +307,7 @@ private slots:
         QTRY_COMPARE(m_env->http->count(), std::size_t(1));
         dialog->toggle_search();   // hides the area while the request runs
         gate.open();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY(result_tiles(s).isEmpty());
     }
 
@@ -318,9 +329,10 @@ private slots:
             int changes = 0;
             s->on_type_changed = [&changes] { ++changes; };
             s->initialize_system();
-            QTRY_COMPARE(s->typeButton()->text(), QString::fromLatin1(c.label));
+            QTRY_COMPARE(s->typeButton()->label(), QString::fromLatin1(c.label));
+            // The Dashboard is rebuilt only once the type is stored.
+            QTRY_COMPARE(changes, 1);
             QCOMPARE(stored("computer_type"), std::string(c.stored_type));
-            QCOMPARE(changes, 1);
         }
     }
 
@@ -333,22 +345,44 @@ private slots:
         int changes = 0;
         s->on_type_changed = [&changes] { ++changes; };
         s->initialize_system();
-        QCOMPARE(s->typeButton()->text(), QStringLiteral("Type: WS"));
+        QTRY_COMPARE(s->typeButton()->label(), QStringLiteral("Type: WS"));
+        settle();
         QCOMPARE(changes, 0);
 
+        // The technician chooses while the detection runs.
         set_config("", "", "loading...");
         s->initialize_system();
+        QTRY_COMPARE(QString::fromStdString(test::read_text(record)).count('\n'), 1);
         s->typeDialog()->show();
         QTest::mouseClick(s->typeDialog()->findChild<ListTile*>(QStringLiteral("type_tile_TB")), Qt::LeftButton);
-        QCOMPARE(s->typeButton()->text(), QStringLiteral("Type: TB"));
+        QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: TB"));
         QVERIFY(!s->typeDialog()->isVisible());
-        QCOMPARE(changes, 1);
-        QTRY_COMPARE(QString::fromStdString(test::read_text(record)).count('\n'), 1);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCOMPARE(s->typeButton()->text(), QStringLiteral("Type: TB"));
+        QTRY_COMPARE(changes, 1);
+        QCOMPARE(stored("computer_type"), std::string("TB"));
+        settle();
+        QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: TB"));
         QCOMPARE(stored("computer_type"), std::string("TB"));
         QCOMPARE(changes, 1);
+    }
+
+    // A stored number longer than five characters is shown and saved whole;
+    // typing still stops at five.
+    void longStoredNumberIsNeverCut()
+    {
+        set_config("1234567", "");
+        auto* s = services(stored());
+        QLineEdit* field = s->customerDialog()->numberField();
+        QCOMPARE(field->text(), QStringLiteral("1234567"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 1234567"));
+        settle();
+        QCOMPARE(stored("customer_id"), std::string("1234567"));
+
+        s->customerDialog()->select_customer(QStringLiteral("7654321"));
+        QCOMPARE(field->text(), QStringLiteral("7654321"));
+        field->clear();
+        QTest::keyClicks(field, "12345678");
+        QCOMPARE(field->text(), QStringLiteral("12345"));
     }
 
     void typeDialogOffersFiveCodes()

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <stdexcept>
 
@@ -180,6 +181,31 @@ private slots:
         w.click_rail(3);
         QCOMPARE(w.window.mainLayout()->navRail()->selectedIndex(), 3);
         QVERIFY(!w.window.floatingActionButton());
+    }
+
+    // The list goes to its end, animated, when a row is added and after each
+    // task, but not when a row higher up is folded open or shut by hand.
+    void list_follows_new_rows_not_rows_opened_by_hand()
+    {
+        ProgressScreen screen(12);
+        screen.resize(600, 400);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QScrollBar* bar = screen.resultsList()->verticalScrollBar();
+        for (std::size_t i = 0; i < 6; ++i)
+            screen.addRow(i, core::DeploymentTask{"Task " + std::to_string(i), "id", "winget"});
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(0);
+        screen.row(0)->setExpanded(false);
+        screen.row(0)->setExpanded(true);
+        QTest::qWait(2 * ProgressScreen::SCROLL_TO_END_MS);
+        QCOMPARE(bar->value(), 0);
+
+        screen.setProgress(1, 12);
+        QVERIFY(bar->value() < bar->maximum());   // animated, not a jump
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
     void skip_ends_only_the_current_step()

@@ -8,6 +8,11 @@
 #include "support_env.h"
 #include "tst_shell_fakes.h"
 #include "ui/app_controller.h"
+#include "ui/customer/computer_type_dialog.h"
+#include "ui/customer/customer_button.h"
+#include "ui/customer/customer_dialog.h"
+#include "ui/customer/customer_services.h"
+#include "ui/customer/computer_type_button.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/about_dialog.h"
@@ -18,9 +23,11 @@
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
 #include "ui/shell/text_field.h"
+#include "ui/qt_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -39,6 +46,8 @@ using ui::shell::MainWindow;
 namespace {
 
 // Builds a page that says which destination it is and counts the builds.
+Q_LOGGING_CATEGORY(lcFonts, "qt.qpa.fonts")
+
 struct CountingPages {
     std::array<int, MainLayout::kPageCount> builds{};
 
@@ -363,16 +372,76 @@ private slots:
         QVERIFY(!footer->versionButton()->isEnabled());
     }
 
-    void footer_slots_take_other_widgets()
+    // The footer shows the customer services' own buttons, and nothing built
+    // for the first look alone stays behind them.
+    void footer_holds_the_working_buttons()
     {
         MainWindow window;
-        ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
-        QPointer<QWidget> old = footer->customerWidget();
-        auto* replacement = new QPushButton(QStringLiteral("Customer: 00069"));
-        footer->setCustomerWidget(replacement);
-        QCOMPARE(footer->customerWidget(), replacement);
-        QCOMPARE(replacement->parentWidget(), footer);
-        QTRY_VERIFY(old.isNull());
+        window.show();
+        ui::shell::MainLayout* layout = window.mainLayout();
+        ui::shell::StatusFooter* footer = layout->statusFooter();
+        ui::customer::CustomerServices* services = layout->customerServices();
+        QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
+        QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
+        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);   // customer, type, version
+        window.showScreen(layout);
+        QTest::mouseClick(services->customerButton(), Qt::LeftButton);
+        QVERIFY(services->customerDialog()->isVisible());
+        QTest::mouseClick(services->typeButton(), Qt::LeftButton);
+        QVERIFY(services->typeDialog()->isVisible());
+    }
+
+    // The Dashboard reads the type, so it is rebuilt after the type is stored,
+    // and only while it shows.
+    void chosen_type_rebuilds_the_dashboard_once_stored()
+    {
+        MainWindow window;
+        CountingPages pages;
+        MainLayout& layout = *window.mainLayout();
+        pages.install(layout);
+        QStringList seen;
+        layout.setPageBuilder(0, [&seen](MainWindow&) {
+            seen << QString::fromStdString(core::config_text(core::load_configuration(), "computer_type"));
+            return new QLabel(QStringLiteral("dashboard"));
+        });
+        layout.show_page(0);
+        ui::customer::CustomerServices* services = layout.customerServices();
+        services->set_computer_type(QStringLiteral("WS"));
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen.last(), QStringLiteral("WS"));
+
+        layout.show_page(3);
+        services->set_computer_type(QStringLiteral("NB"));
+        QTRY_COMPARE(QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
+                     QStringLiteral("NB"));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 2);
+    }
+
+    // Qt's own warnings reach the application log under their category, as
+    // a library's logger; debug messages stay out like ours.
+    void qt_messages_reach_the_application_log()
+    {
+        struct Sink : core::LogSink {
+            QStringList lines;
+            void write(const core::LogRecord& r, const std::string&) override
+            {
+                lines << QString::fromStdString(std::string(core::level_name(r.level)) + " " + r.logger + ": " +
+                                                r.message);
+            }
+        };
+        auto sink = std::make_shared<Sink>();
+        core::Logger::instance().set_file_sink(sink);
+        const QtMessageHandler testlib = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(testlib);
+        ui::route_qt_messages_to_log();
+        qWarning("a warning of Qt's own");
+        qCWarning(lcFonts, "no such font");
+        qDebug("debug is dropped");
+        qInstallMessageHandler(testlib);
+        core::Logger::instance().set_file_sink(nullptr);
+        QCOMPARE(sink->lines, QStringList({QStringLiteral("WARNING qt: a warning of Qt's own"),
+                                           QStringLiteral("WARNING qt.qpa.fonts: no such font")}));
     }
 
     void about_dialog_data()

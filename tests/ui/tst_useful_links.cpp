@@ -9,10 +9,12 @@
 #include "ui/pages/useful_links_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <memory>
@@ -50,12 +52,13 @@ private:
     std::unique_ptr<ui::shell::MainWindow> m_window;
     std::unique_ptr<QWidget> m_page;
 
-    QWidget* build()
+    void build()
     {
         m_page.reset(ui::pages::get_useful_links_view(*m_window));
         m_page->resize(900, 1400);   // every row on screen, clickable where it is laid out
         m_page->show();
-        return m_page.get();
+        // The stored preference arrives from the store queue.
+        QTRY_VERIFY(incognito_switch()->isEnabled());
     }
     QAbstractButton* incognito_switch() const
     {
@@ -84,6 +87,8 @@ private slots:
 
     void cleanup()
     {
+        for (auto kind : {ui::WorkKind::store, ui::WorkKind::probe})
+            ui::worker_pool(kind).waitForDone();
         m_page.reset();
         m_window.reset();
         m_env.reset();
@@ -124,11 +129,11 @@ private slots:
         QVERIFY(incognito_switch()->isChecked());   // missing counts as on
         QCOMPARE(stored_preference(), std::nullopt);
         QTest::mouseClick(incognito_switch(), Qt::LeftButton);
-        QCOMPARE(stored_preference(), std::optional<bool>(false));
+        QTRY_COMPARE(stored_preference(), std::optional<bool>(false));
         build();
         QVERIFY(!incognito_switch()->isChecked());
         QTest::mouseClick(incognito_switch(), Qt::LeftButton);
-        QCOMPARE(stored_preference(), std::optional<bool>(true));
+        QTRY_COMPARE(stored_preference(), std::optional<bool>(true));
         build();
         QVERIFY(incognito_switch()->isChecked());
     }
@@ -137,14 +142,33 @@ private slots:
     {
         build();
         QTest::mouseClick(incognito_switch(), Qt::LeftButton);   // off: straight to the shell
+        // Clicked at once: the link waits for the switch's write.
         QTest::mouseClick(rows()[1], Qt::LeftButton);
-        QCOMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\n"));
+        QTRY_COMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\n"));
+        ui::worker_pool(ui::WorkKind::probe).waitForDone();
+        QCoreApplication::processEvents();
         QVERIFY(m_window->snackBar()->text().isEmpty());
 
         QTest::mouseClick(incognito_switch(), Qt::LeftButton);   // on, but no browser is installed
         QTest::mouseClick(rows()[4], Qt::LeftButton);
-        QCOMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\nhttps://docs.velmor.test\n"));
-        QCOMPARE(m_window->snackBar()->text(), QStringLiteral("No private browser found - opened normally instead."));
+        QTRY_COMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\nhttps://docs.velmor.test\n"));
+        QTRY_COMPARE(m_window->snackBar()->text(),
+                     QStringLiteral("No private browser found - opened normally instead."));
+    }
+
+    // The column's spacing, the 10 px gap, and the spacing again.
+    void rowsStartThirtyPixelsBelowTheSwitch()
+    {
+        build();
+        QLayout* column = rows()[0]->parentWidget()->layout();
+        QRect switch_row;
+        for (int i = 0; i < column->count(); ++i) {
+            QLayout* row = column->itemAt(i)->layout();
+            if (row && row->indexOf(incognito_switch()) >= 0)
+                switch_row = row->geometry();
+        }
+        QVERIFY(switch_row.isValid());
+        QCOMPARE(rows()[0]->geometry().top() - (switch_row.bottom() + 1), 30);
     }
 
     void fileServerRowJumpsToFileDownloads()

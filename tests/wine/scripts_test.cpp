@@ -141,7 +141,8 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
 {
     REQUIRE_WINE_PREFIX();
     if (tasklist_shows_explorer())
-        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe; the script would end the prefix's desktop";
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe, its desktop, which the script would end; needs "
+                        "Windows with a throw-away logon, or a Wine whose tasklist does not list its desktop";
 
     test::TempDir dir;
     const fs::path temp = (dir.path() / "temp").make_preferred();
@@ -172,6 +173,9 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
 TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFromAnAdministrator)
 {
     REQUIRE_WINE_PREFIX();
+    if (tasklist_shows_explorer())
+        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe, its desktop, which the script would end; needs "
+                        "Windows with a throw-away logon, or a Wine whose tasklist does not list its desktop";
     const struct {
         const char* owner_check_exit;
         std::string powercfg_calls;

@@ -118,7 +118,7 @@ TEST(Win32SystemInfo, ReleaseNameFromProductNameAndBuildNumber)
     EXPECT_EQ(platform::windows_edition_id(), "ProfessionalWorkstation");
 }
 
-TEST(Win32Registry, OnlyRegSzReadsAsTextWrittenThroughRegExe)
+TEST(Win32Registry, TextKindsWrittenThroughRegExe)
 {
     const std::string key = "Software\\VoradoRivaTests\\" + std::to_string(platform::current_process_id());
     const std::string full = "HKCU\\" + key;
@@ -126,9 +126,12 @@ TEST(Win32Registry, OnlyRegSzReadsAsTextWrittenThroughRegExe)
         std::string key;
         ~Cleanup() { test::delete_registry_key(key); }
     } cleanup{full};
+    test::ScopedEnv base("VR_TEST_EXPAND", "C:\\base");
     struct Case {
         std::string name, type, data;
         bool is_string;
+        bool is_expand_string = false;
+        std::string text = data;   // what is read back
     };
     const std::vector<Case> cases = {
         {"Text", "REG_SZ", "00069", true},
@@ -136,7 +139,8 @@ TEST(Win32Registry, OnlyRegSzReadsAsTextWrittenThroughRegExe)
         {"Empty", "REG_SZ", "", true},
         {"", "REG_SZ", "default value", true},
         {"Number", "REG_DWORD", "123", false},
-        {"Expand", "REG_EXPAND_SZ", "%TEMP%\\x", false},
+        {"Expand", "REG_EXPAND_SZ", "%VR_TEST_EXPAND%\\x %NO_SUCH_VARIABLE%", false, true,
+         "C:\\base\\x %NO_SUCH_VARIABLE%"},
         {"Multi", "REG_MULTI_SZ", "a\\0b", false},
     };
     for (const auto& c : cases) {
@@ -147,8 +151,9 @@ TEST(Win32Registry, OnlyRegSzReadsAsTextWrittenThroughRegExe)
         auto value = platform::read_registry_value(platform::RegistryHive::CurrentUser, key, c.name);
         ASSERT_TRUE(value) << c.name;
         EXPECT_EQ(value->is_string, c.is_string) << c.name;
-        if (c.is_string) {
-            EXPECT_EQ(value->data, c.data) << c.name;
+        EXPECT_EQ(value->is_expand_string, c.is_expand_string) << c.name;
+        if (c.is_string || c.is_expand_string) {
+            EXPECT_EQ(value->data, c.text) << c.name;
         }
     }
     EXPECT_FALSE(platform::read_registry_value(platform::RegistryHive::CurrentUser, key, "Missing"));

@@ -5,6 +5,27 @@
 
 namespace voradoriva::platform {
 
+namespace {
+
+// References to unknown variables stay as written, as Windows leaves them.
+std::wstring expand_environment(const std::wstring& text)
+{
+    std::wstring out(text.size() + 64, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+        if (n == 0)
+            return text;
+        if (n <= out.size()) {
+            out.resize(n - 1);   // n counts the terminator
+            return out;
+        }
+        out.resize(n);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::string& key,
                                                  const std::string& name)
 {
@@ -34,10 +55,13 @@ std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::s
 
     RegistryValue value;
     value.is_string = type == REG_SZ;
-    if (value.is_string) {
+    value.is_expand_string = type == REG_EXPAND_SZ;
+    if (value.is_string || value.is_expand_string) {
         // Stored strings need not be terminated; the text ends at the first terminator.
         std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
         text.resize(std::wstring_view(text.c_str()).size());
+        if (value.is_expand_string)
+            text = expand_environment(text);
         value.data = win32::to_utf8(text);
     }
     return value;

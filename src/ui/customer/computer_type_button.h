@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QPushButton>
+#include "ui/shell/status_footer.h"
+
 #include <QString>
 
 namespace voradoriva::ui::customer {
 
 // The footer's computer-type button: "Type: " and the code, or "loading..."
 // while none is known.
-class ComputerTypeButton : public QPushButton {
+class ComputerTypeButton : public shell::FooterButton {
 public:
     explicit ComputerTypeButton(QWidget* parent = nullptr);
 

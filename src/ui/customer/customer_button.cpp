@@ -1,8 +1,7 @@
 #include "customer_button.h"
 
-#include "ui/material/icons.h"
+#include "core/config_ops.h"
 #include "ui/material/palette.h"
-#include "ui/material/widgets.h"
 
 namespace voradoriva::ui::customer {
 
@@ -10,32 +9,25 @@ using namespace material;
 
 QString pad_customer_id(const QString& id)
 {
-    return id.isEmpty() ? id : id.rightJustified(5, QLatin1Char('0'));
+    return QString::fromStdString(core::pad_customer_id(id.toStdString()));
 }
 
-CustomerButton::CustomerButton(QWidget* parent) : QPushButton(parent)
+CustomerButton::CustomerButton(QWidget* parent)
+    : FooterButton(mi("business", IconStyle::Filled), 16, QStringLiteral("Assign Customer"), orange_500(), parent)
 {
     setObjectName(QStringLiteral("customer_button"));
-    setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    showCustomer({});
 }
 
 void CustomerButton::showCustomer(const QString& id, const QString& name)
 {
     m_id = pad_customer_id(id);
     if (m_id.isEmpty()) {
-        m_color = orange_400();
-        setText(QStringLiteral("Assign Customer"));
+        setLabel(QStringLiteral("Assign Customer"));
+        setContentColor(orange_500());
     } else {
-        m_color = QColor(Qt::white);
-        setText(name.isEmpty() ? QStringLiteral("Customer: ") + m_id
-                               : escape_mnemonic(name) + QStringLiteral(" (") + m_id + ')');
+        setLabel(name.isEmpty() ? QStringLiteral("Customer: ") + m_id : name + QStringLiteral(" (") + m_id + ')');
+        setContentColor(Qt::white);
     }
-    setIcon(make_icon(mi("business"), 16, m_color));
-    QPalette p = palette();
-    p.setColor(QPalette::ButtonText, m_color);
-    setPalette(p);
 }
 
 }  // namespace voradoriva::ui::customer

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QPushButton>
+#include "ui/shell/status_footer.h"
+
 #include <QString>
 
 namespace voradoriva::ui::customer {
@@ -12,7 +12,7 @@ QString pad_customer_id(const QString& id);
 
 // The footer's customer button: "Assign Customer" in orange without a number,
 // else "Customer: 00069" or "Name (00069)" in white.
-class CustomerButton : public QPushButton {
+class CustomerButton : public shell::FooterButton {
 public:
     explicit CustomerButton(QWidget* parent = nullptr);
 
@@ -20,11 +20,9 @@ public:
     void showCustomer(const QString& id, const QString& name = {});
 
     QString customerId() const { return m_id; }   // padded, empty without a number
-    QColor labelColor() const { return m_color; }
 
 private:
     QString m_id;
-    QColor m_color;
 };
 
 }  // namespace voradoriva::ui::customer

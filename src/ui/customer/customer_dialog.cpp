@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace voradoriva::ui::customer {
@@ -62,12 +63,12 @@ CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const 
     column->addWidget(new QLabel(QStringLiteral("Enter ID or use the search icon:"), content));
 
     auto* number_row = new QHBoxLayout;
-    m_number = new QLineEdit(stored_id, content);
+    m_number = new QLineEdit(content);
     m_number->setObjectName(QStringLiteral("customer_input"));
     m_number->setPlaceholderText(QStringLiteral("e.g. 00069"));
-    m_number->setMaxLength(5);
-    m_number->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_number));
+    // Only digits; the length limit is set_number's.
+    m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_number));
+    set_number(stored_id);
     number_row->addWidget(labelled_field(QStringLiteral("Customer ID"), m_number, content), 1);
     m_search_button = new QPushButton(make_icon(mi("search"), 20, grey(400)), QString(), content);
     m_search_button->setObjectName(QStringLiteral("search_button"));
@@ -124,6 +125,11 @@ CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const 
     connect(m_cancel, &QPushButton::clicked, this, &CustomerDialog::close_dialog);
     connect(m_save, &QPushButton::clicked, this, &CustomerDialog::applyRequested);
     connect(m_number, &QLineEdit::returnPressed, this, &CustomerDialog::applyRequested);
+    // Once a long number has been edited down, the typing limit is back.
+    connect(m_number, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.size() <= MAX_TYPED_DIGITS)
+            m_number->setMaxLength(MAX_TYPED_DIGITS);
+    });
 }
 
 void CustomerDialog::open_customer_dialog()
@@ -144,9 +150,17 @@ void CustomerDialog::toggle_search()
     clear_results();
 }
 
+void CustomerDialog::set_number(const QString& id)
+{
+    // Typing stops at five characters, but a longer stored or found number is
+    // shown whole: a cut number would be stored by the next Save.
+    m_number->setMaxLength(std::max<int>(MAX_TYPED_DIGITS, static_cast<int>(id.size())));
+    m_number->setText(id);
+}
+
 void CustomerDialog::select_customer(const QString& id)
 {
-    m_number->setText(id);
+    set_number(id);
     m_search_area->hide();
     m_search->clear();
     cancel_search();

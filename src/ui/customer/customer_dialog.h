@@ -23,6 +23,7 @@ class CustomerDialog : public QDialog {
 public:
     static constexpr int SEARCH_DEBOUNCE_MS = 300;
     static constexpr int MIN_SEARCH_CHARACTERS = 3;
+    static constexpr int MAX_TYPED_DIGITS = 5;
 
     CustomerDialog(QWidget* window, const QString& stored_id, const core::HuduAPITool& hudu);
 
@@ -34,6 +35,9 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool searchPending() const { return m_debounce.isActive(); }
+
+    // Fills the number field; a number longer than five characters stays whole.
+    void set_number(const QString& id);
 
     void open_customer_dialog();
     void close_dialog();

@@ -3,6 +3,7 @@
 #include "computer_type_button.h"
 #include "computer_type_dialog.h"
 #include "core/computer_type.h"
+#include "core/config_ops.h"
 #include "customer_button.h"
 #include "customer_dialog.h"
 #include "ui/shell/main_window.h"
@@ -57,26 +58,34 @@ void CustomerServices::start()
 
 void CustomerServices::initialize_system()
 {
-    std::string stored = core::config_text(core::load_configuration(), "computer_type");
-    if (!type_undetected(stored)) {
-        m_type_button->setType(QString::fromStdString(stored));
-        return;
-    }
+    run_async(WorkKind::store, this, [] { return core::stored_computer_type(); }, [this](std::string stored) {
+        if (m_type_chosen_by_hand)
+            return;
+        if (!type_undetected(stored)) {
+            m_type_button->setType(QString::fromStdString(stored));
+            return;
+        }
+        detect_type();
+    });
+}
+
+void CustomerServices::detect_type()
+{
     run_async(WorkKind::probe, this, [] { return core::detect_computer_type(); }, [this](std::optional<std::string> detected) {
         // A type chosen while the detection ran wins: detection never
         // replaces a stored type.
         if (m_type_chosen_by_hand)
             return;
-        if (detected) {
-            core::update_configuration([&](core::ConfigRecord& config) {
-                if (type_undetected(core::config_text(config, "computer_type")))
-                    config["computer_type"] = *detected;
-            });
-        }
         // Without a detection "PC" is shown but not stored, so the next start
         // tries again.
         m_type_button->setType(QString::fromStdString(detected.value_or("PC")));
-        type_changed();
+        if (!detected) {
+            type_changed();
+            return;
+        }
+        // The Dashboard reads the type: it is rebuilt once the type is stored.
+        run_async(WorkKind::store, this, [code = *detected] { core::adopt_detected_computer_type(code); },
+                  [this] { type_changed(); });
     });
 }
 
@@ -84,9 +93,9 @@ void CustomerServices::set_computer_type(const QString& code)
 {
     m_type_chosen_by_hand = true;
     m_type_button->setType(code);
-    core::update_configuration([&](core::ConfigRecord& config) { config["computer_type"] = code.toStdString(); });
     m_type_dialog->hide();
-    type_changed();
+    run_async(WorkKind::store, this, [code = code.toStdString()] { core::set_computer_type(code); },
+              [this] { type_changed(); });
 }
 
 void CustomerServices::type_changed()
@@ -100,14 +109,8 @@ void CustomerServices::apply_customer_id()
     QString text = m_customer_dialog->numberField()->text().trimmed();
     m_customer_dialog->close_dialog();
     QString padded = pad_customer_id(text);
-    std::string id = padded.toStdString();
     // Saving the stored number again writes nothing and keeps the name.
-    if (core::config_text(core::load_configuration(), "customer_id") != id) {
-        core::update_configuration([&](core::ConfigRecord& config) {
-            config["customer_id"] = id;
-            config["customer_name"] = "";
-        });
-    }
+    run_detached(WorkKind::store, [id = padded.toStdString()] { core::assign_customer(id); });
     m_customer_button->showCustomer(padded);
     update_button_with_hudu(padded);
 }
@@ -125,19 +128,10 @@ void CustomerServices::update_button_with_hudu(const QString& customer_id)
             // stale: the newer number, name and label stay.
             if (!company || m_customer_button->customerId() != padded)
                 return;
-            std::string id = padded.toStdString();
-            std::string name = core::company_name(*company);
-            bool current = true;
-            core::update_configuration([&](core::ConfigRecord& config) {
-                current = pad_customer_id(QString::fromStdString(core::config_text(config, "customer_id"))) ==
-                          padded;
-                if (current) {
-                    config["customer_id"] = id;
-                    config["customer_name"] = name;
-                }
-            });
-            if (current)
-                m_customer_button->showCustomer(padded, QString::fromStdString(name));
+            const std::string name = core::company_name(*company);
+            m_customer_button->showCustomer(padded, QString::fromStdString(name));
+            // Queued after the assignment of this number, so it finds it stored.
+            run_detached(WorkKind::store, [id = padded.toStdString(), name] { core::store_customer_name(id, name); });
         });
 }
 

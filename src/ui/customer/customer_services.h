@@ -49,6 +49,7 @@ public:
     void set_computer_type(const QString& code);
 
 private:
+    void detect_type();
     void type_changed();
 
     const core::HuduAPITool& m_hudu;

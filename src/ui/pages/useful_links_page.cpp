@@ -1,6 +1,6 @@
 #include "useful_links_page.h"
 
-#include "core/config_store.h"
+#include "core/config_ops.h"
 #include "core/settings.h"
 #include "ui/customer/list_tile.h"
 #include "ui/link_ui.h"
@@ -8,6 +8,7 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/main_window.h"
+#include "ui/worker.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -68,13 +69,6 @@ protected:
     }
 };
 
-bool read_incognito_preference()
-{
-    core::ConfigRecord config = core::load_configuration();
-    auto it = config.find("open_links_incognito");
-    return it == config.end() || !it->is_boolean() || it->get<bool>();
-}
-
 ListTile* make_row(IconRef icon, const QString& title, const QString& subtitle, IconRef trailing,
                    QWidget* parent)
 {
@@ -129,14 +123,24 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     auto* incognito = new Switch(content);
     incognito->setObjectName(QStringLiteral("incognito_switch"));
     incognito->setAccessibleName(QStringLiteral("Open links in a private/incognito window"));
-    incognito->setChecked(read_incognito_preference());
-    QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool on) {
-        core::update_configuration([on](core::ConfigRecord& config) { config["open_links_incognito"] = on; });
+    // Shown on (the default) and held until the stored preference is read.
+    incognito->setChecked(true);
+    incognito->setEnabled(false);
+    run_async(WorkKind::store, incognito, [] { return core::open_links_incognito(); }, [incognito](bool on) {
+        incognito->setChecked(on);
+        incognito->setEnabled(true);
+        QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool checked) {
+            run_detached(WorkKind::store, [checked] { core::set_open_links_incognito(checked); });
+        });
     });
     switch_row->addWidget(incognito);
     switch_row->addStretch();
     column->addLayout(switch_row);
-    column->addSpacing(10);
+    // A gap item of its own, so the column's spacing comes on both sides of it.
+    auto* gap = new QWidget(content);
+    gap->setObjectName(QStringLiteral("switch_gap"));
+    gap->setFixedHeight(10);
+    column->addWidget(gap);
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(6);

@@ -5,6 +5,9 @@
 #include "main_window.h"
 #include "nav_rail.h"
 #include "status_footer.h"
+#include "ui/customer/computer_type_button.h"
+#include "ui/customer/customer_button.h"
+#include "ui/customer/customer_services.h"
 #include "ui/material/palette.h"
 #include "ui/pages/page_builders.h"
 
@@ -66,7 +69,15 @@ MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
     row->addWidget(m_content, 1);
     column->addLayout(row, 1);
 
-    m_footer = new StatusFooter(config, QString::fromStdString(core::VELMOR_TOOL_VERSION()), this);
+    m_customers = new customer::CustomerServices(window, config);
+    m_customers->setParent(this);   // its type handler uses this layout
+    // The Dashboard's audio and video card depends on the type.
+    m_customers->on_type_changed = [this] {
+        if (m_rail->selectedIndex() == 0 && m_page)
+            show_page(0);
+    };
+    m_footer = new StatusFooter(m_customers->customerButton(), m_customers->typeButton(),
+                                QString::fromStdString(core::VELMOR_TOOL_VERSION()), this);
     column->addWidget(m_footer);
 
     m_about = new AboutDialog(QString::fromStdString(core::VELMOR_TOOL_VERSION()), core::IS_PRERELEASE_BUILD(),

@@ -8,6 +8,10 @@
 #include <array>
 #include <functional>
 
+namespace voradoriva::ui::customer {
+class CustomerServices;
+}
+
 namespace voradoriva::ui::shell {
 
 class AboutDialog;
@@ -29,6 +33,8 @@ public:
     QWidget* contentArea() const { return m_content; }
     QWidget* currentPage() const { return m_page; }
     StatusFooter* statusFooter() const { return m_footer; }
+    // The footer's customer and computer-type buttons with their dialogs.
+    customer::CustomerServices* customerServices() const { return m_customers; }
     AboutDialog* aboutDialog() const { return m_about; }
 
     // The rail's change handler.
@@ -54,6 +60,7 @@ private:
     QWidget* m_content;
     QVBoxLayout* m_content_layout;
     QWidget* m_page = nullptr;
+    customer::CustomerServices* m_customers;
     StatusFooter* m_footer;
     AboutDialog* m_about;
 };

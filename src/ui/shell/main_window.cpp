@@ -70,8 +70,6 @@ MainLayout* MainWindow::mainLayout() const
         auto* self = const_cast<MainWindow*>(this);
         m_main = new MainLayout(*self, m_initial_config);
         m_stack->addWidget(m_main);
-        if (m_on_main_built)
-            m_on_main_built(*m_main);
     }
     return m_main;
 }

@@ -60,8 +60,6 @@ public:
     // Built on first use: the loading screen is painted before the rest.
     MainLayout* mainLayout() const;
     bool hasMainLayout() const { return m_main != nullptr; }
-    // Runs once, right after the main layout has been built.
-    void setMainLayoutBuiltHandler(std::function<void(MainLayout&)> handler) { m_on_main_built = std::move(handler); }
     material::SnackBar* snackBar() const { return m_snack; }
     // The configuration as loaded once when the window was built.
     const core::ConfigRecord& initialConfiguration() const { return m_initial_config; }
@@ -108,7 +106,6 @@ private:
     OfflineScreen* m_offline;
     LoginDialog* m_login;
     mutable MainLayout* m_main = nullptr;
-    std::function<void(MainLayout&)> m_on_main_built;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
     KeyHandler m_key_handler;

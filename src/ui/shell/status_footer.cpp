@@ -12,20 +12,12 @@ using namespace material;
 
 namespace {
 
-// Material orange (500), the colour of a customer still to be assigned.
-QColor orange() { return QColor(0xFF, 0x98, 0x00); }
-
 QLabel* separator(QWidget* parent) { return make_text(QStringLiteral("  |  "), 14, grey(700), false, parent); }
 
 QString env_or_unknown(const char* name)
 {
     auto value = platform::get_env(name);
     return value ? QString::fromStdString(*value) : QStringLiteral("Unknown");
-}
-
-QString padded_customer_id(const std::string& id)
-{
-    return QString::fromStdString(id).rightJustified(5, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -105,57 +97,34 @@ void FooterButton::paintEvent(QPaintEvent*)
     }
 }
 
-QString customer_label(const core::ConfigRecord& config)
-{
-    const std::string id = core::config_text(config, "customer_id");
-    const std::string name = core::config_text(config, "customer_name");
-    if (id.empty())
-        return QStringLiteral("Assign Customer");
-    if (name.empty())
-        return QStringLiteral("Customer: ") + padded_customer_id(id);
-    return QString::fromStdString(name) + QStringLiteral(" (") + padded_customer_id(id) + QStringLiteral(")");
-}
-
-QColor customer_color(const core::ConfigRecord& config)
-{
-    return core::config_text(config, "customer_id").empty() ? orange() : QColor(Qt::white);
-}
-
-StatusFooter::StatusFooter(const core::ConfigRecord& config, const QString& version, QWidget* parent)
-    : QWidget(parent)
+StatusFooter::StatusFooter(QWidget* customer, QWidget* type, const QString& version, QWidget* parent)
+    : QWidget(parent), m_customer(customer), m_type(type)
 {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
     setPalette(p);
 
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(10, 10, 10, 10);
-    m_row->setSpacing(10);
-    m_row->addStretch();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    row->addStretch();
 
     // Every item but the last is followed by a separator.
-    auto add = [this](QWidget* item) {
-        m_row->addWidget(item);
-        m_row->addWidget(separator(this));
+    auto add = [this, row](QWidget* item) {
+        row->addWidget(item);
+        row->addWidget(separator(this));
     };
     // Host and user: read once, now.
     auto add_environment = [&](const char* icon, const QString& prefix, const char* variable) {
-        m_row->addWidget(make_icon_label(icon, 16, grey(400), this));
+        row->addWidget(make_icon_label(icon, 16, grey(400), this));
         QLabel* text = make_text(prefix + env_or_unknown(variable), 14, grey(400), false, this);
         add(text);
         return text;
     };
 
-    m_customer = new FooterButton(mi("business", IconStyle::Filled), 16, customer_label(config),
-                                  customer_color(config), this);
     add(m_customer);
     m_host = add_environment(mi("computer"), QStringLiteral("Host: "), "COMPUTERNAME");
-    const std::string type = core::config_text(config, "computer_type");
-    m_type = new FooterButton(mi("devices_other", IconStyle::Filled), 16,
-                              QStringLiteral("Type: ") +
-                                  (type.empty() ? QStringLiteral("loading...") : QString::fromStdString(type)),
-                              Qt::white, this);
     add(m_type);
     m_user = add_environment(mi("person"), QStringLiteral("User: "), "USERNAME");
     // Disabled and without a click handler until an update is found.
@@ -171,23 +140,8 @@ StatusFooter::StatusFooter(const core::ConfigRecord& config, const QString& vers
     m_about->setToolTip(QStringLiteral("About Velmor Tool"));
     m_about->setAccessibleName(QStringLiteral("About Velmor Tool"));
     m_about->setCursor(Qt::PointingHandCursor);
-    m_row->addWidget(m_about);
-    m_row->addStretch();
+    row->addWidget(m_about);
+    row->addStretch();
 }
-
-void StatusFooter::replaceSlot(QWidget*& slot, QWidget* widget)
-{
-    if (!widget || widget == slot)
-        return;
-    widget->setParent(this);
-    m_row->replaceWidget(slot, widget);
-    slot->hide();
-    slot->deleteLater();
-    slot = widget;
-    widget->show();
-}
-
-void StatusFooter::setCustomerWidget(QWidget* widget) { replaceSlot(m_customer, widget); }
-void StatusFooter::setTypeWidget(QWidget* widget) { replaceSlot(m_type, widget); }
 
 }  // namespace voradoriva::ui::shell

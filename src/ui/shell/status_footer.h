@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/config_store.h"
 #include "ui/material/icons.h"
 
 #include <QHBoxLayout>
@@ -48,19 +47,13 @@ private:
     QColor m_hover_overlay;
 };
 
-// The customer button's first look, from the configuration as loaded.
-QString customer_label(const core::ConfigRecord& config);
-QColor customer_color(const core::ConfigRecord& config);
-
-// The bottom bar: customer, host, computer type, user, version and About.
+// The bottom bar: customer, host, computer type, user, version and About. It
+// takes the customer and computer-type buttons as they are built by their
+// owner, so what it shows first is what they show.
 class StatusFooter : public QWidget {
 public:
-    StatusFooter(const core::ConfigRecord& config, const QString& version, QWidget* parent = nullptr);
+    StatusFooter(QWidget* customer, QWidget* type, const QString& version, QWidget* parent = nullptr);
 
-    // The customer and computer-type slots take other widgets (the footer owns
-    // them and deletes the one replaced).
-    void setCustomerWidget(QWidget* widget);
-    void setTypeWidget(QWidget* widget);
     QWidget* customerWidget() const { return m_customer; }
     QWidget* typeWidget() const { return m_type; }
 
@@ -70,9 +63,6 @@ public:
     QString userText() const { return m_user->text(); }
 
 private:
-    void replaceSlot(QWidget*& slot, QWidget* widget);
-
-    QHBoxLayout* m_row;
     QWidget* m_customer;
     QWidget* m_type;
     QLabel* m_host;

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -289,9 +290,17 @@ ProgressScreen::ProgressScreen(std::size_t total, QWidget* parent) : QWidget(par
     m_list->setSpacing(10);
     m_list->addStretch();
     m_scroll->setWidget(list);
-    // The list follows its end whenever it grows or a panel folds.
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [bar = m_scroll->verticalScrollBar()](int, int max) { bar->setValue(max); });
+    // The list goes to its end when a row is added and after each task, not
+    // whenever its height changes: a row folded open by hand stays in view.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    m_scroll_animation = new QPropertyAnimation(bar, "value", this);
+    m_scroll_animation->setDuration(SCROLL_TO_END_MS);
+    connect(m_scroll_animation, &QAbstractAnimation::finished, this, [this] { m_following = false; });
+    // The new row's height arrives with the next layout pass, within the animation.
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_following)
+            animate_scroll_to(max);
+    });
     column->addWidget(m_scroll, 1);
     m_rows.resize(total, nullptr);
 }
@@ -303,7 +312,22 @@ TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& t
     auto* row = new TaskRow(task, m_scroll->widget());
     m_list->insertWidget(m_list->count() - 1, row); // before the closing stretch
     m_rows[index] = row;
+    scroll_to_end();
     return row;
+}
+
+void ProgressScreen::scroll_to_end()
+{
+    m_following = true;
+    animate_scroll_to(m_scroll->verticalScrollBar()->maximum());
+}
+
+void ProgressScreen::animate_scroll_to(int value)
+{
+    m_scroll_animation->stop();
+    m_scroll_animation->setStartValue(m_scroll->verticalScrollBar()->value());
+    m_scroll_animation->setEndValue(value);
+    m_scroll_animation->start();
 }
 
 std::size_t ProgressScreen::rowCount() const
@@ -320,6 +344,7 @@ void ProgressScreen::setProgress(std::size_t finished, std::size_t total)
 {
     m_progress_text->setText(QStringLiteral("%1 / %2 completed").arg(finished).arg(total));
     m_bar->setValue(total ? static_cast<int>(1000 * finished / total) : 0);
+    scroll_to_end();
 }
 
 void ProgressScreen::hideControls()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -66,6 +67,8 @@ private:
 // overall progress, and the list of task rows that follows new rows.
 class ProgressScreen : public QWidget {
 public:
+    static constexpr int SCROLL_TO_END_MS = 200;
+
     ProgressScreen(std::size_t total, QWidget* parent = nullptr);
 
     material::SpinnerButton* skipButton() const { return m_skip; }
@@ -77,11 +80,15 @@ public:
     TaskRow* addRow(std::size_t index, const core::DeploymentTask& task);
     TaskRow* row(std::size_t index) const;
     std::size_t rowCount() const;
+    // Also scrolls the list to its end: called after each task.
     void setProgress(std::size_t finished, std::size_t total);
     // After a normal end: nothing left to skip or cancel.
     void hideControls();
 
 private:
+    void scroll_to_end();
+    void animate_scroll_to(int value);
+
     material::SpinnerButton* m_skip;
     material::SpinnerButton* m_cancel;
     QProgressBar* m_bar;
@@ -89,6 +96,8 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     std::vector<TaskRow*> m_rows; // by task index; null until added
+    QPropertyAnimation* m_scroll_animation;
+    bool m_following = false; // a scroll to the end is under way
 };
 
 } // namespace voradoriva::ui::pages::deployment
