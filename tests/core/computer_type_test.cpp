@@ -1,6 +1,6 @@
 #include "core/computer_type.h"
 #include "platform/environment.h"
-#include "services_fakes.h"
+#include "support_fakes.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>

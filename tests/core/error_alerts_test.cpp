@@ -1,7 +1,7 @@
 #include "core/background_work.h"
 #include "core/error_alerts.h"
 #include "core/report_upload.h"
-#include "services_fakes.h"
+#include "support_fakes.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/hudu_api_tool.h"
-#include "services_fakes.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 

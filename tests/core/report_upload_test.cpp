@@ -1,7 +1,7 @@
 #include "core/config_store.h"
 #include "core/report_upload.h"
 #include "platform/environment.h"
-#include "services_fakes.h"
+#include "support_fakes.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>

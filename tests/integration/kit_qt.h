@@ -1,41 +1,32 @@
 #pragma once
 
-// What the Qt-based integration tests share about the server kit.
+// The server kit for Qt-based tests, in Qt's string types; the harness itself
+// is support_kit.h.
 
-#include <QFile>
-#include <QFileInfo>
+#include "support_kit.h"
+
 #include <QMap>
-#include <QStandardPaths>
 #include <QString>
 
 #include <optional>
-#include <unistd.h>
 
 namespace voradoriva::test {
 
-// Why the kit in `kit_dir` cannot run here, or nothing.
-inline std::optional<QString> kit_unavailable(const QString& kit_dir)
+// Why the kit cannot run here, or nothing.
+inline std::optional<QString> kit_unavailable(const QString& /*kit_dir*/ = {})
 {
-    if (!QFileInfo::exists(kit_dir + QStringLiteral("/start-kit.sh")))
-        return QStringLiteral("%1/start-kit.sh is missing").arg(kit_dir);
-    if (::geteuid() != 0)
-        return QStringLiteral("start-kit.sh must run as root (the server drops to www-data)");
-    for (const char* tool : {"apache2", "php", "openssl"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/usr/bin"}).isEmpty())
-            return QStringLiteral("%1 is not installed (tools/install-deps.sh)").arg(QString::fromLatin1(tool));
+    if (auto why = kit::unavailable())
+        return QString::fromStdString(*why);
     return std::nullopt;
 }
 
-// A run directory's kit.env as a map.
+// A run folder's kit.env as a map.
 inline QMap<QString, QString> read_kit_env(const QString& run_dir)
 {
     QMap<QString, QString> vars;
-    QFile env(run_dir + QStringLiteral("/kit.env"));
-    if (env.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : env.readAll().split('\n'))
-            if (const int eq = line.indexOf('='); eq > 0)
-                vars.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    for (const auto& [name, value] : kit::read_env(run_dir.toStdString()))
+        vars.insert(QString::fromStdString(name), QString::fromStdString(value));
     return vars;
 }
 
-}  // namespace voradoriva::test
+} // namespace voradoriva::test

@@ -1,6 +1,6 @@
 // The OpenCV camera adapter and the capture worker, fed from a generated
 // video file through the same VideoCapture code a camera uses.
-#include "../core/services_fakes.h"
+#include "support_fakes.h"
 #include "media/capture_worker.h"
 #include "support_env.h"
 

@@ -1,7 +1,7 @@
 // The audio and video check dialog: its run with fake devices and a clock the
 // test drives, its teardown, and one whole run on the real adapters (no
 // camera, ALSA's null device).
-#include "../core/services_fakes.h"
+#include "support_fakes.h"
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "support_audio.h"

@@ -1,6 +1,6 @@
 // Customer assignment and computer type: footer buttons, the two dialogs and
 // what saving, searching and detecting change in the configuration file.
-#include "../core/services_fakes.h"
+#include "support_fakes.h"
 #include "core/config_store.h"
 #include "support_env.h"
 #include "ui/customer/computer_type_button.h"

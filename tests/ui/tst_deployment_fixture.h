@@ -9,6 +9,7 @@
 #include "core/resources.h"
 #include "core/step_log.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
@@ -34,20 +35,8 @@ using namespace std::chrono_literals;
 using ui::pages::DeploymentPage;
 using ui::pages::deployment::PageDialog;
 
-// Uploads of the session log, as the run hands them over.
-struct UploadLog {
-    struct Upload {
-        std::string category, filename, content;
-    };
-    std::mutex mutex;
-    std::vector<Upload> uploads;
-
-    std::size_t count()
-    {
-        std::lock_guard lock(mutex);
-        return uploads.size();
-    }
-};
+// How long a test waits for a run to end.
+constexpr int kRunTimeout = 20000;
 
 class DeploymentEnv {
 public:
@@ -70,10 +59,7 @@ public:
         install_standin(m_dir / "bin", "shutdown", {"record", shutdown_record().string()});
 
         setup.services.machine_context_header = [] { return std::string("PC: PC-7\nSerial: S1"); };
-        setup.services.upload = [log = uploads](const std::string& c, const std::string& f, const std::string& b) {
-            std::lock_guard lock(log->mutex);
-            log->uploads.push_back({c, f, b});
-        };
+        setup.services.upload = UploadRecorder::recording_into(uploads);
         setup.services.upload_filename = [](const std::string& ext) { return "session." + ext; };
         setup.services.dated_category = [](const std::string& base) { return base + "/2025-06"; };
         setup.timings.pause_after_task = 20ms;
@@ -110,7 +96,7 @@ public:
 
     static std::string step_log() { return read_text(core::step_log_path(std::chrono::system_clock::now())); }
 
-    std::shared_ptr<UploadLog> uploads = std::make_shared<UploadLog>();
+    std::shared_ptr<UploadRecorder> uploads = std::make_shared<UploadRecorder>();
     // What every run of the test uses: recorded uploads, fast timings.
     ui::pages::DeploymentRunSetup setup;
     int terminated = 0;
@@ -154,6 +140,27 @@ public:
     }
 
     void check(const std::string& id) const { selection().checkBox(id)->setChecked(true); }
+
+    // Checks the entries and confirms the start through the button.
+    void start_run(const std::vector<std::string>& ids)
+    {
+        for (const auto& id : ids)
+            check(id);
+        QTest::mouseClick(window.floatingActionButton(), Qt::LeftButton);
+        QVERIFY(dialog());
+        QTest::mouseClick(dialog()->action("Start"), Qt::LeftButton);
+        QVERIFY(window.state().deployment_running);
+        QTRY_VERIFY(progress());
+        QTRY_VERIFY(!window.floatingActionButton());
+    }
+
+    // The dialog that ends a run, or null when none came in time.
+    PageDialog* wait_for_end_dialog()
+    {
+        if (!QTest::qWaitFor([this] { return dialog() != nullptr; }, kRunTimeout))
+            return nullptr;
+        return dialog();
+    }
 
     ui::shell::MainWindow window;
 };

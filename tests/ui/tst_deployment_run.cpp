@@ -25,7 +25,6 @@ const std::string kChrome = R"(scripts\bat\installChrome.bat)";
 const std::string kFastBoot = R"(scripts\bat\disableFastBoot.bat)";
 const std::string kWidgets = R"(scripts\bat\disableWidgets.bat)"; // detached
 const std::string kPrepare = R"(scripts\bat\prepareDeployment.bat)";
-constexpr auto kRunTimeout = 20000;
 
 QStringList row_titles(const ProgressScreen& screen)
 {
@@ -47,26 +46,6 @@ class TstDeploymentRun : public QObject {
 
 private:
     std::unique_ptr<test::DeploymentEnv> m_env;
-
-    // Checks the entries and confirms the start through the button.
-    void start_run(DeploymentWindow& w, const std::vector<std::string>& ids)
-    {
-        for (const auto& id : ids)
-            w.check(id);
-        QTest::mouseClick(w.window.floatingActionButton(), Qt::LeftButton);
-        QVERIFY(w.dialog());
-        QTest::mouseClick(w.dialog()->action("Start"), Qt::LeftButton);
-        QVERIFY(w.window.state().deployment_running);
-        QTRY_VERIFY(w.progress());
-        QTRY_VERIFY(!w.window.floatingActionButton());
-    }
-
-    static PageDialog* wait_for_end_dialog(DeploymentWindow& w)
-    {
-        if (!QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kRunTimeout))
-            return nullptr;
-        return w.dialog();
-    }
 
 private slots:
     void initTestCase() { ui::apply_dark_theme(*qApp); }
@@ -118,7 +97,7 @@ private slots:
         w.window.setKeyHandler(
             [p = QPointer<DeploymentPage>(w.page())](QKeyEvent* e) { return p && p->on_keyboard(e); });
 
-        PageDialog* dialog = wait_for_end_dialog(w);
+        PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
         QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\nDo you want to reboot the system now?"));
@@ -161,7 +140,7 @@ private slots:
         std::string log = test::DeploymentEnv::step_log();
         QVERIFY(has_line(log, "User initiated system reboot."));
         QCOMPARE(m_env->uploads->count(), std::size_t(1));
-        QVERIFY(m_env->uploads->uploads[0].content.find("User initiated") == std::string::npos);
+        QVERIFY(m_env->uploads->uploads()[0].content.find("User initiated") == std::string::npos);
         auto state = core::load_state();
         QVERIFY(state && state->finished);
 
@@ -172,7 +151,7 @@ private slots:
                                                     "This will install software and run scripts on this machine now."));
         QTest::mouseClick(w.dialog()->action("Start"), Qt::LeftButton);
         QTRY_VERIFY(w.progress() != &screen);
-        dialog = wait_for_end_dialog(w);
+        dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
         QVERIFY(!w.window.state().deployment_running);
@@ -212,12 +191,12 @@ private slots:
     {
         m_env->write_script(kChrome, {"print", "waiting for the installer", "hang"});
         DeploymentWindow w;
-        start_run(w, {kChrome, kFastBoot});
+        w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
         QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
         QTest::mouseClick(screen.skipButton(), Qt::LeftButton);
         QVERIFY(!screen.skipButton()->isEnabled());
-        PageDialog* dialog = wait_for_end_dialog(w);
+        PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
         QCOMPARE(dialog->text(), QStringLiteral("3 succeeded, 1 skipped.\n\nDo you want to reboot the system now?"));
@@ -232,7 +211,7 @@ private slots:
     {
         m_env->write_script(kChrome, {"print", "waiting for the installer", "hang"});
         DeploymentWindow w;
-        start_run(w, {kChrome, kFastBoot});
+        w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
         QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
         QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);
@@ -240,7 +219,7 @@ private slots:
         QCOMPARE(screen.cancelButton()->label(), QStringLiteral("Cancelling..."));
         QTest::mouseClick(screen.cancelButton(), Qt::LeftButton); // disabled: nothing
 
-        PageDialog* dialog = wait_for_end_dialog(w);
+        PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(dialog->text(), QStringLiteral("1 succeeded, 1 skipped, 2 not started (cancelled).\n\n"
@@ -269,8 +248,8 @@ private slots:
                 throw std::runtime_error("row could not be built");
         };
         ui::pages::set_deployment_run_setup_for_tests(failing);
-        start_run(w, {kChrome, kFastBoot, kWidgets});
-        PageDialog* dialog = wait_for_end_dialog(w);
+        w.start_run({kChrome, kFastBoot, kWidgets});
+        PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Interrupted"));
         QCOMPARE(dialog->text(), QStringLiteral("The deployment was interrupted by an unexpected error:\n"
@@ -360,31 +339,6 @@ private slots:
         QCOMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
     }
 
-    // With VR_SHOTS_DIR set, saves the progress screen mid-run and at its end.
-    void screenshot_progress()
-    {
-        const QString dir = qEnvironmentVariable("VR_SHOTS_DIR");
-        if (dir.isEmpty())
-            QSKIP("VR_SHOTS_DIR not set");
-        QDir().mkpath(dir);
-        m_env->write_script(kPrepare, {"print", "Preparing the machine", "print", "Power plan set", "exit", "0"});
-        m_env->write_script(kChrome, {"print", "Downloading Google Chrome", "cr", "3", "50", "print",
-                                      "Installer started", "eprint", "Installer failed: 0x80070643", "exit", "1"});
-        m_env->write_script(R"(scripts\bat\installVelmorHelp.bat)", {"print", "Installing VelmorHelp ...", "hang"});
-        DeploymentWindow w;
-        start_run(w, {kChrome, R"(scripts\bat\installVelmorHelp.bat)", kFastBoot, kWidgets});
-        ProgressScreen& screen = *w.progress();
-        QTRY_VERIFY(screen.row(2) && screen.row(2)->output()->toPlainText().contains("VelmorHelp"));
-        QTest::qWait(200);
-        QVERIFY(w.window.grab().toImage().save(dir + "/deployment-progress-running.png"));
-        QTest::mouseClick(screen.skipButton(), Qt::LeftButton);
-        PageDialog* dialog = wait_for_end_dialog(w);
-        QVERIFY(dialog);
-        QTest::qWait(200);
-        QVERIFY(w.window.grab().toImage().save(dir + "/deployment-progress-finished.png"));
-        QVERIFY(dialog->grab().toImage().save(dir + "/deployment-reboot-dialog.png"));
-        QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
-    }
 };
 
 QTEST_MAIN(TstDeploymentRun)

@@ -1,12 +1,13 @@
 // The file downloads page against the server kit's Apache. The shell's open
 // action is recorded (VORADORIVA_SHELL_LOG), not performed.
 
-#include "../integration/listing/kit_harness.h"
 #include "core/downloads.h"
 #include "core/resources.h"
 #include "core/settings.h"
 #include "net/curl_http.h"
 #include "support_env.h"
+#include "support_fakes.h"
+#include "support_kit.h"
 #include "ui/pages/file_downloads_page.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/main_window.h"
@@ -91,12 +92,12 @@ private slots:
     void olderListingNeverOverwritesNewer();
 
 private:
-    QString base() const { return QString::fromStdString((*m_kit)->base_url()) + QStringLiteral("ui/"); }
+    QString base() const { return QString::fromStdString(m_kit->base_url()) + QStringLiteral("ui/"); }
     std::vector<std::string> shell_log() const;
 
-    std::unique_ptr<test::kit::ScopedKit> m_kit;
+    test::kit::Instance m_kit;
     std::unique_ptr<net::CurlHttpClient> m_real;
-    std::unique_ptr<test::kit::HoldingClient> m_client;
+    std::unique_ptr<test::HoldingClient> m_client;
     std::unique_ptr<test::TempDir> m_tmp;
     std::unique_ptr<test::ScopedEnv> m_tmp_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
@@ -106,19 +107,16 @@ private:
 
 void TestFileDownloads::initTestCase()
 {
-    if (auto why = test::kit::unavailable(VR_SOURCE_DIR))
-        QSKIP(why->c_str());
-    std::string error;
-    auto kit = test::kit::start(VR_SOURCE_DIR, {}, &error);
-    QVERIFY2(kit, error.c_str());
-    m_kit = std::make_unique<test::kit::ScopedKit>(VR_SOURCE_DIR, *kit);
+    if (auto why = test::kit::unavailable())
+        QSKIP(("server kit unavailable: " + *why).c_str());
+    QVERIFY2(m_kit.start(), m_kit.error().c_str());
     for (const char* f : {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin",
                           "ui/Tools A/inside.txt", "ui/Tools/VoradoRiva.exe/x.txt", "ui/Slow/late.txt"})
-        test::kit::put_file(**m_kit, f, std::string("content of ") + f);
-    test::kit::put_folder(**m_kit, "ui/empty");
+        test::kit::put_file(*m_kit, f, std::string("content of ") + f);
+    test::kit::put_folder(*m_kit, "ui/empty");
 
-    m_real = std::make_unique<net::CurlHttpClient>((*m_kit)->ca_file());
-    m_client = std::make_unique<test::kit::HoldingClient>(*m_real);
+    m_real = std::make_unique<net::CurlHttpClient>(m_kit->ca_file());
+    m_client = std::make_unique<test::HoldingClient>(*m_real);
     core::set_http_client(m_client.get());
     core::Settings s = core::settings();
     s.base_url = base().toStdString();
@@ -131,7 +129,7 @@ void TestFileDownloads::cleanupTestCase()
 {
     core::set_http_client(nullptr);
     m_client.reset();
-    m_kit.reset();
+    m_kit.stop();
 }
 
 void TestFileDownloads::init()

@@ -1,12 +1,13 @@
 #pragma once
 // Shared by the shell and login tests: an auth endpoint behind the HTTP
-// interface, a log sink that keeps what was logged, and the surroundings of
-// one test.
+// interface and the surroundings of one test (the log capture is
+// support_fakes.h's).
 
 #include "core/http.h"
 #include "core/logging.h"
 #include "core/settings.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/shell/main_window.h"
 
 #include <condition_variable>
@@ -101,38 +102,6 @@ private:
     std::vector<core::HttpRequest> m_requests;
     Answer m_answer;
     bool m_held = false;
-};
-
-// Installs itself as the log's file sink for its lifetime.
-class LogCapture : public core::LogSink {
-public:
-    static std::shared_ptr<LogCapture> install()
-    {
-        auto sink = std::make_shared<LogCapture>();
-        core::Logger::instance().set_file_sink(sink);
-        return sink;
-    }
-    static void uninstall() { core::Logger::instance().set_file_sink(nullptr); }
-
-    void write(const core::LogRecord&, const std::string& line) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_text += line + "\n";
-    }
-    std::string text() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_text.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::string m_text;
 };
 
 // One test's surroundings: a private PROGRAMDATA, settings that point at the

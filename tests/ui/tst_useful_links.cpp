@@ -1,6 +1,6 @@
 // The Useful Links page: rows and addresses from the settings, the private-
 // window switch stored in the configuration file, and what a click opens.
-#include "../core/services_fakes.h"
+#include "support_fakes.h"
 #include "core/config_store.h"
 #include "core/settings.h"
 #include "support_env.h"

@@ -16,8 +16,8 @@
 #include "core/step_log.h"
 #include "net/curl_http.h"
 #include "platform/single_instance.h"
-#include "../kit_qt.h"
 #include "support_env.h"
+#include "support_kit.h"
 #include "ui/app_controller.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
@@ -28,16 +28,13 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unistd.h>
 
 using namespace voradoriva;
 using ui::pages::DeploymentPage;
@@ -46,7 +43,6 @@ using ui::shell::MainWindow;
 
 namespace {
 
-const QString kKitDir = QStringLiteral(VR_KIT_DIR);
 constexpr int kWait = 60000;
 
 // --- the child: the application and the technician -------------------------------------------
@@ -206,46 +202,24 @@ private:
     QProcess m_process;
 };
 
-std::vector<std::string> storage_files(const QString& storage_dir, const QString& category)
-{
-    std::vector<std::string> files;
-    QDirIterator it(storage_dir + QLatin1Char('/') + category, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.push_back(it.next().toStdString());
-    return files;
-}
-
 } // namespace
 
 class TstDeploymentE2E : public QObject {
     Q_OBJECT
 
 private:
-    QString m_run_dir;
-    QMap<QString, QString> m_kit;
+    test::kit::Instance m_kit;
 
 private slots:
     void initTestCase()
     {
-        if (auto why = test::kit_unavailable(kKitDir))
-            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
-        QProcess start;
-        start.start(kKitDir + QStringLiteral("/start-kit.sh"), {});
-        QVERIFY(start.waitForFinished(180000));
-        QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
-                 start.readAllStandardError().constData());
-        m_run_dir = QString::fromLocal8Bit(start.readAllStandardOutput()).trimmed();
-        m_kit = test::read_kit_env(m_run_dir);
-        QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
+        if (auto why = test::kit::unavailable())
+            QSKIP(("server kit unavailable: " + *why).c_str());
+        QVERIFY2(m_kit.start(), m_kit.error().c_str());
+        QVERIFY2(!m_kit->settings_file().empty(), m_kit->run_dir.c_str());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_run_dir.isEmpty())
-            return;
-        QProcess::execute(kKitDir + QStringLiteral("/stop-kit.sh"), {m_run_dir});
-        QDir(m_run_dir).removeRecursively();
-    }
+    void cleanupTestCase() { m_kit.stop(); }
 
     void killed_mid_run_then_resumed_on_the_next_start()
     {
@@ -265,7 +239,7 @@ private slots:
         env.insert("PROGRAMDATA", QString::fromStdString((dir / "programdata").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
         env.insert("PATH", QString::fromStdString(bin.string()) + ":" + env.value("PATH"));
-        env.insert("VORADORIVA_SETTINGS", m_kit.value("KIT_SETTINGS"));
+        env.insert("VORADORIVA_SETTINGS", QString::fromStdString(m_kit->settings_file()));
         env.insert("COMPUTERNAME", "PC-E2E");
         env.insert("USERNAME", "tech");
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -315,15 +289,14 @@ private slots:
         QVERIFY2(answered["event"] == "answered" && answered["running"] == false, answered.dump().c_str());
 
         // The upload runs on its own thread after the run; the kit stores it.
-        const QString storage = m_kit.value("KIT_STORAGE_DIR");
-        QVERIFY(QTest::qWaitFor([&] { return !storage_files(storage, "DeploymentLogs").empty(); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !m_kit->stored_files("DeploymentLogs").empty(); }, kWait));
         app.kill();
-        const auto uploads = storage_files(storage, "DeploymentLogs");
+        const auto uploads = m_kit->stored_files("DeploymentLogs");
         QCOMPARE(uploads.size(), std::size_t(1)); // the killed run never reached its footer
         const std::string uploaded = test::read_text(uploads[0]);
         if (qEnvironmentVariableIsSet("VR_E2E_SHOW"))
             std::fprintf(stderr, "%s\n", uploaded.c_str());
-        QVERIFY2(uploads[0].find("_PC-E2E.log") != std::string::npos, uploads[0].c_str());
+        QVERIFY2(uploads[0].filename().string().find("_PC-E2E.log") != std::string::npos, uploads[0].c_str());
         for (const char* part : {"SESSION START: ", "User: tech", "PC: PC-E2E", "Serial: SN-4711", "Model: Model X",
                                  "Starting: Empty Recycling Bin via bat", "SESSION END: ", "18 succeeded."})
             QVERIFY2(uploaded.find(part) != std::string::npos, part);

@@ -3,8 +3,6 @@
 // outcome the caller sees; no cell may crash, hang or leak a secret into the
 // log. The client under test shortens every wait for data to two seconds so
 // that a stalled server costs two seconds, not ten.
-#include "../../core/services_fakes.h"
-#include "../listing/kit_harness.h"
 #include "core/access_gate.h"
 #include "core/downloads.h"
 #include "core/hudu_api_tool.h"
@@ -13,6 +11,8 @@
 #include "core/settings.h"
 #include "net/curl_http.h"
 #include "support_env.h"
+#include "support_fakes.h"
+#include "support_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,6 @@ using namespace voradoriva;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSource = VR_SOURCE_DIR;
 
 // Asks the kit for a fault on every request and keeps every wait short.
 class FaultClient final : public core::HttpClient {
@@ -77,23 +75,14 @@ const Row kMatrix[] = {
 
 class FaultMatrix : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto why = test::kit::unavailable(kSource))
-            return;
-        std::string error;
-        if (auto kit = test::kit::start(kSource, {}, &error))
-            s_kit = std::make_unique<test::kit::ScopedKit>(kSource, std::move(*kit));
-        else
-            s_error = error;
-    }
-    static void TearDownTestSuite() { s_kit.reset(); }
+    static void SetUpTestSuite() { s_kit.start(); }
+    static void TearDownTestSuite() { s_kit.stop(); }
 
     void SetUp() override
     {
-        if (auto why = test::kit::unavailable(kSource))
-            GTEST_SKIP() << *why;
-        ASSERT_TRUE(s_kit) << s_error;
+        if (!s_kit.skip_reason().empty())
+            GTEST_SKIP() << s_kit.skip_reason();
+        ASSERT_TRUE(s_kit.running()) << s_kit.error();
     }
     void TearDown() override
     {
@@ -101,8 +90,7 @@ protected:
         core::set_settings(core::Settings{});
     }
 
-    static inline std::unique_ptr<test::kit::ScopedKit> s_kit;
-    static inline std::string s_error;
+    static inline test::kit::Instance s_kit;
 };
 
 std::string auth_outcome()
@@ -154,12 +142,12 @@ std::string upload_outcome(const std::string& fault, test::LogCapture& log)
 
 TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
 {
-    const test::kit::Kit& kit = **s_kit;
+    const test::kit::Kit& kit = *s_kit;
     const std::string original = test::read_text(kit.docroot() / "Tools" / "Toolbox.zip");
     const std::string hudu_key = kit.var("KIT_HUDU_API_KEY");
     const std::string upload_url = kit.var("KIT_UPLOAD_URL");
     const std::string sig = upload_url.substr(upload_url.find("sig=") + 4);
-    const fs::path landing = fs::path(kit.var("KIT_STORAGE_DIR")) / "fault-landing.json";
+    const fs::path landing = kit.storage_dir() / "fault-landing.json";
     net::CurlHttpClient trusting(kit.ca_file());
     net::CurlHttpClient distrusting;
 

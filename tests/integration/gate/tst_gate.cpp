@@ -1,7 +1,6 @@
 // The access gate against private instances of the server kit: real Apache,
 // real TLS with a per-run CA, real one-time passwords. Each run starts its own
 // kit instances and stops exactly those.
-#include "../kit_qt.h"
 #include "core/access_gate.h"
 #include "core/logging.h"
 #include "core/service_keys.h"
@@ -9,6 +8,7 @@
 #include "net/curl_http.h"
 #include "platform/environment.h"
 #include "support_env.h"
+#include "support_kit.h"
 #include "ui/app_controller.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
@@ -20,68 +20,24 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 using namespace voradoriva;
 using ui::shell::MainWindow;
 
 namespace {
 
-const QString kKitDir = QStringLiteral(VR_KIT_DIR);
 constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 
-// One instance of the server kit.
-class Kit {
+// One instance of the server kit, its values in Qt's strings.
+class Kit : public test::kit::Instance {
 public:
-    Kit() = default;
-    Kit(const Kit&) = delete;
-    Kit& operator=(const Kit&) = delete;
-    ~Kit() { stop(); }
-
-    // Empty on success, else what start-kit.sh said.
-    QString start(const QStringList& args)
-    {
-        QProcess p;
-        p.start(kKitDir + QStringLiteral("/start-kit.sh"), args);
-        if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return QString::fromLocal8Bit(p.readAllStandardError());
-        m_run_dir = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        if (!QFileInfo::exists(m_run_dir + QStringLiteral("/kit.env")))
-            return QStringLiteral("no kit.env in ") + m_run_dir;
-        m_vars = test::read_kit_env(m_run_dir);
-        return {};
-    }
-
-    void stop()
-    {
-        if (m_run_dir.isEmpty())
-            return;
-        QProcess::execute(kKitDir + QStringLiteral("/stop-kit.sh"), {m_run_dir});
-        QDir(m_run_dir).removeRecursively();
-        m_run_dir.clear();
-    }
-
-    QString var(const char* name) const { return m_vars.value(QString::fromLatin1(name)); }
-    QString runDir() const { return m_run_dir; }
-
-    // The kit's own command line computes the current one-time password.
-    QString totp() const
-    {
-        QProcess p;
-        p.start(QStringLiteral("php"), {kKitDir + QStringLiteral("/totp.php"), m_run_dir});
-        p.waitForFinished(30000);
-        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QString m_run_dir;
-    QMap<QString, QString> m_vars;
+    QString var(const char* name) const { return QString::fromStdString((*this)->var(name)); }
+    QString totp() const { return QString::fromStdString((*this)->totp()); }
 };
 
 quint16 closed_port()
@@ -148,13 +104,11 @@ private:
 private slots:
     void initTestCase()
     {
-        if (auto why = test::kit_unavailable(kKitDir))
-            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
+        if (auto why = test::kit::unavailable())
+            QSKIP(("server kit unavailable: " + *why).c_str());
         ui::apply_dark_theme(*qApp);
-        QString error = m_open.start({});
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        error = m_guarded.start({QStringLiteral("--allow"), QStringLiteral("203.0.113.0/24")});
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(m_open.start(), m_open.error().c_str());
+        QVERIFY2(m_guarded.start({"--allow", "203.0.113.0/24"}), m_guarded.error().c_str());
     }
 
     void cleanupTestCase()

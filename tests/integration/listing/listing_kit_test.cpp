@@ -3,9 +3,10 @@
 
 #include "core/downloads.h"
 #include "core/listing.h"
-#include "kit_harness.h"
 #include "net/curl_http.h"
 #include "support_env.h"
+#include "support_fakes.h"
+#include "support_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -62,19 +63,11 @@ class ListingKit : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (auto why = test::kit::unavailable(VR_SOURCE_DIR)) {
-            s_skip = *why;
-            return;
-        }
         for (const char* charset : {"utf8", "none"}) {
-            std::string error;
-            auto kit = test::kit::start(VR_SOURCE_DIR, {"--charset", charset}, &error);
-            if (!kit) {
-                s_start_error = error;
+            auto& kit = *s_kits.emplace_back(std::make_unique<test::kit::Instance>());
+            if (!kit.start({"--charset", charset}))
                 return;
-            }
             build_tree(*kit);
-            s_kits.push_back(std::make_unique<test::kit::ScopedKit>(VR_SOURCE_DIR, *kit));
         }
         // One CA per run: each kit gets its own client.
         for (const auto& kit : s_kits)
@@ -90,9 +83,10 @@ protected:
 
     void SetUp() override
     {
-        if (!s_skip.empty())
-            GTEST_SKIP() << s_skip;
-        ASSERT_EQ(s_start_error, "");
+        const test::kit::Instance& last = *s_kits.back();
+        if (!last.skip_reason().empty())
+            GTEST_SKIP() << last.skip_reason();
+        ASSERT_TRUE(last.running()) << last.error();
     }
 
     // Makes kit i the server the functions talk to.
@@ -102,9 +96,7 @@ protected:
         return **s_kits.at(i);
     }
 
-    static inline std::string s_skip;
-    static inline std::string s_start_error;
-    static inline std::vector<std::unique_ptr<test::kit::ScopedKit>> s_kits;
+    static inline std::vector<std::unique_ptr<test::kit::Instance>> s_kits;
     static inline std::vector<std::unique_ptr<net::CurlHttpClient>> s_clients;
 };
 
@@ -211,15 +203,13 @@ TEST_F(ListingKit, RefusedDownloadCreatesNoFile)
 // The server goes away in the middle of a transfer: the part that arrived stays.
 TEST_F(ListingKit, InterruptedDownloadLeavesThePartialFile)
 {
-    std::string error;
-    auto started = test::kit::start(VR_SOURCE_DIR, {}, &error);
-    ASSERT_TRUE(started) << error;
-    test::kit::ScopedKit kit(VR_SOURCE_DIR, *started);
+    test::kit::Instance kit;
+    ASSERT_TRUE(kit.start()) << kit.error();
     const std::size_t size = 64u * 1024 * 1024;
     test::kit::put_file(*kit, "large.bin", random_bytes(size, 4));
 
     net::CurlHttpClient real(kit->ca_file());
-    test::kit::HoldingClient holding(real);
+    test::HoldingClient holding(real);
     core::set_http_client(&holding);
     holding.hold("large.bin");
     test::TempDir dest;
@@ -227,7 +217,7 @@ TEST_F(ListingKit, InterruptedDownloadLeavesThePartialFile)
     core::DownloadResult result;
     std::thread worker([&] { result = core::download_file(kit->base_url() + "large.bin", target.string()); });
     ASSERT_TRUE(holding.wait_until_held(std::chrono::seconds(30)));
-    test::kit::stop(VR_SOURCE_DIR, *kit);
+    kit.stop();
     holding.release();
     worker.join();
     core::set_http_client(nullptr);

@@ -1,21 +1,17 @@
 // The upload flow, error alerts and the documentation-service client against
 // the server kit's stand-ins, over HTTPS with the kit's own CA.
-#include "../../core/services_fakes.h"
 #include "core/cam_test_report.h"
 #include "core/error_alerts.h"
 #include "core/hudu_api_tool.h"
 #include "core/report_upload.h"
 #include "net/curl_http.h"
-#include "platform/process.h"
 #include "support_env.h"
+#include "support_fakes.h"
+#include "support_kit.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 
 using namespace voradoriva;
@@ -23,54 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kKitDir = fs::path(VR_SOURCE_DIR) / "server";
-
-// One kit instance for the whole program; its variables come from kit.env.
+// One kit instance for the whole program.
 class KitEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (!fs::exists(kKitDir / "start-kit.sh")) {
-            s_skip = "server kit missing: " + (kKitDir / "start-kit.sh").string();
-            return;
-        }
-        if (::geteuid() != 0) {
-            s_skip = "the server kit starts Apache as root; run the tests as root";
-            return;
-        }
-        platform::ProcessOptions options;
-        options.program = (kKitDir / "start-kit.sh").string();
-        auto run = platform::run_captured(options, std::chrono::minutes(2));
-        std::string dir = run.out.substr(0, run.out.find('\n'));
-        if (run.exit_code != 0 || dir.empty()) {
-            s_failure = "start-kit.sh failed: " + run.error + run.err;
-            return;
-        }
-        s_run_dir = dir;
-        std::ifstream env(fs::path(dir) / "kit.env");
-        for (std::string line; std::getline(env, line);)
-            if (auto eq = line.find('='); eq != std::string::npos)
-                s_vars[line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    void SetUp() override { s_kit.start(); }
+    void TearDown() override { s_kit.stop(); }
 
-    void TearDown() override
-    {
-        if (s_run_dir.empty())
-            return;
-        platform::ProcessOptions options;
-        options.program = (kKitDir / "stop-kit.sh").string();
-        options.args = {s_run_dir};
-        platform::run_captured(options, std::chrono::minutes(1));
-        std::error_code ec;
-        fs::remove_all(s_run_dir, ec);
-    }
+    static std::string var(const std::string& name) { return s_kit.running() ? s_kit->var(name) : std::string(); }
 
-    static std::string var(const std::string& name) { return s_vars.count(name) ? s_vars.at(name) : ""; }
-
-    static inline std::string s_skip;
-    static inline std::string s_failure;
-    static inline std::string s_run_dir;
-    static inline std::map<std::string, std::string> s_vars;
+    static inline test::kit::Instance s_kit;
 };
 
 const auto* const g_kit = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
@@ -83,9 +40,9 @@ struct KitFixture : ::testing::Test {
 
     void SetUp() override
     {
-        if (!KitEnvironment::s_skip.empty())
-            GTEST_SKIP() << KitEnvironment::s_skip;
-        ASSERT_TRUE(KitEnvironment::s_failure.empty()) << KitEnvironment::s_failure;
+        if (!KitEnvironment::s_kit.skip_reason().empty())
+            GTEST_SKIP() << KitEnvironment::s_kit.skip_reason();
+        ASSERT_TRUE(KitEnvironment::s_kit.running()) << KitEnvironment::s_kit.error();
         http = std::make_unique<net::CurlHttpClient>(KitEnvironment::var("KIT_CA_FILE"));
         core::set_http_client(http.get());
         core::reset_machine_context_cache_for_tests();
@@ -94,7 +51,7 @@ struct KitFixture : ::testing::Test {
 
     static fs::path stored(const std::string& category, const std::string& filename)
     {
-        return fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / category / filename;
+        return KitEnvironment::s_kit->stored(category, filename);
     }
 };
 
@@ -126,7 +83,7 @@ TEST_F(KitFixture, CameraPhotoArrivesDirectlyUnderCameraTests)
     core::send_cam_test_report(photo.string());
 
     std::vector<fs::path> stored_files;
-    const fs::path category = fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / "CameraTests";
+    const fs::path category = KitEnvironment::s_kit->storage_dir() / "CameraTests";
     for (const auto& entry : fs::recursive_directory_iterator(category))
         if (entry.is_regular_file() && test::read_text(entry.path()) == jpeg)
             stored_files.push_back(entry.path());
@@ -158,7 +115,7 @@ TEST_F(KitFixture, ErrorAlertIsStoredWithHeaderAndRecord)
     core::log_error("Deployment step failed: winget exited with 0x8A150014");
     core::Logger::instance().set_second_sink(nullptr);
 
-    const fs::path folder = fs::path(KitEnvironment::var("KIT_STORAGE_DIR")) / core::dated_category("AppErrors");
+    const fs::path folder = KitEnvironment::s_kit->storage_dir() / core::dated_category("AppErrors");
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
         files.push_back(entry.path());

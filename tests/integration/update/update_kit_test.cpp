@@ -4,11 +4,12 @@
 #include "core/self_update.h"
 #include "core/update_signature.h"
 #include "core/version.h"
-#include "kit_harness.h"
 #include "net/curl_http.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support_env.h"
+#include "support_fakes.h"
+#include "support_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,73 +20,34 @@
 #include <map>
 #include <thread>
 #include <memory>
-#include <mutex>
 
 using namespace voradoriva;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSourceDir = VR_SOURCE_DIR;
-
-// Keeps every request the client is given.
-class RecordingClient final : public core::HttpClient {
-public:
-    explicit RecordingClient(core::HttpClient& inner) : m_inner(inner) {}
-    core::HttpResponse perform(const core::HttpRequest& request) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_requests.push_back(request);
-        }
-        return m_inner.perform(request);
-    }
-    std::vector<core::HttpRequest> requests()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    core::HttpClient& m_inner;
-    std::mutex m_mutex;
-    std::vector<core::HttpRequest> m_requests;
-};
-
 class UpdateKit : public ::testing::Test {
 protected:
-    static inline std::optional<test::kit::Kit> s_kit;
-    static inline std::string s_skip;
+    static inline test::kit::Instance s_kit;
     static inline std::unique_ptr<net::CurlHttpClient> s_curl;
 
     static void SetUpTestSuite()
     {
-        if (auto why = test::kit::unavailable(kSourceDir)) {
-            s_skip = *why;
-            return;
-        }
-        std::string error;
-        s_kit = test::kit::start(kSourceDir, {}, &error);
-        if (!s_kit)
-            s_skip = error;
-        else
+        if (s_kit.start())
             s_curl = std::make_unique<net::CurlHttpClient>(s_kit->ca_file());
     }
     static void TearDownTestSuite()
     {
-        if (s_kit) {
-            test::kit::stop(kSourceDir, *s_kit);
-            std::error_code ec;
-            fs::remove_all(s_kit->run_dir, ec);
-        }
+        s_kit.stop();
         s_curl.reset();
     }
 
     void SetUp() override
     {
-        if (!s_kit)
-            GTEST_SKIP() << "server kit unavailable: " << s_skip;
-        m_client = std::make_unique<RecordingClient>(*s_curl);
+        if (!s_kit.skip_reason().empty())
+            GTEST_SKIP() << s_kit.skip_reason();
+        ASSERT_TRUE(s_kit.running()) << s_kit.error();
+        m_client = std::make_unique<test::RecordingClient>(*s_curl);
         core::set_http_client(m_client.get());
         // The program lives in a folder whose name holds blanks and non-ASCII letters.
         fs::create_directories(program_dir());
@@ -118,7 +80,7 @@ protected:
     static int publish(std::vector<std::string> args)
     {
         platform::ProcessOptions options;
-        options.program = kSourceDir + "/server/publish.sh";
+        options.program = (test::kit::kit_dir() / "publish.sh").string();
         options.args = std::move(args);
         auto run = platform::run_captured(options, std::chrono::minutes(1));
         EXPECT_TRUE(run.started) << run.error;
@@ -139,7 +101,7 @@ protected:
     test::TempDir m_temp;
     test::TempDir m_tools;
     test::ScopedPath m_path{m_tools.path()};
-    std::unique_ptr<RecordingClient> m_client;
+    std::unique_ptr<test::RecordingClient> m_client;
 };
 
 }  // namespace
