@@ -324,26 +324,6 @@ private slots:
         QVERIFY(tasks[2].category.empty());
     }
 
-    // With VR_SHOTS_DIR set, saves the selection page as PNG for a look by eye.
-    void screenshot_selection()
-    {
-        const QString dir = qEnvironmentVariable("VR_SHOTS_DIR");
-        if (dir.isEmpty())
-            QSKIP("VR_SHOTS_DIR not set");
-        QDir().mkpath(dir);
-        DeploymentWindow w;
-        w.key(Qt::Key_F4);
-        QTest::qWait(100);
-        QVERIFY(w.window.grab().toImage().save(dir + "/deployment-selection.png"));
-        QTest::keyClicks(w.selection().searchField(), "clear");
-        QTest::qWait(400);
-        QVERIFY(w.window.grab().toImage().save(dir + "/deployment-search.png"));
-        QTest::mouseClick(w.selection().clearButton(), Qt::LeftButton);
-        w.key(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(w.dialog());
-        QVERIFY(QTest::qWaitForWindowExposed(w.dialog()));
-        QVERIFY(w.dialog()->grab().toImage().save(dir + "/deployment-confirm.png"));
-    }
 };
 
 QTEST_MAIN(TstDeployment)

@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -478,63 +477,6 @@ private slots:
         QTRY_VERIFY(window.mainLayout()->aboutDialog()->isVisible());
         window.mainLayout()->close_about_dialog();
         QVERIFY(!window.mainLayout()->aboutDialog()->isVisible());
-    }
-
-    // With VR_SHOTS_DIR set, saves the gate screens and the main layout as PNG
-    // files for a look by eye.
-    void screenshots()
-    {
-        const QString dir = qEnvironmentVariable("VR_SHOTS_DIR");
-        if (dir.isEmpty())
-            QSKIP("VR_SHOTS_DIR not set");
-        QDir().mkpath(dir);
-        test::ScopedEnv c("COMPUTERNAME", std::string("PC-7"));
-        test::ScopedEnv u("USERNAME", std::string("tech"));
-        write_config(m_env->dir, {{"customer_id", "42"}, {"customer_name", "Bäckerei Müller GmbH"}});
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto save = [&](const QImage& image, const char* name) {
-            QVERIFY(image.save(dir + QLatin1Char('/') + QLatin1String(name)));
-        };
-        save(window.grab().toImage(), "loading.png");
-
-        window.showScreen(window.offlineScreen());
-        window.offlineScreen()->showError(QStringLiteral("Connection failed. Please connect manually."));
-        save(window.grab().toImage(), "offline.png");
-
-        ui::shell::LoginDialog* login = window.loginDialog();
-        window.clearScreen();
-        login->reset_otp_dialog();
-        login->open_dialog();
-        QVERIFY(QTest::qWaitForWindowExposed(login));
-        auto over_window = [&] {
-            QImage image = window.grab().toImage();
-            QPainter p(&image);
-            p.fillRect(image.rect(), QColor(0, 0, 0, 120));   // the modal scrim
-            const QImage d = login->grab().toImage();
-            p.drawImage((image.width() - d.width()) / 2, (image.height() - d.height()) / 2, d);
-            return image;
-        };
-        save(over_window(), "login.png");
-        login->set_otp_error(QString::fromLatin1(ui::shell::OTP_INCOMPLETE_MESSAGE));
-        save(over_window(), "login-error.png");
-        login->run_otp_lockout(30);
-        save(over_window(), "login-locked.png");
-        login->done(0);
-
-        window.mainLayout()->show_page(0);
-        window.showScreen(window.mainLayout());
-        QTest::qWait(50);
-        save(window.grab().toImage(), "main-dashboard.png");
-        for (int i = 1; i < MainLayout::kPageCount; ++i) {
-            window.mainLayout()->show_page(i);
-            QTest::qWait(20);
-            save(window.grab().toImage(), qPrintable(QStringLiteral("main-page-%1.png").arg(i)));
-        }
-        window.mainLayout()->open_about_dialog();
-        QVERIFY(QTest::qWaitForWindowExposed(window.mainLayout()->aboutDialog()));
-        save(window.mainLayout()->aboutDialog()->grab().toImage(), "about.png");
     }
 
     // --- the way out ----------------------------------------------------------------------------

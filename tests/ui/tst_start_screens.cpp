@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QDir>
 #include <QTest>
 
 using namespace voradoriva;
@@ -75,9 +74,6 @@ private slots:
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(w->offlineScreen()->connectButton()->hasFocus() || !w->isActiveWindow());
         QVERIFY(w->offlineScreen()->errorText().isEmpty());
-
-        const QString shot = QDir::temp().filePath(QStringLiteral("vr-offline-screen.png"));
-        w->grab().save(shot);
     }
 
     void closeAndEscapeTerminate()
