@@ -225,6 +225,7 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     test::ScopedLogCapture log;
     ShortTimeouts fast;
     test::TempDir resources;
+    const std::string saved_resources = core::resource_dir();
     core::set_resource_dir(resources.str());
     const core::Settings saved = core::settings();
     core::Settings settings = saved;
@@ -283,7 +284,7 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     EXPECT_FALSE(core::get_hardware_info());
     EXPECT_EQ(log->count("WARNING Device Info error: "), 2u);
     EXPECT_EQ(http->count(), requests);   // no address without a record
-    core::set_resource_dir({});
+    core::set_resource_dir(saved_resources);
     core::set_settings(saved);
 }
 
