@@ -17,13 +17,17 @@ using namespace material;
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Asks for its whole text, shrinks to nothing: a centred row stays as wide
+    // as its text, a full-width row cuts it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setTextFormat(Qt::PlainText);
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text()), QLabel::sizeHint().height()}; }
+// A pixel of slack: advances are fractional, and a text given exactly its
+// rounded width would already be cut.
+QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
