@@ -18,6 +18,9 @@
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
 //   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
+//   when TEXT ... end
+//                  the actions up to "end" run only when a tool argument
+//                  contains TEXT (one stand-in answering two commands)
 //
 // On Windows a stand-in is a copy of this program with its actions in
 // "<copy>.standin" beside it (one per line); every argument is then the
@@ -231,6 +234,14 @@ int main(int argc, char** argv)
             put(std::string(cwd.begin(), cwd.end()) + "\n");
         } else if (act == "exit") {
             exit_with(std::stoul(need(++i), nullptr, 0));
+        } else if (act == "when") {
+            const std::string& text = need(++i);
+            bool match = false;
+            for (const auto& arg : tool_args)
+                match = match || arg.find(text) != std::string::npos;
+            while (!match && i + 1 < actions.size() && actions[i + 1] != "end")
+                ++i;
+        } else if (act == "end") {
         } else {
             std::cerr << "testhelper: unknown action " << act << "\n";
             return 121;

@@ -56,6 +56,8 @@ public:
     explicit Card(QWidget* parent = nullptr);
     void setColors(const QColor& background, const QColor& border, int border_width = 1);
     void setRadius(int r);
+    QColor borderColor() const { return m_border; }
+    int borderWidth() const { return m_border_width; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -89,6 +91,10 @@ void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold = 
 // Button text that shows `text` as it is: an "&" stays one instead of marking
 // a keyboard shortcut.
 QString escape_mnemonic(const QString& text);
+
+// Fills `page` with a frameless scroll area and returns the widget that
+// scrolls in it, for the caller to lay out.
+QWidget* make_scroll_content(QWidget* page);
 
 // The header row every page starts with: icon (28, grey 400) and title (24, bold).
 QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent = nullptr);

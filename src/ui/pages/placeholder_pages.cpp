@@ -27,18 +27,6 @@ QWidget* header_page(QWidget* header)
 
 }  // namespace
 
-QWidget* get_dashboard_view(shell::MainWindow&)
-{
-    auto* header = new QWidget;
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(make_text(QStringLiteral("Velmor Tool"), 24, on_surface(), true, header), 0, Qt::AlignHCenter);
-    column->addWidget(make_text(QStringLiteral("Everything you need for this device."), 12, grey(400), false, header),
-                      0, Qt::AlignHCenter);
-    return header_page(header);
-}
-
 QWidget* get_domain_join_view(shell::MainWindow&)
 {
     return header_page(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join")));

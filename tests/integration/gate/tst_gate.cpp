@@ -36,54 +36,6 @@ namespace {
 const QString kKitDir = QStringLiteral(VR_KIT_DIR);
 constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 
-// One instance of the server kit.
-class Kit {
-public:
-    Kit() = default;
-    Kit(const Kit&) = delete;
-    Kit& operator=(const Kit&) = delete;
-    ~Kit() { stop(); }
-
-    // Empty on success, else what start-kit.sh said.
-    QString start(const QStringList& args)
-    {
-        QProcess p;
-        p.start(kKitDir + QStringLiteral("/start-kit.sh"), args);
-        if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return QString::fromLocal8Bit(p.readAllStandardError());
-        m_run_dir = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-        if (!QFileInfo::exists(m_run_dir + QStringLiteral("/kit.env")))
-            return QStringLiteral("no kit.env in ") + m_run_dir;
-        m_vars = test::read_kit_env(m_run_dir);
-        return {};
-    }
-
-    void stop()
-    {
-        if (m_run_dir.isEmpty())
-            return;
-        QProcess::execute(kKitDir + QStringLiteral("/stop-kit.sh"), {m_run_dir});
-        QDir(m_run_dir).removeRecursively();
-        m_run_dir.clear();
-    }
-
-    QString var(const char* name) const { return m_vars.value(QString::fromLatin1(name)); }
-    QString runDir() const { return m_run_dir; }
-
-    // The kit's own command line computes the current one-time password.
-    QString totp() const
-    {
-        QProcess p;
-        p.start(QStringLiteral("php"), {kKitDir + QStringLiteral("/totp.php"), m_run_dir});
-        p.waitForFinished(30000);
-        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QString m_run_dir;
-    QMap<QString, QString> m_vars;
-};
-
 quint16 closed_port()
 {
     QTcpServer server;
@@ -99,15 +51,15 @@ class TstGate : public QObject {
     Q_OBJECT
 
 private:
-    Kit m_open;       // lets loopback in without a code
-    Kit m_guarded;    // loopback outside its allow-list: a code is needed
+    test::Kit m_open{kKitDir};      // lets loopback in without a code
+    test::Kit m_guarded{kKitDir};   // loopback outside its allow-list: a code is needed
     std::unique_ptr<test::TempDir> m_dir;
     std::unique_ptr<test::ScopedEnv> m_programdata;
     std::unique_ptr<net::CurlHttpClient> m_http;
     std::unique_ptr<ui::AppController> m_app;
 
     // The application as main.cpp starts it, with the kit's settings file.
-    MainWindow& start_app(const Kit& kit, bool trust_kit_ca = true, std::optional<QString> base_url = {})
+    MainWindow& start_app(const test::Kit& kit, bool trust_kit_ca = true, std::optional<QString> base_url = {})
     {
         test::ScopedEnv file("VORADORIVA_SETTINGS", kit.var("KIT_SETTINGS").toStdString());
         core::SettingsLoad load = core::load_settings();
