@@ -3,6 +3,7 @@
 #include "core/access_gate.h"
 #include "core/hudu_api_tool.h"
 #include "customer/customer_services.h"
+#include "pages/audio_video_dialog.h"
 #include "shell/main_layout.h"
 #include "shell/self_update_ui.h"
 #include "shell/status_footer.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace voradoriva::ui {
@@ -51,6 +53,13 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
     m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
 
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
+    m_window->state().open_audio_video_dialog = [](QWidget* page, std::function<void(bool)> on_complete) {
+        QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
+        return shell::AudioVideoDialogEntry{dialog.data(), [dialog] {
+                                                if (dialog)
+                                                    dialog->trigger_start();
+                                            }};
+    };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
         updater->perform_update_check();
