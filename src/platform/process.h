@@ -5,14 +5,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace voradoriva::platform {
 
 // How a console child is kept off the screen. On Windows a hidden console is
 // STARTF_USESHOWWINDOW + SW_HIDE (WMI queries need a console), no-window is
-// CREATE_NO_WINDOW. Elsewhere the mode is only recorded.
-enum class ConsoleMode { HiddenConsole, NoWindow, Visible };
+// CREATE_NO_WINDOW. OwnConsole opens a console window of the child's own
+// that shows its output (its streams are not redirected). Elsewhere the mode
+// is only recorded.
+enum class ConsoleMode { HiddenConsole, NoWindow, Visible, OwnConsole };
 
 enum class StreamMode { Pipe, Null, Inherit };
 
@@ -30,6 +33,10 @@ struct ProcessOptions {
     // for tools that parse their own line (cmd.exe /c "..."). Elsewhere the
     // vector is passed unchanged.
     bool raw_command_line = false;
+    // Variables set for this child only, on top of the parent's environment.
+    // A value that reaches cmd.exe this way ("%NAME%" inside quotes) is never
+    // parsed for & | ^ % !, unlike text on its command line.
+    std::vector<std::pair<std::string, std::string>> extra_env;
 };
 
 class Process {

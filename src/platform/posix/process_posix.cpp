@@ -285,8 +285,25 @@ StartResult start_process(const ProcessOptions& options)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : options.extra_env)
+            replaced = replaced || key == name;
+        if (!replaced)
+            env_store.push_back(std::move(entry));
+    }
+    for (const auto& [key, value] : options.extra_env)
+        env_store.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env_store)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (fds.out_write >= 0) {

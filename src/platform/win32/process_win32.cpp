@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <mutex>
 
@@ -311,6 +312,47 @@ std::string start_error(const std::string& program, DWORD code)
     return program + ": " + win32::error_message(code);
 }
 
+std::wstring env_name(const std::wstring& entry)
+{
+    // "=C:=C:\\dir" entries begin with their separator.
+    auto eq = entry.find(L'=', 1);
+    return entry.substr(0, eq);
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+// Our environment with the extra variables set, as a sorted Unicode block.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::vector<std::wstring> entries;
+    if (wchar_t* own = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* p = own; *p; p += std::wcslen(p) + 1)
+            entries.emplace_back(p);
+        ::FreeEnvironmentStringsW(own);
+    }
+    for (const auto& [name, value] : extra) {
+        std::wstring wname = to_wide(name);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::wstring& e) { return same_name(env_name(e), wname); }),
+                      entries.end());
+        entries.push_back(wname + L"=" + to_wide(value));
+    }
+    std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        const std::wstring na = env_name(a), nb = env_name(b);
+        return ::CompareStringOrdinal(na.c_str(), static_cast<int>(na.size()), nb.c_str(),
+                                      static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const auto& e : entries)
+        block += e + L'\0';
+    block += L'\0';
+    return block;
+}
+
 struct Launch {
     PROCESS_INFORMATION pi {};
     HANDLE job = nullptr;
@@ -376,7 +418,10 @@ Launch launch(const ProcessOptions& options, bool detached)
     si.StartupInfo.cb = sizeof(si);
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     std::vector<HANDLE> inherit;
-    if (!detached) {
+    const bool own_console = options.console == ConsoleMode::OwnConsole;
+    if (own_console) {
+        flags |= CREATE_NEW_CONSOLE;   // the child writes into its own window
+    } else if (!detached) {
         h.null_device = open_null_device();
         HANDLE out_target = nullptr, err_target = nullptr;
         DWORD error = 0;
@@ -404,7 +449,8 @@ Launch launch(const ProcessOptions& options, bool detached)
         si.StartupInfo.wShowWindow = SW_HIDE;
         break;
     case ConsoleMode::NoWindow: flags |= CREATE_NO_WINDOW; break;
-    case ConsoleMode::Visible: break;
+    case ConsoleMode::Visible:
+    case ConsoleMode::OwnConsole: break;
     }
     if (options.use_job && !detached)
         flags |= CREATE_SUSPENDED;   // in the job before it can start anything
@@ -431,10 +477,13 @@ Launch launch(const ProcessOptions& options, bool detached)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
+    std::wstring environment;
+    if (!options.extra_env.empty())
+        environment = environment_block(options.extra_env);
     std::wstring cwd = to_wide(options.working_dir);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                flags | extra, nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo,
+                                flags | extra, environment.empty() ? nullptr : environment.data(), cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo,
                                 &result.pi);
     };
     // A detached process must outlive us even if we run inside a job.
