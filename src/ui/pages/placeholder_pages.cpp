@@ -39,9 +39,4 @@ QWidget* get_dashboard_view(shell::MainWindow&)
     return header_page(header);
 }
 
-QWidget* get_domain_join_view(shell::MainWindow&)
-{
-    return header_page(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join")));
-}
-
 }  // namespace voradoriva::ui::pages
