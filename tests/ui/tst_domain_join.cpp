@@ -4,9 +4,11 @@
 #include "core/domain_join.h"
 #include "core/paths.h"
 #include "support_env.h"
+#include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/domain_join_page.h"
+#include "ui/pages/page_builders.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/text_field.h"
 #include "ui/theme.h"
@@ -164,8 +166,8 @@ private slots:
         QVERIFY(label("generateStatus")->isVisible());
         QCOMPARE(m_dialogs.size(), 2);
         const auto args = nlohmann::json::parse(recorded("djoin.log"));
-        QCOMPARE(args, nlohmann::json({"/provision", "/domain", "customer.local", "/machine", "PC 05", "/machineou",
-                                       "OU=Work \"A\",DC=customer,DC=local", "/savefile", "C:\\Blobs\\PC 05.txt"}));
+        QVERIFY(args == nlohmann::json({"/provision", "/domain", "customer.local", "/machine", "PC 05", "/machineou",
+                                        "OU=Work \"A\",DC=customer,DC=local", "/savefile", "C:\\Blobs\\PC 05.txt"}));
         const std::string log = log_text();
         QVERIFY(log.find("] Generating blob for 'PC 05' in domain 'customer.local' -> C:\\Blobs\\PC 05.txt\r\n") !=
                 std::string::npos);
@@ -174,13 +176,13 @@ private slots:
 
     void generateFailureShowsTheExitCodeInRed()
     {
-        test::install_standin(m_env->machine.tools.path(), "djoin", {"exit", "1332"});
+        test::install_standin(m_env->machine.tools.path(), "djoin", {"exit", "87"});
         build();
         type("computerName", QStringLiteral("PC"));
         m_answer = QStringLiteral("C:\\b.txt");
         QTest::mouseClick(button("generate"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(button("generate")->isEnabled(), 15000);
-        QCOMPARE(label("generateStatus")->text(), QStringLiteral("djoin failed with exit code 1332."));
+        QCOMPARE(label("generateStatus")->text(), QStringLiteral("djoin failed with exit code 87."));
         QCOMPARE(label("generateStatus")->palette().color(QPalette::WindowText), ui::material::red_accent_400());
     }
 
@@ -200,9 +202,9 @@ private slots:
         QCOMPARE(label("applyStatus")->text(), QStringLiteral("Offline domain join applied successfully."));
         QCOMPARE(label("applyStatus")->palette().color(QPalette::WindowText), ui::material::green_accent_400());
         QCOMPARE(button("apply")->label(), QStringLiteral("Select Blob & Apply"));
-        QCOMPARE(nlohmann::json::parse(recorded("djoin.log")),
-                 nlohmann::json({"/requestodj", "/loadfile", "D:\\blob files\\PC.txt", "/windowspath", "C:\\Windows",
-                                 "/localos"}));
+        QVERIFY(nlohmann::json::parse(recorded("djoin.log")) ==
+                nlohmann::json({"/requestodj", "/loadfile", "D:\\blob files\\PC.txt", "/windowspath", "C:\\Windows",
+                                "/localos"}));
         QCOMPARE(reboot_dialog()->text(), QStringLiteral("The offline domain join was applied successfully.\n\n"
                                                          "Do you want to reboot the system now?"));
         QVERIFY(reboot_dialog()->action(QStringLiteral("Yes, Reboot Now"))->hasFocus() ||
