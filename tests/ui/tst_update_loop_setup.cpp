@@ -1,6 +1,7 @@
 // The window's side of the Windows Update loop set-up: one at a time, the
 // result handled on the UI thread whatever page is shown.
 #include "../core/services_fakes.h"
+#include "core/paths.h"
 #include "core/resources.h"
 #include "core/update_loop.h"
 #include "support_env.h"
