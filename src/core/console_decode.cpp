@@ -370,6 +370,17 @@ std::string decode_console_output(std::optional<std::string_view> bytes)
     return convert(bytes->substr(j.skip), j);
 }
 
+std::string decode_plain_console_output(std::optional<std::string_view> bytes)
+{
+    if (!bytes || bytes->empty())
+        return {};
+    if (is_valid_utf8(*bytes))
+        return std::string(*bytes);
+    const unsigned cp = console_code_page();
+    return convert(*bytes, platform::decode_code_page("A", cp) ? Judgement{Encoding::CodePage, 0, cp}
+                                                               : Judgement{Encoding::Utf8Lossy});
+}
+
 std::string console_output_tail(std::string_view bytes, std::size_t max_chars)
 {
     if (bytes.empty())

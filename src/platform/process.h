@@ -12,8 +12,10 @@ namespace voradoriva::platform {
 
 // How a console child is kept off the screen. On Windows a hidden console is
 // STARTF_USESHOWWINDOW + SW_HIDE (WMI queries need a console), no-window is
-// CREATE_NO_WINDOW. Elsewhere the mode is only recorded.
-enum class ConsoleMode { HiddenConsole, NoWindow, Visible };
+// CREATE_NO_WINDOW. OwnConsole opens a console window of the child's own
+// that shows its output (its streams are not redirected). Elsewhere the mode
+// is only recorded.
+enum class ConsoleMode { HiddenConsole, NoWindow, Visible, OwnConsole };
 
 enum class StreamMode { Pipe, Null, Inherit };
 

@@ -15,6 +15,8 @@
 //   env NAME       prints the variable's value (or <unset>)
 //   record-env FILE NAME  appends NAME=value (or NAME unset) as one line
 //   record FILE    appends the tool arguments as one JSON array line
+//   record-env NAME FILE  appends the variable's value (or <unset>) as a line
+//   exit-if-arg TEXT CODE exits with CODE when a tool argument contains TEXT
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
 //   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
@@ -227,6 +229,16 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < tool_args.size(); ++k)
                 out << (k ? "," : "") << json_quote(tool_args[k]);
             out << "]\n";
+        } else if (act == "record-env") {
+            const std::string name = need(++i);
+            std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);
+            out << platform::get_env(name).value_or("<unset>") << "\n";
+        } else if (act == "exit-if-arg") {
+            const std::string text = need(++i);
+            const unsigned long code = std::stoul(need(++i), nullptr, 0);
+            for (const auto& arg : tool_args)
+                if (arg.find(text) != std::string::npos)
+                    exit_with(code);
         } else if (act == "lock") {
             put(platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
         } else if (act == "cwd") {

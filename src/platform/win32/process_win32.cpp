@@ -351,6 +351,19 @@ std::string start_error(const std::string& program, DWORD code)
     return program + ": " + win32::error_message(code);
 }
 
+std::wstring env_name(const std::wstring& entry)
+{
+    // "=C:=C:\\dir" entries begin with their separator.
+    auto eq = entry.find(L'=', 1);
+    return entry.substr(0, eq);
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
 struct Launch {
     PROCESS_INFORMATION pi {};
     HANDLE job = nullptr;
@@ -416,7 +429,10 @@ Launch launch(const ProcessOptions& options, bool detached)
     si.StartupInfo.cb = sizeof(si);
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     std::vector<HANDLE> inherit;
-    if (!detached) {
+    const bool own_console = options.console == ConsoleMode::OwnConsole;
+    if (own_console) {
+        flags |= CREATE_NEW_CONSOLE;   // the child writes into its own window
+    } else if (!detached) {
         h.null_device = open_null_device();
         HANDLE out_target = nullptr, err_target = nullptr;
         DWORD error = 0;
@@ -452,7 +468,8 @@ Launch launch(const ProcessOptions& options, bool detached)
         si.StartupInfo.wShowWindow = SW_HIDE;
         break;
     case ConsoleMode::NoWindow: flags |= CREATE_NO_WINDOW; break;
-    case ConsoleMode::Visible: break;
+    case ConsoleMode::Visible:
+    case ConsoleMode::OwnConsole: break;
     }
     if (options.use_job && !detached)
         flags |= CREATE_SUSPENDED;   // in the job before it can start anything

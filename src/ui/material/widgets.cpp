@@ -56,7 +56,7 @@ SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWid
     m_ring = new ProgressRing(16, 2, this);
     m_ring->hide();
     row->addWidget(m_ring);
-    m_icon = make_icon_label(icon_name, 18, primary(), this);
+    m_icon = make_icon_label(icon_name, 18, primary(), this, m_icon_style);
     m_icon->setVisible(!icon_name.isEmpty());
     row->addWidget(m_icon);
     m_label = new QLabel(text, this);
@@ -67,6 +67,15 @@ SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWid
     setMinimumHeight(40);
     for (auto* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+SpinnerButton::SpinnerButton(IconRef icon, const QString& text, QWidget* parent)
+    : SpinnerButton(QString(), text, parent)
+{
+    m_icon_name = QString::fromLatin1(icon.name);
+    m_icon_style = icon.style;
+    set_icon_label(m_icon, m_icon_name, 18, primary(), m_icon_style);
+    m_icon->setVisible(true);
 }
 
 void SpinnerButton::setBusy(bool busy)
@@ -87,7 +96,7 @@ QString SpinnerButton::label() const { return m_label->text(); }
 
 void SpinnerButton::setIconColor(const QColor& c)
 {
-    set_icon_label(m_icon, m_icon_name, 18, c);
+    set_icon_label(m_icon, m_icon_name, 18, c, m_icon_style);
     style_text(m_label, 14, c, false);
 }
 

@@ -36,6 +36,7 @@ private:
 class SpinnerButton : public QPushButton {
 public:
     SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent = nullptr);
+    SpinnerButton(IconRef icon, const QString& text, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setIconColor(const QColor& c);
@@ -47,6 +48,7 @@ private:
     QLabel* m_icon;
     QLabel* m_label;
     QString m_icon_name;
+    IconStyle m_icon_style = IconStyle::Filled;
     bool m_busy = false;
 };
 

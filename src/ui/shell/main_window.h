@@ -50,6 +50,9 @@ struct ProbeRun {
 struct AppState {
     bool deployment_running = false;
     bool resume_dialog_open = false;
+    // The Windows Update loop set-up runs on a worker; while it does, neither
+    // a second set-up nor a deployment may start.
+    bool update_loop_setup_running = false;
     // The key set; held in memory only, never written to a file or the log.
     nlohmann::json remote_keys = nlohmann::json::object();
     std::function<void()> go_to_file_downloads;
