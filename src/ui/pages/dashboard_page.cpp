@@ -13,6 +13,7 @@
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/update_loop_setup.h"
 #include "ui/worker.h"
 
 #include <QLabel>
@@ -291,6 +292,10 @@ DashboardPage::DashboardPage(shell::MainWindow& window) : m_window(window)
     m_updates_button = updates.button;
     m_updates_button->setObjectName(QStringLiteral("start_updates_button"));
     connect(m_updates_button, &QPushButton::clicked, this, [this] { request_start_updates(); });
+    if (m_window.state().update_loop_setup_running) {
+        m_updates_button->setEnabled(false);
+        m_updates_button->setText(QStringLiteral("Processing..."));
+    }
 
     for (auto* card : {m_system_card, m_av_card, m_av_check_card, m_device_card, updates.card})
         flow->addWidget(card);
@@ -487,49 +492,25 @@ void DashboardPage::set_updates_idle()
 
 void DashboardPage::handle_start_updates()
 {
-    if (!m_updates_button->isEnabled())
+    if (!m_updates_button->isEnabled() || m_window.state().update_loop_setup_running)
         return;
     m_updates_button->setEnabled(false);
     m_updates_button->setText(QStringLiteral("Processing..."));
     m_updates_button->repaint();
 
-    struct Outcome {
-        bool returned = false;
-        std::pair<bool, std::string> result;
-        std::string error;
-    };
-    auto setup = m_window.state().run_update_loop_setup;
-    auto work = [setup]() {
-        Outcome outcome;
-        try {
-            if (!setup)
-                throw std::runtime_error("the update loop set-up is not available in this build");
-            outcome.result = setup();
-            outcome.returned = true;
-        } catch (const std::exception& e) {
-            outcome.error = e.what();
-        }
-        return outcome;
-    };
     // The set-up ends the program on success, so its answer goes to the
     // window even when the page has been left meanwhile.
-    QPointer<QPushButton> button(m_updates_button);
     QPointer<DashboardPage> self(this);
     shell::MainWindow* window = &m_window;
-    auto done = [window, self](Outcome outcome) {
-        if (outcome.returned && outcome.result.first) {
-            window->close();
-            return;
-        }
-        if (outcome.returned)
-            window->snackBar()->showMessage(QStringLiteral("Error: ") + QString::fromStdString(outcome.result.second));
-        else
-            core::log_error("Error starting update loop: " + outcome.error);
-        if (self)
-            self->set_updates_idle();
-    };
     // A short pause lets "Processing..." be drawn before the work starts.
-    QTimer::singleShot(100, window, [window, work, done] { run_async(WorkKind::probe, window, work, done); });
+    QTimer::singleShot(100, window, [window, self] {
+        auto restore = [self](bool success) {
+            if (self && !success)
+                self->set_updates_idle();
+        };
+        if (!shell::start_update_loop_setup(*window, restore) && self)
+            self->set_updates_idle();
+    });
 }
 
 QWidget* get_dashboard_view(shell::MainWindow& window) { return new DashboardPage(window); }

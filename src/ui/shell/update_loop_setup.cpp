@@ -7,6 +7,7 @@
 #include "ui/worker.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,11 +21,11 @@ struct SetupOutcome {
     std::string unexpected;   // why there is no result
 };
 
-SetupOutcome run_setup()
+SetupOutcome run_setup(const std::function<std::pair<bool, std::string>()>& setup)
 {
     SetupOutcome outcome;
     try {
-        outcome.result = core::run_update_loop_setup();
+        outcome.result = setup();
     } catch (const std::exception& e) {
         outcome.unexpected = e.what();
     } catch (...) {
@@ -40,7 +41,10 @@ bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finis
     if (window.state().update_loop_setup_running)
         return false;
     window.state().update_loop_setup_running = true;
-    run_async(WorkKind::probe, &window, run_setup,
+    auto setup = window.state().run_update_loop_setup;
+    if (!setup)
+        setup = [] { return core::run_update_loop_setup(); };
+    run_async(WorkKind::probe, &window, [setup] { return run_setup(setup); },
               [window = &window, finished = std::move(finished)](const SetupOutcome& outcome) {
                   window->state().update_loop_setup_running = false;
                   const bool success = outcome.result && outcome.result->first;
