@@ -1,14 +1,16 @@
 #include "embedded_data.h"
 
 #include "core/paths.h"
+#include "core/version.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace voradoriva::ui {
 
@@ -21,10 +23,15 @@ QString embedded_version()
     QFile f(kRoot + QStringLiteral("/project.toml"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression re(QStringLiteral(R"(^\s*version\s*=\s*"([0-9A-Za-z.+-]+)\")"),
-                                       QRegularExpression::MultilineOption);
-    auto m = re.match(QString::fromUtf8(f.readAll()));
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("0.0.0");
+    const QByteArray text = f.readAll();
+    const std::string version =
+        core::parse_project_version(std::string_view(text.constData(), text.size())).value_or("");
+    // The version names a folder: anything beyond a plain version falls back.
+    const bool plain = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '+' ||
+               c == '-';
+    });
+    return QString::fromStdString(plain ? version : "0.0.0");
 }
 
 bool copy_tree(const QString& target, std::string* error)
