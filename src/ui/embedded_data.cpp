@@ -1,6 +1,7 @@
 #include "embedded_data.h"
 
 #include "core/paths.h"
+#include "core/version.h"
 #include "platform/environment.h"
 #include "platform/file_security.h"
 #include "platform/process.h"
@@ -9,7 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace voradoriva::ui {
 
@@ -151,10 +153,15 @@ std::string embedded_version()
     QFile f(kRoot + QStringLiteral("/project.toml"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression re(QStringLiteral(R"(^\s*version\s*=\s*"([0-9A-Za-z.+-]+)\")"),
-                                       QRegularExpression::MultilineOption);
-    auto m = re.match(QString::fromUtf8(f.readAll()));
-    return m.hasMatch() ? m.captured(1).toStdString() : "0.0.0";
+    const QByteArray text = f.readAll();
+    const std::string version =
+        core::parse_project_version(std::string_view(text.constData(), text.size())).value_or("");
+    // The version names a folder: anything beyond a plain version falls back.
+    const bool plain = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '+' ||
+               c == '-';
+    });
+    return plain ? version : "0.0.0";
 }
 
 std::optional<std::string> unpack_embedded_data(std::string* error)

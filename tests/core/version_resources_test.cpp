@@ -18,6 +18,18 @@ TEST(Version, PrereleasePattern)
         EXPECT_EQ(core::is_prerelease_version(c.version), c.pre) << c.version;
 }
 
+TEST(Version, NumbersForTheWindowsVersionRecord)
+{
+    struct Case {
+        const char* version;
+        std::array<unsigned, 3> numbers;
+    };
+    for (auto c : {Case{"1.3.2a0", {1, 3, 2}}, Case{"2.0rc1", {2, 0, 0}}, Case{"7", {7, 0, 0}},
+                   Case{"1.2.3.4", {1, 2, 3}}, Case{"1..2", {1, 0, 0}}, Case{"v1.2", {0, 0, 0}},
+                   Case{"", {0, 0, 0}}, Case{"1.65535.65536", {1, 65535, 0}}, Case{"99999999999", {0, 0, 0}}})
+        EXPECT_EQ(core::version_numbers(c.version), c.numbers) << c.version;
+}
+
 TEST(Version, ReadFromProjectFileOrZero)
 {
     test::TempDir dir;
