@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -43,6 +45,9 @@ struct AppState {
     std::optional<bool> sys_check_error;
     // The antivirus check: (state word, display text).
     std::optional<std::pair<std::string, std::string>> tm_check_result;
+    // Names of files whose download runs; a download goes on when its page is
+    // left, so a page built again still shows it as busy.
+    std::set<QString> downloads_busy;
 };
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
