@@ -31,16 +31,23 @@ void ProgressRing::setColor(const QColor& c)
 
 QSize ProgressRing::sizeHint() const { return {m_diameter, m_diameter}; }
 
+void paint_progress_ring(QPainter& painter, const QRect& box, int stroke, int angle, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = stroke / 2.0 + 0.5;
+    painter.drawArc(QRectF(box).adjusted(inset, inset, -inset, -inset), -angle * 16, 270 * 16);
+    painter.restore();
+}
+
 void ProgressRing::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_stroke / 2.0 + 0.5;
-    QRectF r(inset, inset, width() - 2 * inset, height() - 2 * inset);
-    p.drawArc(r, -m_angle * 16, 270 * 16);
+    paint_progress_ring(p, rect(), m_stroke, m_angle, m_color);
 }
 
 void ProgressRing::showEvent(QShowEvent*) { m_timer.start(); }

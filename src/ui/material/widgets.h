@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace voradoriva::ui::material {
 
 // Indeterminate circular progress indicator.
@@ -30,6 +32,10 @@ private:
     QColor m_color;
     QTimer m_timer;
 };
+
+// Draws one frame of the ring into `box` (the ring's whole square), for
+// painters that draw rings without a widget per ring.
+void paint_progress_ring(QPainter& painter, const QRect& box, int stroke, int angle, const QColor& color);
 
 // A button that can show a small ring in place of its icon while busy; busy
 // also disables it.

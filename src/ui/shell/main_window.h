@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -83,6 +85,9 @@ struct AppState {
     // The Windows Update loop set-up: (success, message). Blocks; the page
     // runs it on a worker thread.
     std::function<std::pair<bool, std::string>()> run_update_loop_setup;
+    // Names of files whose download runs; a download goes on when its page is
+    // left, so a page built again still shows it as busy.
+    std::set<QString> downloads_busy;
 };
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
