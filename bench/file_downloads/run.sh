@@ -4,14 +4,14 @@
 # first screen of rows painted (fetch, parse, model, first paint), one search
 # keystroke's filtering over the folder, and the peak memory growth. Each size
 # runs in a fresh process, VR_BENCH_RUNS times (default 3); medians are shown.
-# Usage: bench/file_downloads/run.sh [BUILD_DIR]   (default build/release; needs root for the kit)
+# Usage: bench/file_downloads/run.sh [BUILD_DIR]   (default build/bench; needs root for the kit)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=${1:-$root/build/bench}
 kit=${VR_KIT_DIR:-$root/server}
 runs=${VR_BENCH_RUNS:-3}
 bench=$build/bench/file_downloads/file_downloads_bench
-[[ -x $bench ]] || { echo "missing $bench (cmake --preset release && cmake --build build/release --target file_downloads_bench)" >&2; exit 2; }
+[[ -x $bench ]] || { echo "missing $bench (cmake --preset bench && cmake --build build/bench --target file_downloads_bench)" >&2; exit 2; }
 [[ -x $kit/start-kit.sh ]] || { echo "server kit missing: $kit/start-kit.sh" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/vr-downloads-bench.XXXXXX)
