@@ -89,7 +89,7 @@ struct SetupMachine : test::MachineSandbox {
         with("powershell", {}, powershell);
         with("schtasks", {}, schtasks);
         with("cmd.exe",
-             {"record-env", "VR_PREPARE_SCRIPT", log_of("prepare_env").string(), "record-env", "VR_LOOP_SCRIPT",
+             {"record-value", "VR_PREPARE_SCRIPT", log_of("prepare_env").string(), "record-value", "VR_LOOP_SCRIPT",
               log_of("loop_env").string()},
              cmd);
     }

@@ -90,4 +90,25 @@ private:
     QMap<QString, QString> m_vars;
 };
 
+// Starts a private kit instance: its run directory, or empty with start-kit.sh's complaint in `error`.
+inline QString start_kit(const QString& kit_dir, QString& error)
+{
+    QProcess start;
+    start.start(kit_dir + QStringLiteral("/start-kit.sh"), {});
+    if (!start.waitForFinished(180000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
+        error = QString::fromLocal8Bit(start.readAllStandardError());
+        return {};
+    }
+    return QString::fromLocal8Bit(start.readAllStandardOutput()).trimmed();
+}
+
+// Stops the instance of `run_dir` and removes its folder.
+inline void stop_kit(const QString& kit_dir, const QString& run_dir)
+{
+    if (run_dir.isEmpty())
+        return;
+    QProcess::execute(kit_dir + QStringLiteral("/stop-kit.sh"), {run_dir});
+    QDir(run_dir).removeRecursively();
+}
+
 }  // namespace voradoriva::test

@@ -15,8 +15,11 @@
 //   env NAME       prints the variable's value (or <unset>)
 //   record-env FILE NAME  appends NAME=value (or NAME unset) as one line
 //   record FILE    appends the tool arguments as one JSON array line
-//   record-env NAME FILE  appends the variable's value (or <unset>) as a line
+//   record-value NAME FILE  appends the variable's value (or <unset>) as a line
 //   exit-if-arg TEXT CODE exits with CODE when a tool argument contains TEXT
+//   record-call FILE LABEL NAMES  appends one JSON object line: the label, the
+//                  tool arguments and the listed variables (comma-separated
+//                  NAMES; null when unset), in one write so calls never mix
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
 //   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
@@ -229,7 +232,7 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < tool_args.size(); ++k)
                 out << (k ? "," : "") << json_quote(tool_args[k]);
             out << "]\n";
-        } else if (act == "record-env") {
+        } else if (act == "record-value") {
             const std::string name = need(++i);
             std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);
             out << platform::get_env(name).value_or("<unset>") << "\n";
@@ -239,6 +242,26 @@ int main(int argc, char** argv)
             for (const auto& arg : tool_args)
                 if (arg.find(text) != std::string::npos)
                     exit_with(code);
+        } else if (act == "record-call") {
+            const std::string file = need(++i);
+            std::string line = "{\"label\":" + json_quote(need(++i)) + ",\"args\":[";
+            for (std::size_t k = 0; k < tool_args.size(); ++k)
+                line += (k ? "," : "") + json_quote(tool_args[k]);
+            line += "],\"env\":{";
+            const std::string names = need(++i) + ",";
+            bool first_name = true;
+            for (std::size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos;
+                 start = comma + 1) {
+                const std::string name = names.substr(start, comma - start);
+                if (name.empty())
+                    continue;
+                auto value = platform::get_env(name);
+                line += (first_name ? "" : ",") + json_quote(name) + ":" + (value ? json_quote(*value) : "null");
+                first_name = false;
+            }
+            line += "}}\n";
+            std::ofstream(utf8_path(file), std::ios::app | std::ios::binary).write(line.data(),
+                                                                                  static_cast<std::streamsize>(line.size()));
         } else if (act == "lock") {
             put(platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
         } else if (act == "cwd") {
