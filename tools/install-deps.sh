@@ -20,9 +20,11 @@ packages=(
   apache2 libapache2-mod-php php-cli openssl curl ca-certificates
   # demo and measurements
   xvfb x11-apps imagemagick hyperfine time python3
-  # syntax check of the shipped PowerShell scripts
-  nodejs npm
 )
+# Node.js and npm for the syntax check of the shipped PowerShell scripts, from
+# Debian only where the machine has none (a newer Node.js may come with npm).
+if ! command -v node >/dev/null 2>&1; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,12 +3,11 @@
 #include "file_io.h"
 #include "paths.h"
 #include "resources.h"
-#include "toml_text.h"
 #include "platform/environment.h"
 
 #include <filesystem>
 #include <mutex>
-#include <toml++/toml.h>
+#include "toml_parse.h"
 
 namespace voradoriva::core {
 
@@ -41,11 +40,6 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
         for (const char* k : kLinkKeys)
             result.settings.links.emplace_back(k, "");
 
-    if (auto line = stray_non_ascii_line(text)) {
-        result.errors.push_back("Settings file " + origin_name + " is malformed (line " + std::to_string(*line) +
-                                "): a character beyond ASCII outside a string; using the built-in settings");
-        return result;
-    }
     auto parsed = toml::parse(text);
     if (!parsed) {
         const auto& err = parsed.error();

@@ -2,18 +2,15 @@
 
 #include "file_io.h"
 #include "resources.h"
-#include "toml_text.h"
 
 #include <charconv>
 #include <regex>
-#include <toml++/toml.h>
+#include "toml_parse.h"
 
 namespace voradoriva::core {
 
 std::optional<std::string> parse_project_version(std::string_view toml_text)
 {
-    if (stray_non_ascii_line(toml_text))
-        return std::nullopt;
     auto parsed = toml::parse(toml_text);
     if (!parsed)
         return std::nullopt;

@@ -1,6 +1,5 @@
 #include "core/resources.h"
 #include "core/settings.h"
-#include "core/toml_text.h"
 #include "core/version.h"
 #include "support_env.h"
 
@@ -58,25 +57,21 @@ TEST(Resources, JoinsBothSlashKindsWithoutCheckingExistence)
     EXPECT_EQ(std::filesystem::path(a), dir.path() / "scripts" / "bat" / "installChrome.bat");
 }
 
-// Non-ASCII text outside strings and comments is never valid TOML, and some of
-// it sends the TOML library into undefined behaviour: it is refused before
-// parsing. Inside strings and comments it is kept.
-TEST(TomlText, NonAsciiOnlyInsideStringsAndComments)
+// Characters beyond ASCII where the TOML library tests for blanks once sent
+// it into undefined behaviour (found by fuzzing): such texts are malformed,
+// and strings keep their letters.
+TEST(TomlText, NonAsciiOutsideStringsIsMalformedInsideKept)
 {
-    struct Case {
-        const char* text;
-        std::optional<std::size_t> stray_line;
-    };
-    for (auto c : {Case{"1.\xCE\x9E\xCD\x99" "0.", 1}, Case{"a = 1\nb = \xC3\xBC\n", 2},
-                   Case{"name = \"M\xC3\xBCller & S\xC3\xB6hne\"\n", std::nullopt},
-                   Case{"# Gr\xC3\xBC\xC3\x9F" "e\nx = 'caf\xC3\xA9'\n", std::nullopt},
-                   Case{"x = \"\"\"\nline \xE2\x9C\x93\n\"\"\"\ny = \xE2\x9C\x93\n", 4},
-                   Case{"x = '''\n\xC3\xA9'''\n", std::nullopt}, Case{"x = \"a\\\"\xC3\xA9\"\n", std::nullopt},
-                   Case{"x = \"unterminated \xC3\xA9", std::nullopt}})
-        EXPECT_EQ(core::stray_non_ascii_line(c.text), c.stray_line) << c.text;
+    for (const char* bad : {"1.\xCE\x9E\xCD\x99" "0.", "3name =+Riva\"\xEF\xBB\xBD\nv = 1\n",
+                            "1nam =+\"Vo.\"\"\"\"\"v\"\"e\"\"\xCE\x8E", "[project]\nversion = \xC3\xBC\n"})
+        EXPECT_EQ(core::parse_project_version(bad), std::nullopt) << bad;
+    EXPECT_EQ(core::parse_project_version("[project] # Gr\xC3\xBC\xC3\x9F" "e\nversion = \"1.0\xC3\xA9\"\n"),
+              "1.0\xC3\xA9");
 
-    EXPECT_EQ(core::parse_project_version("1.\xCE\x9E\xCD\x99" "0."), std::nullopt);
     auto load = core::apply_settings_text(core::Settings{}, "base_url = \xCE\x9E\n", "/", "override.toml");
-    ASSERT_EQ(load.errors.size(), 1u);
-    EXPECT_NE(load.errors[0].find("(line 1)"), std::string::npos) << load.errors[0];
+    EXPECT_EQ(load.errors.size(), 1u);
+    load = core::apply_settings_text(core::Settings{}, "[company]\noem = \"M\xC3\xBCller & S\xC3\xB6hne\"\n", "/",
+                                     "override.toml");
+    EXPECT_TRUE(load.errors.empty());
+    EXPECT_EQ(load.settings.company["oem"], "M\xC3\xBCller & S\xC3\xB6hne");
 }

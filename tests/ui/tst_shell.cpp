@@ -215,8 +215,9 @@ private slots:
         // The re-check must come after both netsh runs.
         int commands_seen_by_recheck = -1;
         m_server->answer([&, status](const core::HttpRequest&) {
-            commands_seen_by_recheck =
-                QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
+            if (commands_seen_by_recheck < 0)   // later requests belong to the main layout
+                commands_seen_by_recheck =
+                    QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
             if (status == 0)
                 return core::HttpResponse{};
             return test::FakeAuthServer::response(status, status == 200 ? R"({"HUDU_API_KEY":"h"})" : "");
@@ -227,7 +228,9 @@ private slots:
         QVERIFY(offline->errorText().isEmpty());
         QTest::mouseClick(offline->connectButton(), Qt::LeftButton);   // busy: ignored
 
-        QTRY_COMPARE(m_server->count(), 2);
+        // A key set starts the main layout, whose update check asks the same
+        // server: at least the first check and the re-check.
+        QTRY_VERIFY(m_server->count() >= 2);
         QCOMPARE(commands_seen_by_recheck, with_cmd ? 2 : 0);
         if (outcome == "main") {
             QTRY_COMPARE(window.currentScreen(), window.mainLayout());

@@ -53,9 +53,6 @@ QToolButton* make_icon_button(const QString& icon, int size, const QColor& color
     return button;
 }
 
-// A button's text shows "&" literally only when doubled.
-QString without_mnemonics(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 }  // namespace
 
 QWidget* get_file_downloads_view(shell::MainWindow& window) { return new FileDownloadsPage(window); }
@@ -254,7 +251,7 @@ void FileDownloadsPage::build_breadcrumbs()
     QStringList pieces = m_url.mid(m_base_url.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString target = m_base_url;
     auto add_crumb = [&](const QString& label, const QString& address, bool last) {
-        auto* crumb = make_text_button(without_mnemonics(label), last ? QColor(Qt::white) : grey(400), last, QMargins(6, 2, 6, 2),
+        auto* crumb = make_text_button(label, last ? QColor(Qt::white) : grey(400), last, QMargins(6, 2, 6, 2),
                                        m_breadcrumbs);
         crumb->setObjectName(QStringLiteral("crumb"));
         if (last)

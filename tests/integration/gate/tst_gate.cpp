@@ -178,6 +178,7 @@ private slots:
 
     void untrusted_certificate_never_reaches_the_keys()
     {
+        core::set_service_keys({});   // an earlier test's start left its keys in this process
         MainWindow& window = start_app(m_open, false);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.offlineScreen(), 20000);
         QVERIFY(window.state().remote_keys.empty());

@@ -204,16 +204,18 @@ private slots:
         for (const auto& call : recorded_calls(calls)) {
             QVERIFY2(call.is_object(), "a torn call record");
             const std::string args = call["args"].dump();
-            // winget, or one of the deployment's shipped scripts (the dashboard's hardware script is not one).
-            const bool task = call["label"] == "winget" ||
-                              std::any_of(call["args"].begin(), call["args"].end(), [](const nlohmann::json& arg) {
-                                  const std::string a = arg.get<std::string>();
-                                  for (const char* dir : {"scripts/bat/", "scripts/ps1/", "scripts\\bat\\",
-                                                          "scripts\\ps1\\"})
-                                      if (a.find(dir) != std::string::npos)
-                                          return true;
-                                  return false;
-                              });
+            // One of the deployment's shipped batch or PowerShell scripts; winget
+            // and the dashboard's hardware script are not among them.
+            const bool task =
+                std::any_of(call["args"].begin(), call["args"].end(), [](const nlohmann::json& arg) {
+                    const std::string a = arg.get<std::string>();
+                    if (a.find("getHardwareInfo.ps1") != std::string::npos)
+                        return false;
+                    for (const char* dir : {"scripts/bat/", "scripts/ps1/", "scripts\\bat\\", "scripts\\ps1\\"})
+                        if (a.find(dir) != std::string::npos)
+                            return true;
+                    return false;
+                });
             (task ? tasks : others) += 1;
             for (const char* name : kKeyNames) {
                 const auto& value = call["env"][name];
