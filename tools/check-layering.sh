@@ -29,9 +29,12 @@ posix_allowed=(':!src/platform/posix/*' ':!tests/integration/*')
 fail_on "POSIX header outside src/platform/posix and the UNIX-only tests" "$posix" \
   "${cxx[@]/#/src/}" "${cxx[@]/#/tests/}" "${cxx[@]/#/bench/}" "${posix_allowed[@]}"
 
-# Core is portable C++: the standard library, nlohmann/json and toml++ only.
+# Core is portable C++: the standard library, nlohmann/json and toml++ only;
+# the update signature's verifier is the one unit built on a crypto library
+# (chosen by CMake, with a stand-in where the library is missing).
 core_hits=$(git grep --untracked -nE '^\s*#\s*include\s*<' -- "${cxx[@]/#/src/core/}" |
-  grep -E '<(Q|q[a-z]+/|[^>]*\.h>|[^>]*/)' | grep -vE '<(nlohmann/json(_fwd)?\.hpp|toml\+\+/toml\.h)>' || true)
+  grep -E '<(Q|q[a-z]+/|[^>]*\.h>|[^>]*/)' | grep -vE '<(nlohmann/json(_fwd)?\.hpp|toml\+\+/[a-z_/]+\.h)>' |
+  grep -vE '^src/core/signature/ed25519_openssl\.cpp:[0-9]+:#include <openssl/' || true)
 if [[ -n $core_hits ]]; then
   printf 'check-layering: core includes a Qt, OS or other library header\n%s\n' "$core_hits" >&2
   status=1
