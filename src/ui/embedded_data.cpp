@@ -70,20 +70,21 @@ bool usable(const QString& dir, const DataManifest& manifest, bool elevated)
 {
     if (!QFileInfo(dir).isDir())
         return false;
-    if (elevated && !platform::has_admin_only_security(QDir::toNativeSeparators(dir).toStdString()))
+    if (elevated && !platform::has_protected_security(QDir::toNativeSeparators(dir).toStdString()))
         return false;
     return matches_manifest(dir, manifest);
 }
 
 bool make_staging(const QString& staging, bool elevated, std::string* error)
 {
-    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
     if (elevated) {
+        // Removes our own leftover (the name carries our process id) first.
         std::string why;
-        if (!platform::create_admin_only_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
+        if (!platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
             return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
         return true;
     }
+    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
     return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
 }
 

@@ -9,11 +9,6 @@ namespace voradoriva::platform {
 
 namespace {
 
-// Owner Administrators; SYSTEM and Administrators full control, Users read and
-// execute; protected (P), so nothing is inherited from the parent; the entries
-// are inherited by everything created inside (OICI).
-const wchar_t kAdminOnlySddl[] = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-
 // Any right that changes a file, a folder's entries or the access list.
 constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                                   FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
@@ -44,37 +39,20 @@ bool is_elevated()
     return elevated;
 }
 
-bool create_admin_only_directory(const std::string& path, std::string* error)
-{
-    LocalSecurity security;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlySddl, SDDL_REVISION_1, &security.sd,
-                                                                nullptr)) {
-        if (error)
-            *error = win32::error_message(::GetLastError());
-        return false;
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.sd, FALSE};
-    if (!::CreateDirectoryW(win32::to_wide(path).c_str(), &attributes)) {
-        if (error)
-            *error = win32::error_message(::GetLastError());
-        return false;
-    }
-    return true;
-}
+namespace {
 
-bool has_admin_only_security(const std::string& path)
+// True for a descriptor whose owner is Administrators or SYSTEM, whose list is
+// protected and grants changing rights to no one else.
+bool is_protected_descriptor(PSECURITY_DESCRIPTOR sd)
 {
-    LocalSecurity security;
     PSID owner = nullptr;
+    BOOL owner_defaulted = FALSE, present = FALSE, dacl_defaulted = FALSE;
     PACL dacl = nullptr;
-    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                nullptr, &security.sd) != ERROR_SUCCESS)
-        return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    if (!is_admin_or_system(owner) || !dacl ||
-        !::GetSecurityDescriptorControl(security.sd, &control, &revision) || !(control & SE_DACL_PROTECTED))
+    if (!sd || !::GetSecurityDescriptorOwner(sd, &owner, &owner_defaulted) || !is_admin_or_system(owner) ||
+        !::GetSecurityDescriptorDacl(sd, &present, &dacl, &dacl_defaulted) || !present || !dacl ||
+        !::GetSecurityDescriptorControl(sd, &control, &revision) || !(control & SE_DACL_PROTECTED))
         return false;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* ace = nullptr;
@@ -90,6 +68,27 @@ bool has_admin_only_security(const std::string& path)
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool has_protected_security(const std::string& path)
+{
+    LocalSecurity security;
+    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &security.sd) != ERROR_SUCCESS)
+        return false;
+    return is_protected_descriptor(security.sd);
+}
+
+bool is_protected_security_text(const std::string& text)
+{
+    LocalSecurity security;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::to_wide(text).c_str(), SDDL_REVISION_1,
+                                                                &security.sd, nullptr))
+        return false;
+    return is_protected_descriptor(security.sd);
 }
 
 std::string security_text(const std::string& path)
@@ -164,8 +163,9 @@ using win32::to_wide;
 
 // Owner Administrators; a protected list: administrators and SYSTEM full
 // control, users read and execute (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE).
-constexpr const wchar_t* kDirectorySddl = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
-constexpr const wchar_t* kFileSddl = L"O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)";
+// Folders pass the entries on to everything created inside (OICI).
+constexpr const wchar_t* kDirectorySddl = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr const wchar_t* kFileSddl = L"O:BAD:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
 
 bool fail(std::string* error, const std::string& path, DWORD code)
 {
@@ -265,23 +265,6 @@ bool write_protected_file(const std::string& path, const std::string& bytes, std
         close_handle(file);
         return code;
     });
-}
-
-std::optional<std::string> read_security_descriptor(const std::string& path)
-{
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    if (::GetNamedSecurityInfoW(to_wide(path).c_str(), SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr,
-                                &sd) != ERROR_SUCCESS)
-        return std::nullopt;
-    wchar_t* text = nullptr;
-    std::optional<std::string> result;
-    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, what, &text, nullptr)) {
-        result = to_utf8(text);
-        ::LocalFree(text);
-    }
-    ::LocalFree(sd);
-    return result;
 }
 
 }  // namespace voradoriva::platform
