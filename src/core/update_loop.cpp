@@ -111,8 +111,12 @@ void keep_time(const std::string& from, const std::string& to)
 // Replaces `to` with a copy of `from` that keeps its modification time.
 void copy_keeping_time(const std::string& from, const std::string& to)
 {
+    // The old file goes first: the MinGW runtime's copy_file refuses to
+    // overwrite ("File exists") even when told to.
     std::error_code ec;
-    fs::copy_file(to_path(from), to_path(to), fs::copy_options::overwrite_existing, ec);
+    fs::remove(to_path(to), ec);
+    check(ec, "Could not replace " + to);
+    fs::copy_file(to_path(from), to_path(to), ec);
     check(ec, "Could not copy " + from + " to " + to);
     keep_time(from, to);
 }

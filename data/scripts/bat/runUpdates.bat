@@ -143,7 +143,7 @@ for /f "usebackq tokens=1,2" %%a in ("%PENDING%") do if "%%a"=="UPDATE" call :is
 exit /b 0
 
 :is_installed
-for /f "usebackq tokens=1,2" %%a in ("%INSTALLED%") do if "%%a"=="UPDATE" if /i "%%b"=="%~1" set "REPEATED=%~1"
+for /f "usebackq tokens=1,2" %%a in ("%INSTALLED%") do if /i "%%b"=="%~1" if "%%a"=="UPDATE" set "REPEATED=%~1"
 exit /b 0
 
 :count_lines
