@@ -108,4 +108,9 @@ std::string current_executable_path();
 // re-read from the wide command line, since argv is in the ANSI code page.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
+// What follows the program's name on its command line: on Windows the text as
+// the parent wrote it (tools such as cmd.exe parse it themselves), elsewhere
+// the arguments joined with blanks.
+std::string command_line_tail(int argc, char** argv);
+
 }  // namespace voradoriva::platform

@@ -81,8 +81,9 @@ struct SetupMachine : test::MachineSandbox {
         powershell.insert(powershell.end(), {"print", core::to_utf8(desktop)});
         // The call is recorded last before the answer, so that a test that
         // sees the call also sees what was written before it.
+        // cmd.exe parses its own line: it is recorded as written.
         auto with = [this](const std::string& name, std::vector<std::string> actions, std::vector<std::string> extra) {
-            actions.insert(actions.end(), {"record", log_of(name).string()});
+            actions.insert(actions.end(), {name == "cmd.exe" ? "record-line" : "record", log_of(name).string()});
             actions.insert(actions.end(), extra.begin(), extra.end());
             test::install_standin(tools.path(), name, actions);
         };
@@ -94,6 +95,7 @@ struct SetupMachine : test::MachineSandbox {
              cmd);
     }
     fs::path log_of(const std::string& name) const { return tools / (name + ".log"); }
+    std::vector<std::string> cmd_lines() const { return lines_of(test::read_text(log_of("cmd.exe"))); }
     std::vector<json> calls(const std::string& name) const
     {
         std::vector<json> out;
@@ -105,7 +107,7 @@ struct SetupMachine : test::MachineSandbox {
     // The loop is started, not awaited: wait for its stand-in to write.
     void wait_for_start(std::size_t cmd_calls) const
     {
-        for (int i = 0; i < 500 && calls("cmd.exe").size() < cmd_calls; ++i)
+        for (int i = 0; i < 500 && cmd_lines().size() < cmd_calls; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 };
@@ -135,9 +137,8 @@ TEST(UpdateLoopSetup, InstallsRegistersAndStartsWithPathsThroughTheEnvironment)
                                       "\"" + core::to_utf8(installed) + "\"", "/sc", "onlogon", "/rl", "highest",
                                       "/f"})});
     // Nothing of a path is on cmd's line; it reads them from its environment.
-    EXPECT_EQ(m.calls("cmd.exe"),
-              (std::vector<json>{json({"/d", "/v:off", "/s", "/c", "\"\"%VR_PREPARE_SCRIPT%\"\""}),
-                                 json({"/d", "/v:off", "/s", "/c", "\"start \"\" \"%VR_LOOP_SCRIPT%\"\""})}));
+    EXPECT_EQ(m.cmd_lines(), (std::vector<std::string>{"/d /v:off /s /c \"\"%VR_PREPARE_SCRIPT%\"\"",
+                                                       "/d /v:off /s /c \"start \"\" \"%VR_LOOP_SCRIPT%\"\""}));
     const auto prepare_env = lines_of(test::read_text(m.log_of("prepare_env")));
     const auto loop_env = lines_of(test::read_text(m.log_of("loop_env")));
     ASSERT_EQ(prepare_env.size(), 2u);
@@ -171,7 +172,7 @@ TEST(UpdateLoopSetup, FailuresStopAtTheirStepAndDescribeTheCommand)
             EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(m.calls("powershell").size(), c.powershell_calls) << c.name;
         // The preparation ran; the loop was not started.
-        EXPECT_EQ(m.calls("cmd.exe").size(), c.cmd_calls) << c.name;
+        EXPECT_EQ(m.cmd_lines().size(), c.cmd_calls) << c.name;
         EXPECT_EQ(m.calls("schtasks").size(), 1u) << c.name;
         EXPECT_TRUE(fs::exists(m.loop_dir() / "runUpdates.bat")) << c.name;
     }
@@ -184,7 +185,7 @@ TEST(UpdateLoopSetup, MissingScriptsAndAFailedPreparation)
         fs::remove(m.resources / "scripts" / "bat" / "runUpdates.bat");
         EXPECT_EQ(core::run_update_loop_setup(), std::make_pair(false, std::string("Source BAT not found")));
         EXPECT_FALSE(fs::exists(m.loop_dir()));
-        EXPECT_TRUE(m.calls("cmd.exe").empty());
+        EXPECT_TRUE(m.cmd_lines().empty());
     }
     {
         // The stop script is copied after the loop script is in place.
@@ -194,7 +195,7 @@ TEST(UpdateLoopSetup, MissingScriptsAndAFailedPreparation)
         EXPECT_FALSE(ok);
         EXPECT_NE(message.find("stopUpdateLoop.bat"), std::string::npos) << message;
         EXPECT_TRUE(fs::exists(m.loop_dir() / "runUpdates.bat"));
-        EXPECT_TRUE(m.calls("cmd.exe").empty());
+        EXPECT_TRUE(m.cmd_lines().empty());
         EXPECT_TRUE(m.calls("schtasks").empty());
     }
     {
@@ -234,7 +235,8 @@ TEST(UpdateLoopSetup, ASecondRunReplacesEverything)
     test::write_text(m.loop_dir() / "UpdateLoop" / "restart_count.txt", "4");
     test::write_text(m.desktop / "stopUpdateLoop.bat", "echo changed");
     test::write_text(m.loop_dir() / "stop.flag", "");
-    ASSERT_TRUE(core::run_update_loop_setup().first);
+    const auto second = core::run_update_loop_setup();
+    ASSERT_TRUE(second.first) << second.second;
     m.wait_for_start(4);
     EXPECT_EQ(test::read_text(m.loop_dir() / "runUpdates.bat"), "rem runUpdates.bat\r\n");
     EXPECT_EQ(test::read_text(m.desktop / "stopUpdateLoop.bat"), "rem stopUpdateLoop.bat\r\n");

@@ -15,6 +15,9 @@
 //   env NAME       prints the variable's value (or <unset>)
 //   record-env FILE NAME  appends NAME=value (or NAME unset) as one line
 //   record FILE    appends the tool arguments as one JSON array line
+//   record-line FILE  appends the tool's command line after its name as one
+//                  line, as the caller wrote it on Windows (for cmd.exe-style
+//                  tools that parse their own line), else the arguments joined
 //   record-value NAME FILE  appends the variable's value (or <unset>) as a line
 //   exit-if-arg TEXT CODE exits with CODE when a tool argument contains TEXT
 //   record-call FILE LABEL NAMES  appends one JSON object line: the label, the
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
     std::vector<std::string> actions;
     std::vector<std::string> tool_args;
     bool in_args = false;
+    bool whole_line_is_tools = false;   // a Windows stand-in: no "--args" marker
     std::size_t first = 1;
     if (args.size() > 1 && args[1] == "--helper") {
         first = 2;
@@ -106,6 +110,7 @@ int main(int argc, char** argv)
         for (std::string line; std::getline(standin, line);)
             actions.push_back(line);
         in_args = true;
+        whole_line_is_tools = true;
     }
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -232,6 +237,14 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < tool_args.size(); ++k)
                 out << (k ? "," : "") << json_quote(tool_args[k]);
             out << "]\n";
+        } else if (act == "record-line") {
+            std::string line;
+            if (whole_line_is_tools)
+                line = platform::command_line_tail(argc, argv);
+            else
+                for (std::size_t k = 0; k < tool_args.size(); ++k)
+                    line += (k ? " " : "") + tool_args[k];
+            std::ofstream(utf8_path(need(++i)), std::ios::app | std::ios::binary) << line << "\n";
         } else if (act == "record-value") {
             const std::string name = need(++i);
             std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);

@@ -575,6 +575,25 @@ std::vector<std::string> command_line_arguments(int argc, char** argv)
     return args;
 }
 
+std::string command_line_tail(int, char**)
+{
+    // The program's name ends at its closing quote, or else at the first
+    // blank; quotes inside it are not escapes.
+    const wchar_t* p = ::GetCommandLineW();
+    if (*p == L'"') {
+        for (++p; *p && *p != L'"'; ++p) {
+        }
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            ++p;
+    }
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return to_utf8(p);
+}
+
 std::string find_program(const std::string& name)
 {
     if (name.empty())
