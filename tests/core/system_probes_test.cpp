@@ -280,6 +280,9 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     install_powershell(machine.tools.path(), {"print", "CPU=x", "hang"});
     EXPECT_FALSE(core::get_hardware_info());
     EXPECT_EQ(log->count("WARNING Device Info error: powershell.exe timed out"), 1u);
+    // Without PowerShell anywhere on the path (Windows keeps its own in the
+    // system folder, so the path holds only the stand-ins).
+    test::ScopedEnv only_tools("PATH", machine.tools.str());
     std::filesystem::remove(machine.tools / "powershell.exe");
     EXPECT_FALSE(core::get_hardware_info());
     EXPECT_EQ(log->count("WARNING Device Info error: "), 2u);
