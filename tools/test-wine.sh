@@ -5,6 +5,8 @@
 #   VR_WINEPREFIX   the prefix (default build/wineprefix); replaced on every
 #                   run, so only a folder this script made is accepted
 #   VR_JOBS         build jobs (default 2)
+#
+# Arguments are passed on to ctest, e.g. `tools/test-wine.sh -R Win32FileSecurity`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -75,15 +77,7 @@ t_prefix=$SECONDS
 
 echo "== Tests under Wine"
 status=0
-# Known to fail under Wine, not yet understood: the Windows paths of the update
-# loop set-up and its scripts, the self-update replace script, the protected
-# folder's descriptor and the state file's atomic replace, and the hardware
-# probe. They stay built and listed here until they pass; run them with
-# VR_WINE_KNOWN_FAILURES=1.
-known_failures='^(UpdateLoopSetup\.InstallsRegistersAndStartsWithPathsThroughTheEnvironment|UpdateLoopSetup\.ASecondRunReplacesEverything|Hardware\.ScriptRunPublicAddressAndFailures|StateFixture\.WritesReplaceTheFileWholeAndFailuresAreSwallowed|UpdateLoopWin\..*|SelfUpdateScript\.ReplacesALockedProgramWhosePathHoldsBlanksBangsPercentsAndNonAscii|Win32FileSecurity\.AdminOnlyFolderCarriesItsDescriptorAndOthersDoNot|Win32FileSecurity\.AtomicWriteKeepsTheReplacedFilesAccessList)$'
-exclude=(-E "$known_failures")
-[[ "${VR_WINE_KNOWN_FAILURES:-0}" == 1 ]] && exclude=()
-"${german[@]}" ctest --preset mingw-wine "${exclude[@]}" || status=1
+"${german[@]}" ctest --preset mingw-wine "$@" || status=1
 t_tests=$SECONDS
 
 stop_server
