@@ -432,39 +432,45 @@ private slots:
         QCOMPARE(stored_verdict(), std::optional<bool>(true));
     }
 
-    // No module, or a file of its name that is no library: the dialog says
-    // why nothing can be tested and offers Fail and Retry; Retry finds the
-    // module once it is there.
+    // No module, a file of its name that is no library, or a module of
+    // another version: the dialog says why nothing can be tested and offers
+    // Fail and Retry; Retry finds the module once it is there.
     void a_module_that_cannot_be_loaded_is_reported()
     {
         const fs::path module(VR_MEDIA_MODULE);
-        for (bool garbage : {false, true}) {
+        enum class Case { Missing, NotALibrary, OtherVersion };
+        for (Case c : {Case::Missing, Case::NotALibrary, Case::OtherVersion}) {
             test::TempDir dir;
-            if (garbage)
+            fs::path folder = dir.path();
+            if (c == Case::NotALibrary)
                 test::write_text(dir / module.filename(), "not a library");
+            if (c == Case::OtherVersion)
+                folder = fs::path(VR_MEDIA_MODULE_OTHER_VERSION).parent_path();
             auto* dialog = ui::pages::create_audio_video_check_dialog(
                 m_page.get(), [this](bool p) { m_verdicts.push_back(p); },
-                ui::pages::media_module_devices(QString::fromStdString(dir.str())));
+                ui::pages::media_module_devices(QString::fromStdString(folder.string())));
             m_dialog = dialog;
             dialog->trigger_start();
             QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::AwaitingVerdict);
+            const QString reason = c == Case::OtherVersion ? QStringLiteral("another version")
+                                                           : QStringLiteral("voradoriva_media");
             QVERIFY2(status().startsWith(QStringLiteral("Camera, microphone and speakers cannot be tested: ")) &&
-                         status().contains(QStringLiteral("voradoriva_media")),
+                         status().contains(reason),
                      qPrintable(status()));
             QCOMPARE(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera);
             QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_off"));
             QVERIFY(dialog->passButton()->isHidden());
             QVERIFY(!dialog->failButton()->isHidden() && !dialog->retryButton()->isHidden());
-            if (garbage) {
+            if (c == Case::NotALibrary) {
                 dialog->failButton()->click();
                 QTRY_COMPARE(m_verdicts, std::vector<bool>{false});
                 QCOMPARE(stored_verdict(), std::optional<bool>(false));
-                continue;
+            } else if (c == Case::Missing) {
+                fs::create_symlink(module, dir / module.filename());
+                dialog->retryButton()->click();
+                QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::Running);
+                QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
             }
-            fs::create_symlink(module, dir / module.filename());
-            dialog->retryButton()->click();
-            QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::Running);
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
             delete dialog;
         }
     }
