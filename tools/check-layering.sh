@@ -47,6 +47,11 @@ fail_on "operating-system conditional outside src/platform" \
 fail_on "libcurl used outside src/net" '^\s*#\s*include\s*<curl/' \
   "${cxx[@]/#/src/}" ':!src/net/*'
 
+# OpenCV and PortAudio live in the media module the program loads on demand;
+# anywhere else they would be linked into the executable and load at start-up.
+fail_on "OpenCV or PortAudio used outside the media module's back-ends" '^\s*#\s*include\s*<(opencv2/|portaudio\.h)' \
+  "${cxx[@]/#/src/}" ':!src/media/opencv_camera.cpp' ':!src/media/portaudio_audio.cpp'
+
 fail_on "platform includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(core|net|ui|app)/' \
   "${cxx[@]/#/src/platform/}"
 fail_on "core includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(net|ui|app)/' "${cxx[@]/#/src/core/}"

@@ -50,8 +50,6 @@ private:
 
 AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
-    m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
-
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
     m_window->state().open_audio_video_dialog = [](QWidget* page, std::function<void(bool)> on_complete) {
         QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
@@ -70,8 +68,6 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
     m_tasks.update_button_with_hudu = [](shell::MainWindow& window, const QString& id) {
         window.mainLayout()->customerServices()->update_button_with_hudu(id);
     };
-
-    connect(m_window->offlineScreen()->connectButton(), &QPushButton::clicked, this, [this] { connect_velmor_lab(); });
 }
 
 AppController::~AppController() = default;
@@ -109,14 +105,19 @@ void AppController::startup_check()
 void AppController::show_offline()
 {
     core::log_info("No answer from the auth endpoint; showing the offline screen");
-    m_window->showScreen(m_window->offlineScreen());
-    m_window->offlineScreen()->connectButton()->setFocus();
+    shell::OfflineScreen* offline = m_window->offlineScreen();
+    // The screen is built on first use; wired here, once, whichever way it was built.
+    connect(offline->connectButton(), &QPushButton::clicked, this, &AppController::connect_velmor_lab,
+            Qt::UniqueConnection);
+    m_window->showScreen(offline);
+    offline->connectButton()->setFocus();
 }
 
 void AppController::show_login()
 {
     core::log_info("The auth endpoint asks for a one-time password");
     shell::LoginDialog* dialog = m_window->loginDialog();
+    dialog->setGrantedHandler([this] { start_app(); });
     dialog->reset_otp_dialog();
     m_window->clearScreen();
     dialog->open_dialog();

@@ -164,6 +164,14 @@ private slots:
         QCOMPARE(window.currentScreen(), nullptr);
         QTRY_VERIFY(window.loginDialog()->codeField()->lineEdit()->hasFocus());
         QVERIFY(core::service_key("HUDU_API_KEY").empty());
+
+        // A valid code lets the technician in.
+        m_server->answer_keys({{"HUDU_API_KEY", "h-2"}});
+        QTest::keyClicks(window.loginDialog()->codeField()->lineEdit(), QStringLiteral("424242"));
+        QTest::keyClick(window.loginDialog()->codeField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(window.currentScreen(), window.mainLayout());
+        QVERIFY(!window.loginDialog()->isVisible());
+        QCOMPARE(core::service_key("HUDU_API_KEY"), std::string("h-2"));
     }
 
     void no_answer_shows_the_offline_screen()

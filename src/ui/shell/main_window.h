@@ -100,9 +100,9 @@ public:
 
     AppState& state() { return m_state; }
     LoadingScreen* loadingScreen() const { return m_loading; }
-    OfflineScreen* offlineScreen() const { return m_offline; }
-    LoginDialog* loginDialog() const { return m_login; }
     // Built on first use: the loading screen is painted before the rest.
+    OfflineScreen* offlineScreen() const;
+    LoginDialog* loginDialog() const;
     MainLayout* mainLayout() const;
     bool hasMainLayout() const { return m_main != nullptr; }
     material::SnackBar* snackBar() const { return m_snack; }
@@ -148,8 +148,8 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_blank;
     LoadingScreen* m_loading;
-    OfflineScreen* m_offline;
-    LoginDialog* m_login;
+    mutable OfflineScreen* m_offline = nullptr;
+    mutable LoginDialog* m_login = nullptr;
     mutable MainLayout* m_main = nullptr;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
