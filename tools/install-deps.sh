@@ -21,6 +21,10 @@ packages=(
   # demo and measurements
   xvfb x11-apps imagemagick hyperfine time python3
 )
+# Node.js and npm for the syntax check of the shipped PowerShell scripts, from
+# Debian only where the machine has none (a newer Node.js may come with npm).
+if ! command -v node >/dev/null 2>&1; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,4 +39,13 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The PowerShell grammar for the scripts' syntax check, as the lock file pins it
+# (the native parts are built once; a later run finds them and does nothing).
+ps1_check=$(dirname "$0")/ps1-check
+if [[ ! -e $ps1_check/node_modules/.package-lock.json ||
+      $ps1_check/package-lock.json -nt $ps1_check/node_modules/.package-lock.json ]]; then
+  echo "install-deps: installing the PowerShell grammar (npm ci)"
+  (cd "$ps1_check" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -65,23 +65,9 @@ echo
 headless=0
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   headless=1
-  display=""
-  for n in $(seq 90 140); do
-    # a free display number: no socket and no lock file
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    display=:$n
-    break
-  done
-  [[ -n $display ]] || { echo "run.sh: no free X display number" >&2; exit 1; }
-  Xvfb "$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$display
-  for _ in $(seq 1 50); do
-    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-    sleep 0.1
-  done
+  vr_start_xvfb 1400x800x24 || exit 1
   export QT_QPA_PLATFORM=xcb
-  echo "No display: running on the virtual display $display."
+  echo "No display: running on the virtual display $DISPLAY."
 fi
 
 # A development run reads its data files from the working directory.

@@ -5,6 +5,8 @@
 #   VR_WINEPREFIX   the prefix (default build/wineprefix); replaced on every
 #                   run, so only a folder this script made is accepted
 #   VR_JOBS         build jobs (default 2)
+#
+# Arguments are passed on to ctest, e.g. `tools/test-wine.sh -R Win32FileSecurity`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -75,7 +77,7 @@ t_prefix=$SECONDS
 
 echo "== Tests under Wine"
 status=0
-"${german[@]}" ctest --preset mingw-wine || status=1
+"${german[@]}" ctest --preset mingw-wine "$@" || status=1
 t_tests=$SECONDS
 
 stop_server

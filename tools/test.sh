@@ -15,6 +15,9 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
 
 status=0
+echo "== Include layering"
+"$root/tools/check-layering.sh" || status=1
+
 echo "== Linux tests"
 ctest --preset dev || status=1
 

@@ -86,7 +86,7 @@ int sequence_at(std::string_view s, std::size_t i, char32_t& cp, int& consumed)
     return info.length;
 }
 
-std::string decode_utf8_lossy(std::string_view s)
+std::string decode_utf8_lossy(std::string_view s, bool replace = true)
 {
     std::string out;
     out.reserve(s.size());
@@ -99,7 +99,8 @@ std::string decode_utf8_lossy(std::string_view s)
             out.append(s.data() + i, static_cast<std::size_t>(n));
             i += static_cast<std::size_t>(n);
         } else {
-            append_utf8(out, kReplacement);
+            if (replace)
+                append_utf8(out, kReplacement);
             i += static_cast<std::size_t>(consumed);
         }
     }
@@ -356,12 +357,28 @@ bool is_valid_utf8(std::string_view s)
     return (state & 63) == kAccept;
 }
 
+std::string decode_utf8_dropping_invalid(std::string_view bytes)
+{
+    return decode_utf8_lossy(bytes, false);
+}
+
 std::string decode_console_output(std::optional<std::string_view> bytes)
 {
     if (!bytes || bytes->empty())
         return {};
     const Judgement j = judge(*bytes);
     return convert(bytes->substr(j.skip), j);
+}
+
+std::string decode_plain_console_output(std::optional<std::string_view> bytes)
+{
+    if (!bytes || bytes->empty())
+        return {};
+    if (is_valid_utf8(*bytes))
+        return std::string(*bytes);
+    const unsigned cp = console_code_page();
+    return convert(*bytes, platform::decode_code_page("A", cp) ? Judgement{Encoding::CodePage, 0, cp}
+                                                               : Judgement{Encoding::Utf8Lossy});
 }
 
 std::string console_output_tail(std::string_view bytes, std::size_t max_chars)

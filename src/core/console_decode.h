@@ -14,6 +14,14 @@ namespace voradoriva::core {
 // code page has no converter. Never fails: bad input becomes U+FFFD.
 std::string decode_console_output(std::optional<std::string_view> bytes);
 
+// UTF-8 with every invalid sequence left out.
+std::string decode_utf8_dropping_invalid(std::string_view bytes);
+
+// The same without the two UTF-16 rules, for plain console tools whose output
+// can never be UTF-16: nothing -> ""; strict UTF-8; the OEM code page; UTF-8
+// with replacement.
+std::string decode_plain_console_output(std::optional<std::string_view> bytes);
+
 // Tests pin the OEM code page (nothing: the system's again).
 void set_console_code_page_for_tests(std::optional<unsigned> code_page);
 

@@ -31,7 +31,7 @@ bool UploadErrorHandler::accept()
 {
     std::lock_guard lock(m_mutex);
     auto now = m_clock();
-    if (m_last_accepted && now - *m_last_accepted < std::chrono::seconds(_COOLDOWN_SECONDS))
+    if (m_last_accepted && now - *m_last_accepted < std::chrono::seconds(COOLDOWN_SECONDS))
         return false;
     // Stored before anything is built, so an error raised while building
     // falls inside the cooldown.

@@ -17,7 +17,7 @@ namespace voradoriva::core {
 // ten seconds, the body and the transfer run on a background thread.
 class UploadErrorHandler final : public LogSink {
 public:
-    static constexpr int _COOLDOWN_SECONDS = 60;
+    static constexpr int COOLDOWN_SECONDS = 60;
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // Starts an alert's work; the default queues it on background_work().

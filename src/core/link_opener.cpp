@@ -23,7 +23,7 @@ struct IncognitoFlag {
 };
 
 // Tried in this order, the default browser first.
-constexpr std::array<IncognitoFlag, 4> _INCOGNITO_FLAGS{{
+constexpr std::array<IncognitoFlag, 4> INCOGNITO_FLAGS{{
     {"chrome.exe", "--incognito"},
     {"msedge.exe", "-inprivate"},
     {"brave.exe", "--incognito"},
@@ -67,7 +67,7 @@ std::optional<std::string> _get_default_browser_exe_name()
     std::string lower = *command;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const auto& flag : _INCOGNITO_FLAGS)
+    for (const auto& flag : INCOGNITO_FLAGS)
         if (lower.find(flag.exe) != std::string::npos)
             return std::string(flag.exe);
     return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<std::string> _find_browser_exe(const std::string& exe_name)
 
 bool _try_open_incognito(const std::string& url)
 {
-    std::vector<IncognitoFlag> order(_INCOGNITO_FLAGS.begin(), _INCOGNITO_FLAGS.end());
+    std::vector<IncognitoFlag> order(INCOGNITO_FLAGS.begin(), INCOGNITO_FLAGS.end());
     if (auto preferred = _get_default_browser_exe_name()) {
         std::stable_partition(order.begin(), order.end(),
                               [&](const IncognitoFlag& f) { return *preferred == f.exe; });

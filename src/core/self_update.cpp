@@ -47,33 +47,6 @@ std::optional<std::string> decode_text(std::string_view body)
     return std::string(trim_text(body));
 }
 
-struct Checksum {
-    std::string hash;        // the first word, lower case
-    std::string signature;   // Base64 after the signature prefix, if a line has one
-};
-
-std::optional<Checksum> parse_checksum(const std::string& text)
-{
-    Checksum c;
-    const auto end = text.find_first_of(" \t\r\n\v\f");
-    c.hash = text.substr(0, end);
-    std::transform(c.hash.begin(), c.hash.end(), c.hash.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    if (c.hash.empty())
-        return std::nullopt;
-    const std::string prefix = SIGNATURE_PREFIX;
-    for (std::size_t pos = text.find('\n'); pos != std::string::npos; pos = text.find('\n', pos + 1)) {
-        std::string_view line(text);
-        line.remove_prefix(pos + 1);
-        line = line.substr(0, line.find('\n'));
-        line = trim_text(line);
-        if (line.substr(0, prefix.size()) == prefix) {
-            c.signature = std::string(line.substr(prefix.size()));
-            break;
-        }
-    }
-    return c;
-}
-
 // Why a signed channel refuses the download, or nothing when it passes.
 std::optional<std::string> signature_refusal(const UpdateEnvironment& env, const UpdateUrls& urls,
                                              const std::string& version, const std::string& hash,
@@ -119,6 +92,29 @@ std::optional<std::string> request_error(const HttpResponse& resp)
 }
 
 }  // namespace
+
+std::optional<Checksum> parse_checksum(const std::string& text)
+{
+    Checksum c;
+    const auto end = text.find_first_of(" \t\r\n\v\f");
+    c.hash = text.substr(0, end);
+    std::transform(c.hash.begin(), c.hash.end(), c.hash.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (c.hash.empty())
+        return std::nullopt;
+    const std::string prefix = SIGNATURE_PREFIX;
+    for (std::size_t pos = text.find('\n'); pos != std::string::npos; pos = text.find('\n', pos + 1)) {
+        std::string_view line(text);
+        line.remove_prefix(pos + 1);
+        line = line.substr(0, line.find('\n'));
+        line = trim_text(line);
+        if (line.substr(0, prefix.size()) == prefix) {
+            c.signature = std::string(line.substr(prefix.size()));
+            break;
+        }
+    }
+    return c;
+}
+
 
 UpdateUrls _update_urls(bool prerelease, const std::string& base_url)
 {

@@ -45,6 +45,15 @@ void set_packaged_program(bool packaged);
 
 // The published version when it differs in any way from the running one
 // (versions are not ordered), else nothing. Failures are logged as warnings.
+// A checksum file: the first word is the SHA-256 (any letter case, given back
+// in lower case); a line beginning with the signature prefix carries the
+// signature. Nothing when the file holds no word at all.
+struct Checksum {
+    std::string hash;
+    std::string signature;   // Base64, empty when unsigned
+};
+std::optional<Checksum> parse_checksum(const std::string& text);
+
 std::optional<std::string> check_for_updates();
 std::optional<std::string> check_for_updates(const UpdateEnvironment& env);
 

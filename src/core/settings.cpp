@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <mutex>
-#include <toml++/toml.h>
+#include "toml_parse.h"
 
 namespace voradoriva::core {
 

@@ -5,7 +5,7 @@
 
 namespace voradoriva::core {
 
-WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
+platform::CapturedRun run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout)
 {
     platform::ProcessOptions options;
     options.program = "cmd.exe";
@@ -14,7 +14,25 @@ WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::secon
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::HiddenConsole;
     options.stderr_mode = platform::StreamMode::Null;
-    auto run = platform::run_captured(options, timeout);
+    // PowerShell runs as cmd's child: the job lets a time-out end both.
+    options.use_job = true;
+    return platform::run_captured(options, timeout);
+}
+
+platform::CapturedRun run_powershell(const std::string& program, const std::vector<std::string>& args,
+                                     std::chrono::milliseconds timeout)
+{
+    platform::ProcessOptions options;
+    options.program = program;
+    options.args = args;
+    options.console = platform::ConsoleMode::HiddenConsole;
+    options.use_job = true;
+    return platform::run_captured(options, timeout);
+}
+
+WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
+{
+    auto run = run_wmi_command_line(command_line, timeout);
 
     WmiQueryOutput result;
     if (!run.started)

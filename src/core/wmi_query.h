@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/process.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace voradoriva::core {
 
@@ -14,5 +17,14 @@ struct WmiQueryOutput {
 // Runs `command_line` (a "powershell ..." line) as cmd.exe /c with a hidden
 // console, which WMI and CIM cmdlets need, and waits up to `timeout`.
 WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout);
+
+// The same start as run_wmi_query, for callers that judge the run themselves
+// (exit code, time-out, raw bytes). Standard error is discarded.
+platform::CapturedRun run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout);
+
+// Starts `program` (powershell or powershell.exe) with separate arguments and a
+// hidden console, both streams captured; on time-out the whole tree is killed.
+platform::CapturedRun run_powershell(const std::string& program, const std::vector<std::string>& args,
+                                     std::chrono::milliseconds timeout);
 
 }  // namespace voradoriva::core

@@ -10,18 +10,27 @@ namespace voradoriva::platform {
 // cannot tell).
 bool is_elevated();
 
-// Creates the folder (its parent must exist) with an explicit descriptor:
-// owner Administrators, full control for SYSTEM and Administrators, read and
-// execute for Users, inheritance from the parent cut; files created inside
-// inherit it. Fails when the folder already exists.
-bool create_admin_only_directory(const std::string& path, std::string* error = nullptr);
+// Files and folders that an elevated process trusts must not be changeable by
+// standard users. These create them anew, owned by the Administrators group,
+// with a protected access list (nothing inherited from the parent):
+// administrators and SYSTEM full control, users read and execute. What was
+// there before (a file a user may have planted, a link, a leftover folder) is
+// removed first, never followed; creation fails when the name is taken again
+// in between. Files created inside a protected folder inherit its entries.
+// The posix stand-in: owned by this user, mode 0755.
+bool create_protected_directory(const std::string& path, std::string* error = nullptr);
+bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
-// True when the folder's owner and access list are exactly those written by
-// create_admin_only_directory, so no one else can have changed its content.
-bool has_admin_only_security(const std::string& path);
+// True when no one but administrators and SYSTEM can change the file or
+// folder: its owner is one of them, its access list is protected and grants no
+// one else a changing right.
+bool has_protected_security(const std::string& path);
 
-// Owner and access list in a readable form (SDDL on Windows, owner id and mode
-// elsewhere), for the log and for tests.
+// The same rule applied to a descriptor text as security_text gives it.
+bool is_protected_security_text(const std::string& text);
+
+// Owner and access list in a readable form (SDDL on Windows, "uid=N
+// mode=NNNN" elsewhere), for the log and for tests; empty when unreadable.
 std::string security_text(const std::string& path);
 
 // Replaces `target` with `source` (same folder). Where the target exists its

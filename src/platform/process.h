@@ -12,8 +12,10 @@ namespace voradoriva::platform {
 
 // How a console child is kept off the screen. On Windows a hidden console is
 // STARTF_USESHOWWINDOW + SW_HIDE (WMI queries need a console), no-window is
-// CREATE_NO_WINDOW. Elsewhere the mode is only recorded.
-enum class ConsoleMode { HiddenConsole, NoWindow, Visible };
+// CREATE_NO_WINDOW. OwnConsole opens a console window of the child's own
+// that shows its output (its streams are not redirected). Elsewhere the mode
+// is only recorded.
+enum class ConsoleMode { HiddenConsole, NoWindow, Visible, OwnConsole };
 
 enum class StreamMode { Pipe, Null, Inherit };
 
@@ -105,5 +107,10 @@ std::string current_executable_path();
 // The program's arguments including argv[0], as UTF-8. On Windows they are
 // re-read from the wide command line, since argv is in the ANSI code page.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// What follows the program's name on its command line: on Windows the text as
+// the parent wrote it (tools such as cmd.exe parse it themselves), elsewhere
+// the arguments joined with blanks.
+std::string command_line_tail(int argc, char** argv);
 
 }  // namespace voradoriva::platform

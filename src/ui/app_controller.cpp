@@ -3,6 +3,7 @@
 #include "core/access_gate.h"
 #include "core/hudu_api_tool.h"
 #include "customer/customer_services.h"
+#include "pages/audio_video_dialog.h"
 #include "shell/main_layout.h"
 #include "shell/self_update_ui.h"
 #include "shell/status_footer.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace voradoriva::ui {
@@ -48,9 +50,14 @@ private:
 
 AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
-    m_window->loginDialog()->setGrantedHandler([this] { start_app(); });
-
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
+    m_window->state().open_audio_video_dialog = [](QWidget* page, std::function<void(bool)> on_complete) {
+        QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
+        return shell::AudioVideoDialogEntry{dialog.data(), [dialog] {
+                                                if (dialog)
+                                                    dialog->trigger_start();
+                                            }};
+    };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
         updater->perform_update_check();
@@ -61,8 +68,6 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
     m_tasks.update_button_with_hudu = [](shell::MainWindow& window, const QString& id) {
         window.mainLayout()->customerServices()->update_button_with_hudu(id);
     };
-
-    connect(m_window->offlineScreen()->connectButton(), &QPushButton::clicked, this, [this] { connect_velmor_lab(); });
 }
 
 AppController::~AppController() = default;
@@ -100,14 +105,19 @@ void AppController::startup_check()
 void AppController::show_offline()
 {
     core::log_info("No answer from the auth endpoint; showing the offline screen");
-    m_window->showScreen(m_window->offlineScreen());
-    m_window->offlineScreen()->connectButton()->setFocus();
+    shell::OfflineScreen* offline = m_window->offlineScreen();
+    // The screen is built on first use; wired here, once, whichever way it was built.
+    connect(offline->connectButton(), &QPushButton::clicked, this, &AppController::connect_velmor_lab,
+            Qt::UniqueConnection);
+    m_window->showScreen(offline);
+    offline->connectButton()->setFocus();
 }
 
 void AppController::show_login()
 {
     core::log_info("The auth endpoint asks for a one-time password");
     shell::LoginDialog* dialog = m_window->loginDialog();
+    dialog->setGrantedHandler([this] { start_app(); });
     dialog->reset_otp_dialog();
     m_window->clearScreen();
     dialog->open_dialog();

@@ -1,6 +1,7 @@
 #include "embedded_data.h"
 
 #include "core/paths.h"
+#include "core/version.h"
 #include "platform/environment.h"
 #include "platform/file_security.h"
 #include "platform/process.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace voradoriva::ui {
 
@@ -67,20 +70,21 @@ bool usable(const QString& dir, const DataManifest& manifest, bool elevated)
 {
     if (!QFileInfo(dir).isDir())
         return false;
-    if (elevated && !platform::has_admin_only_security(QDir::toNativeSeparators(dir).toStdString()))
+    if (elevated && !platform::has_protected_security(QDir::toNativeSeparators(dir).toStdString()))
         return false;
     return matches_manifest(dir, manifest);
 }
 
 bool make_staging(const QString& staging, bool elevated, std::string* error)
 {
-    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
     if (elevated) {
+        // Removes our own leftover (the name carries our process id) first.
         std::string why;
-        if (!platform::create_admin_only_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
+        if (!platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
             return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
         return true;
     }
+    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
     return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
 }
 
@@ -151,10 +155,15 @@ std::string embedded_version()
     QFile f(kRoot + QStringLiteral("/project.toml"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression re(QStringLiteral(R"(^\s*version\s*=\s*"([0-9A-Za-z.+-]+)\")"),
-                                       QRegularExpression::MultilineOption);
-    auto m = re.match(QString::fromUtf8(f.readAll()));
-    return m.hasMatch() ? m.captured(1).toStdString() : "0.0.0";
+    const QByteArray text = f.readAll();
+    const std::string version =
+        core::parse_project_version(std::string_view(text.constData(), text.size())).value_or("");
+    // The version names a folder: anything beyond a plain version falls back.
+    const bool plain = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '+' ||
+               c == '-';
+    });
+    return plain ? version : "0.0.0";
 }
 
 std::optional<std::string> unpack_embedded_data(std::string* error)

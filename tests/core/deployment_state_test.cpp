@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace voradoriva;
 using voradoriva::test::ScopedEnv;
@@ -118,7 +120,14 @@ TEST_F(StateFixture, WritesReplaceTheFileWholeAndFailuresAreSwallowed)
     stop = true;
     reader.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);   // no temporary files left
+    // None of our temporary files is left. (Wine's ReplaceFileW moves the old
+    // file to an "rf*.tmp" name of its own and leaves it while a reader holds
+    // it open; those are not ours.)
+    std::vector<std::string> ours;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("deployment_state.json", 0) == 0)
+            ours.push_back(entry.path().filename().string());
+    EXPECT_EQ(ours, std::vector<std::string>{"deployment_state.json"});
 
     // Without a folder (update does not create it) nothing is written and nothing fails.
     std::filesystem::remove_all(folder);

@@ -15,9 +15,20 @@
 //   env NAME       prints the variable's value (or <unset>)
 //   record-env FILE NAME  appends NAME=value (or NAME unset) as one line
 //   record FILE    appends the tool arguments as one JSON array line
+//   record-line FILE  appends the tool's command line after its name as one
+//                  line, as the caller wrote it on Windows (for cmd.exe-style
+//                  tools that parse their own line), else the arguments joined
+//   record-value NAME FILE  appends the variable's value (or <unset>) as a line
+//   exit-if-arg TEXT CODE exits with CODE when a tool argument contains TEXT
+//   record-call FILE LABEL NAMES  appends one JSON object line: the label, the
+//                  tool arguments and the listed variables (comma-separated
+//                  NAMES; null when unset), in one write so calls never mix
 //   cwd            prints the working directory
 //   lock NAME      takes the single-instance lock: prints "locked" or "refused"
 //   exit CODE      exits with CODE (decimal or 0x hex, 32 bits)
+//   when TEXT ... end
+//                  the actions up to "end" run only when a tool argument
+//                  contains TEXT (one stand-in answering two commands)
 //
 // On Windows a stand-in is a copy of this program with its actions in
 // "<copy>.standin" beside it (one per line); every argument is then the
@@ -91,6 +102,7 @@ int main(int argc, char** argv)
     std::vector<std::string> actions;
     std::vector<std::string> tool_args;
     bool in_args = false;
+    bool whole_line_is_tools = false;   // a Windows stand-in: no "--args" marker
     std::size_t first = 1;
     if (args.size() > 1 && args[1] == "--helper") {
         first = 2;
@@ -98,6 +110,7 @@ int main(int argc, char** argv)
         for (std::string line; std::getline(standin, line);)
             actions.push_back(line);
         in_args = true;
+        whole_line_is_tools = true;
     }
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -224,6 +237,44 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < tool_args.size(); ++k)
                 out << (k ? "," : "") << json_quote(tool_args[k]);
             out << "]\n";
+        } else if (act == "record-line") {
+            std::string line;
+            if (whole_line_is_tools)
+                line = platform::command_line_tail(argc, argv);
+            else
+                for (std::size_t k = 0; k < tool_args.size(); ++k)
+                    line += (k ? " " : "") + tool_args[k];
+            std::ofstream(utf8_path(need(++i)), std::ios::app | std::ios::binary) << line << "\n";
+        } else if (act == "record-value") {
+            const std::string name = need(++i);
+            std::ofstream out(utf8_path(need(++i)), std::ios::app | std::ios::binary);
+            out << platform::get_env(name).value_or("<unset>") << "\n";
+        } else if (act == "exit-if-arg") {
+            const std::string text = need(++i);
+            const unsigned long code = std::stoul(need(++i), nullptr, 0);
+            for (const auto& arg : tool_args)
+                if (arg.find(text) != std::string::npos)
+                    exit_with(code);
+        } else if (act == "record-call") {
+            const std::string file = need(++i);
+            std::string line = "{\"label\":" + json_quote(need(++i)) + ",\"args\":[";
+            for (std::size_t k = 0; k < tool_args.size(); ++k)
+                line += (k ? "," : "") + json_quote(tool_args[k]);
+            line += "],\"env\":{";
+            const std::string names = need(++i) + ",";
+            bool first_name = true;
+            for (std::size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos;
+                 start = comma + 1) {
+                const std::string name = names.substr(start, comma - start);
+                if (name.empty())
+                    continue;
+                auto value = platform::get_env(name);
+                line += (first_name ? "" : ",") + json_quote(name) + ":" + (value ? json_quote(*value) : "null");
+                first_name = false;
+            }
+            line += "}}\n";
+            std::ofstream(utf8_path(file), std::ios::app | std::ios::binary).write(line.data(),
+                                                                                  static_cast<std::streamsize>(line.size()));
         } else if (act == "lock") {
             put(platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
         } else if (act == "cwd") {
@@ -231,6 +282,14 @@ int main(int argc, char** argv)
             put(std::string(cwd.begin(), cwd.end()) + "\n");
         } else if (act == "exit") {
             exit_with(std::stoul(need(++i), nullptr, 0));
+        } else if (act == "when") {
+            const std::string& text = need(++i);
+            bool match = false;
+            for (const auto& arg : tool_args)
+                match = match || arg.find(text) != std::string::npos;
+            while (!match && i + 1 < actions.size() && actions[i + 1] != "end")
+                ++i;
+        } else if (act == "end") {
         } else {
             std::cerr << "testhelper: unknown action " << act << "\n";
             return 121;

@@ -1,11 +1,11 @@
 // The audio and video check dialog: its run with fake devices and a clock the
-// test drives, its teardown, and one whole run on the real adapters (no
-// camera, ALSA's null device).
-#include "support_fakes.h"
+// test drives, its teardown, one whole run on the real adapters of the media
+// module (no camera, ALSA's null device), and a module that cannot be loaded.
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "support_audio.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/pages/audio_video_dialog.h"
 #include "ui/pages/audio_video_widgets.h"
@@ -416,8 +416,9 @@ private slots:
 
     void whole_run_on_the_real_devices()
     {
-        auto* dialog =
-            ui::pages::create_audio_video_check_dialog(m_page.get(), [this](bool p) { m_verdicts.push_back(p); });
+        auto* dialog = ui::pages::create_audio_video_check_dialog(
+            m_page.get(), [this](bool p) { m_verdicts.push_back(p); },
+            ui::pages::media_module_devices(QString::fromStdString(fs::path(VR_MEDIA_MODULE).parent_path().string())));
         m_dialog = dialog;
         dialog->trigger_start();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
@@ -429,6 +430,49 @@ private slots:
         dialog->passButton()->click();
         QTRY_COMPARE(m_verdicts, std::vector<bool>{true});
         QCOMPARE(stored_verdict(), std::optional<bool>(true));
+    }
+
+    // No module, a file of its name that is no library, or a module of
+    // another version: the dialog says why nothing can be tested and offers
+    // Fail and Retry; Retry finds the module once it is there.
+    void a_module_that_cannot_be_loaded_is_reported()
+    {
+        const fs::path module(VR_MEDIA_MODULE);
+        enum class Case { Missing, NotALibrary, OtherVersion };
+        for (Case c : {Case::Missing, Case::NotALibrary, Case::OtherVersion}) {
+            test::TempDir dir;
+            fs::path folder = dir.path();
+            if (c == Case::NotALibrary)
+                test::write_text(dir / module.filename(), "not a library");
+            if (c == Case::OtherVersion)
+                folder = fs::path(VR_MEDIA_MODULE_OTHER_VERSION).parent_path();
+            auto* dialog = ui::pages::create_audio_video_check_dialog(
+                m_page.get(), [this](bool p) { m_verdicts.push_back(p); },
+                ui::pages::media_module_devices(QString::fromStdString(folder.string())));
+            m_dialog = dialog;
+            dialog->trigger_start();
+            QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::AwaitingVerdict);
+            const QString reason = c == Case::OtherVersion ? QStringLiteral("another version")
+                                                           : QStringLiteral("voradoriva_media");
+            QVERIFY2(status().startsWith(QStringLiteral("Camera, microphone and speakers cannot be tested: ")) &&
+                         status().contains(reason),
+                     qPrintable(status()));
+            QCOMPARE(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera);
+            QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_off"));
+            QVERIFY(dialog->passButton()->isHidden());
+            QVERIFY(!dialog->failButton()->isHidden() && !dialog->retryButton()->isHidden());
+            if (c == Case::NotALibrary) {
+                dialog->failButton()->click();
+                QTRY_COMPARE(m_verdicts, std::vector<bool>{false});
+                QCOMPARE(stored_verdict(), std::optional<bool>(false));
+            } else if (c == Case::Missing) {
+                fs::create_symlink(module, dir / module.filename());
+                dialog->retryButton()->click();
+                QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::Running);
+                QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
+            }
+            delete dialog;
+        }
     }
 };
 

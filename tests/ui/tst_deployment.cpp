@@ -252,6 +252,10 @@ private slots:
         QFETCH(QStringList, warnings);
         m_env->write_config(nlohmann::json::parse(config.toStdString()));
         DeploymentWindow w;
+        // The Dashboard that opens first starts its own checks; each row sets
+        // the window's results itself.
+        w.window.state().sys_check_error.reset();
+        w.window.state().tm_check_result.reset();
         if (sys_error >= 0)
             w.window.state().sys_check_error = sys_error == 1;
         if (!tm_state.isEmpty())

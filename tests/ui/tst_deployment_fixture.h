@@ -4,6 +4,7 @@
 // every Windows tool a run may start (so nothing reaches the host's own
 // shutdown), and the window showing the page with fast run timings.
 
+#include "ui/pages/dashboard_page.h"
 #include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/resources.h"
@@ -115,11 +116,26 @@ class DeploymentWindow {
 public:
     DeploymentWindow()
     {
+        // The Dashboard opens first and checks the machine: quick, healthy
+        // answers that land before any test looks at the window's results.
+        ui::pages::DashboardProbes probes;
+        probes.system_info = [] {
+            return core::SystemInfoStatuses{{"ok", "Windows 11 Pro"}, {"ok", "64-bit"}, {"ok", "Installed"}};
+        };
+        probes.activation = [] { return core::CheckStatus{"ok", "Activated"}; };
+        probes.drivers = [] { return core::CheckStatus{"ok", "No driver errors"}; };
+        probes.antivirus = [] { return core::CheckStatus{"ok", "Installed"}; };
+        probes.hardware = [] { return std::optional<core::HardwareInfo>(); };
+        ui::pages::set_dashboard_probes(std::move(probes));
         window.resize(1280, 800);
         window.mainLayout()->show_page(0);
         window.showScreen(window.mainLayout());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitFor([this] {
+                return window.state().sys_check_error.has_value() && window.state().tm_check_result.has_value();
+            }))
+            qWarning("the Dashboard's checks did not finish");
         click_rail(ui::shell::MainLayout::kDeploymentIndex);
     }
 

@@ -89,7 +89,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(*first, base.path() + "/VoradoRiva-1.2.0-" + manifest.content_hash.left(16));
         if (elevated)
-            QVERIFY(platform::has_admin_only_security(first->toStdString()));
+            QVERIFY(platform::has_protected_security(first->toStdString()));
         const QString bat = *first + "/scripts/bat/installSoftware.bat";
         write(*first + "/untracked.txt", "marks this very folder");
 
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(read(bat), source.files["scripts/bat/installSoftware.bat"]);
         QCOMPARE(QFile::exists(*again + "/untracked.txt"), damage == "none");
         if (elevated)
-            QVERIFY(platform::has_admin_only_security(again->toStdString()));
+            QVERIFY(platform::has_protected_security(again->toStdString()));
         // Nothing is left beside it: no staging folder, no folder moved aside.
         QCOMPARE(QDir(base.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), qsizetype(1));
     }

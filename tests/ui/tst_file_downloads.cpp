@@ -4,12 +4,13 @@
 #include "core/downloads.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "file_downloads_rows.h"
 #include "net/curl_http.h"
 #include "support_env.h"
 #include "support_fakes.h"
 #include "support_kit.h"
-#include "ui/pages/file_downloads_page.h"
 #include "ui/material/widgets.h"
+#include "ui/pages/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 
@@ -26,30 +27,12 @@
 #include <memory>
 
 using namespace voradoriva;
+using namespace voradoriva::test;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kWait = 15000;
-
-QWidget* row_of(QWidget* page, const QString& name)
-{
-    for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("row")))
-        if (row->property("entry_name").toString() == name)
-            return row;
-    return nullptr;
-}
-
-QStringList row_names(QWidget* page, bool visible_only)
-{
-    QStringList names;
-    for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("row")))
-        if (!visible_only || row->isVisibleTo(page))
-            names << row->property("entry_name").toString();
-    return names;
-}
-
-QString status_of(QWidget* page) { return page->findChild<QLabel*>(QStringLiteral("status"))->text(); }
 
 QStringList crumbs_of(QWidget* page)
 {
@@ -63,13 +46,6 @@ QStringList crumbs_of(QWidget* page)
             crumbs << QStringLiteral(">");
     }
     return crumbs;
-}
-
-void click_row(QWidget* page, const QString& name)
-{
-    QWidget* row = row_of(page, name);
-    QVERIFY2(row, qPrintable(name));
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
 }
 
 }  // namespace
@@ -219,9 +195,7 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     m_client->hold("/ui/big.bin");
     click_row(m_page, QStringLiteral("big.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(m_client->held(), kWait);
-    QWidget* row = row_of(m_page, QStringLiteral("big.bin"));
-    QTRY_VERIFY(row->findChild<QWidget*>(QStringLiteral("rowRing"))->isVisible());
-    QVERIFY(!row->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
+    QTRY_VERIFY(busy(m_page, QStringLiteral("big.bin")));
 
     click_row(m_page, QStringLiteral("big.bin"));
     QTest::qWait(300);
@@ -232,8 +206,7 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     const std::string dest = (fs::path(core::DOWNLOAD_DIR()) / "big.bin").string();
     QTRY_VERIFY_WITH_TIMEOUT(shell_log() == std::vector<std::string>{dest}, kWait);
     QVERIFY(test::read_text(dest) == "content of ui/big.bin");
-    QTRY_VERIFY(row->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
-    QVERIFY(!row->findChild<QWidget*>(QStringLiteral("rowRing"))->isVisible());
+    QTRY_VERIFY(!busy(m_page, QStringLiteral("big.bin")));
     QVERIFY(clear->isVisible());
 }
 
@@ -300,7 +273,7 @@ void TestFileDownloads::refusedNameAndFailedListing()
     click_row(m_page, QStringLiteral("a:b.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Download failed (a:b.txt): ")), kWait);
     QVERIFY(shell_log().empty());
-    QVERIFY(row_of(m_page, QStringLiteral("a:b.txt"))->findChild<QToolButton*>(QStringLiteral("trailing"))->isVisible());
+    QVERIFY(!busy(m_page, QStringLiteral("a:b.txt")));
 
     auto* page = static_cast<ui::pages::FileDownloadsPage*>(m_page);
     page->navigate_to(base() + QStringLiteral("missing/"));

@@ -20,6 +20,9 @@ namespace {
 // What a button shows: "&&" is drawn as "&", a lone "&" marks a shortcut.
 QString shown(const QPushButton& button)
 {
+    // Footer buttons draw their label in a plain-text label of their own.
+    if (const auto* footer = dynamic_cast<const ui::shell::FooterButton*>(&button))
+        return footer->label();
     QString text = button.text();
     return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
 }

@@ -163,6 +163,14 @@ private slots:
         QCOMPARE(window.currentScreen(), nullptr);
         QTRY_VERIFY(window.loginDialog()->codeField()->lineEdit()->hasFocus());
         QVERIFY(core::service_key("HUDU_API_KEY").empty());
+
+        // A valid code lets the technician in.
+        m_server->answer_keys({{"HUDU_API_KEY", "h-2"}});
+        QTest::keyClicks(window.loginDialog()->codeField()->lineEdit(), QStringLiteral("424242"));
+        QTest::keyClick(window.loginDialog()->codeField()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(window.currentScreen(), window.mainLayout());
+        QVERIFY(!window.loginDialog()->isVisible());
+        QCOMPARE(core::service_key("HUDU_API_KEY"), std::string("h-2"));
     }
 
     void no_answer_shows_the_offline_screen()
@@ -214,8 +222,9 @@ private slots:
         // The re-check must come after both netsh runs.
         int commands_seen_by_recheck = -1;
         m_server->answer([&, status](const core::HttpRequest&) {
-            commands_seen_by_recheck =
-                QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
+            if (commands_seen_by_recheck < 0)   // later requests belong to the main layout
+                commands_seen_by_recheck =
+                    QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
             if (status == 0)
                 return core::HttpResponse{};
             return test::FakeAuthServer::response(status, status == 200 ? R"({"HUDU_API_KEY":"h"})" : "");
@@ -226,7 +235,9 @@ private slots:
         QVERIFY(offline->errorText().isEmpty());
         QTest::mouseClick(offline->connectButton(), Qt::LeftButton);   // busy: ignored
 
-        QTRY_COMPARE(m_server->count(), 2);
+        // A key set starts the main layout, whose update check asks the same
+        // server: at least the first check and the re-check.
+        QTRY_VERIFY(m_server->count() >= 2);
         QCOMPARE(commands_seen_by_recheck, with_cmd ? 2 : 0);
         if (outcome == "main") {
             QTRY_COMPARE(window.currentScreen(), window.mainLayout());

@@ -3,17 +3,12 @@
 #include "support_env.h"
 #include "wine_support.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <gtest/gtest.h>
 
 using namespace voradoriva;
 
 namespace {
 
-// Wine stores descriptors but does not enforce them, so these tests prove what
-// is written and read back; enforcement is Windows' part.
 bool set_sddl(const std::string& path, const wchar_t* sddl)
 {
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -29,33 +24,58 @@ bool set_sddl(const std::string& path, const wchar_t* sddl)
     return rc == ERROR_SUCCESS;
 }
 
+constexpr const char* kSkipReason =
+    "this Wine derives descriptors from the file mode instead of keeping them; Windows proves this";
+
 }  // namespace
 
-TEST(Win32FileSecurity, AdminOnlyFolderCarriesItsDescriptorAndOthersDoNot)
+// The rule an elevated run uses to trust a folder, on descriptors of every kind.
+TEST(Win32FileSecurity, OnlyDescriptorsThatNoOneElseCanChangeCountAsProtected)
 {
+    const struct {
+        const char* sddl;
+        bool is_protected;
+    } cases[] = {
+        {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", true},
+        {"O:SYD:P(A;;FA;;;SY)(A;;0x1200a9;;;WD)", true},
+        {"O:BAD:P(D;;FA;;;BU)(A;;FA;;;BA)", true},                                  // a deny entry takes nothing
+        {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false},  // users may modify
+        {"O:BAD:AI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},                       // inherits from the parent
+        {"O:BUD:P(A;;FA;;;SY)(A;;FA;;;BA)", false},                                 // owned by users
+        {"O:BAD:P(A;;FA;;;SY)(A;;0x100000;;;WD)(A;;0x40000;;;AU)", false},          // WRITE_DAC for users
+        {"O:BAD:P(A;;GA;;;WD)", false},
+        {"O:BA", false},                                                            // no list: everyone
+        {"", false},
+        {"not a descriptor", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::is_protected_security_text(c.sddl), c.is_protected) << c.sddl;
+}
+
+TEST(Win32FileSecurity, ProtectedFolderAndFileCarryTheirDescriptorAndOthersDoNot)
+{
+    if (!test::descriptors_are_kept())
+        GTEST_SKIP() << kSkipReason;
     test::TempDir dir;
     const std::string ours = test::utf8_of(dir / "ours");
+    const std::string file = test::utf8_of(dir / "ours" / "run.bat");
     const std::string plain = test::utf8_of(dir / "plain");
-    const std::string users_write = test::utf8_of(dir / "users-write");
     std::string error;
-    ASSERT_TRUE(platform::create_admin_only_directory(ours, &error)) << error;
-    EXPECT_EQ(platform::security_text(ours), "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
-    EXPECT_FALSE(platform::create_admin_only_directory(ours)) << "an existing folder is never adopted";
-
+    ASSERT_TRUE(platform::create_protected_directory(ours, &error)) << error;
+    ASSERT_TRUE(platform::write_protected_file(file, "@echo off\r\n", &error)) << error;
     ASSERT_TRUE(::CreateDirectoryW(test::path_of(plain).wstring().c_str(), nullptr));
-    ASSERT_TRUE(platform::create_admin_only_directory(users_write));
-    ASSERT_TRUE(set_sddl(users_write, L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)"));
+    for (const auto& [path, is_protected] : {std::pair{ours, true}, {file, true}, {plain, false}})
+        EXPECT_EQ(platform::has_protected_security(path), is_protected) << path << " " << platform::security_text(path);
+    EXPECT_EQ(platform::security_text(ours).rfind("O:BAD:P", 0), 0u) << platform::security_text(ours);
 
-    const struct {
-        const std::string& path;
-        bool admin_only;
-    } cases[] = {{ours, true}, {plain, false}, {users_write, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::has_admin_only_security(c.path), c.admin_only) << c.path << " " << platform::security_text(c.path);
+    ASSERT_TRUE(set_sddl(ours, L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)"));
+    EXPECT_FALSE(platform::has_protected_security(ours)) << platform::security_text(ours);
 }
 
 TEST(Win32FileSecurity, AtomicWriteKeepsTheReplacedFilesAccessList)
 {
+    if (!test::descriptors_are_kept())
+        GTEST_SKIP() << kSkipReason;
     test::TempDir dir;
     const std::string file = test::utf8_of(dir / "velmor_config.json");
     test::write_text(dir / "velmor_config.json", "old");

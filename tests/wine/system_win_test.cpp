@@ -1,5 +1,8 @@
+#include "core/paths.h"
+#include "core/system_probes.h"
 #include "platform/encoding.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
@@ -198,4 +201,34 @@ TEST(Win32Shell, OpenRunsTheDefaultActionOrSaysWhyNot)
 
     EXPECT_FALSE(platform::shell_open(test::utf8_of(dir / "missing.txt"), &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(Win32Files, OnlyARegularFileCounts)
+{
+    test::TempDir dir;
+    const fs::path folder = dir.path() / fs::path(u8"Pr\u00fcfung mit Leerzeichen");
+    fs::create_directories(folder);
+    test::write_text(folder / "agent.exe", "");
+    const std::string base = core::to_utf8(folder);
+    EXPECT_TRUE(platform::windows_file_exists(base + "\\agent.exe"));
+    EXPECT_FALSE(platform::windows_file_exists(base));                  // a folder
+    EXPECT_FALSE(platform::windows_file_exists(base + "\\missing.exe"));
+    EXPECT_FALSE(platform::windows_file_exists(""));
+}
+
+TEST(Win32Files, TheAntivirusAgentAtItsFixedPath)
+{
+    if (!test::running_on_wine())
+        GTEST_SKIP() << "writes below C:\\Program Files (x86): only inside a Wine prefix";
+    const fs::path agent = L"C:\\Program Files (x86)\\Trend Micro\\Client Server Security Agent\\PccNtMon.exe";
+    std::error_code ec;
+    const bool existed = fs::exists(agent, ec);
+    if (!existed) {
+        EXPECT_EQ(core::check_trend_micro_installed(), (core::CheckStatus{"error", "Not found!"}));
+        fs::create_directories(agent.parent_path());
+        test::write_text(agent, "");
+    }
+    EXPECT_EQ(core::check_trend_micro_installed(), (core::CheckStatus{"ok", "Installed"}));
+    if (!existed)
+        fs::remove_all(L"C:\\Program Files (x86)\\Trend Micro", ec);
 }

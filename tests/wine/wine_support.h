@@ -3,6 +3,9 @@
 // Helpers shared by the Windows-only tests.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "platform/process.h"
 #include "support_env.h"
 
@@ -20,6 +23,47 @@ inline bool running_on_wine()
 {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Windows keeps the security descriptor a file is created with. Wine 8 keeps
+// none: it derives one from the file's mode bits, so an owner or a protected
+// list written by us cannot be read back there.
+inline bool descriptors_are_kept()
+{
+    if (!running_on_wine())
+        return true;
+    wchar_t temp[MAX_PATH + 1] = {};
+    if (!::GetTempPathW(MAX_PATH, temp))
+        return false;
+    const std::wstring probe = std::wstring(temp) + L"vr-descriptor-probe-" + std::to_wstring(::GetCurrentProcessId());
+    PSECURITY_DESCRIPTOR written = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)", SDDL_REVISION_1, &written,
+                                                                nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, written, FALSE};
+    const bool created = ::CreateDirectoryW(probe.c_str(), &attributes);
+    ::LocalFree(written);
+    if (!created)
+        return false;
+    PSECURITY_DESCRIPTOR read = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool kept = ::GetNamedSecurityInfoW(probe.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, nullptr, nullptr, &read) == ERROR_SUCCESS &&
+                      ::GetSecurityDescriptorControl(read, &control, &revision) && (control & SE_DACL_PROTECTED);
+    ::LocalFree(read);
+    ::RemoveDirectoryW(probe.c_str());
+    return kept;
+}
+
+// Wine's cmd scans an expanded value again for %NAME% (Windows expands it
+// once), so under Wine a hostile name for cmd loses its percent signs; the
+// other characters still go through.
+inline std::string cmd_hostile(std::string name)
+{
+    if (running_on_wine())
+        std::erase(name, '%');
+    return name;
 }
 
 inline std::string win_helper() { return VR_WIN_HELPER; }

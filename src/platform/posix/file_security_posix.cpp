@@ -9,33 +9,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace voradoriva::platform {
 
-// Stand-in: "administrators only" is a folder owned by this user that no one
-// else may write (0755).
 namespace {
-constexpr mode_t kAdminOnlyMode = 0755;
+constexpr mode_t kProtectedMode = 0755;
 }
 
 bool is_elevated() { return get_env("VORADORIVA_ELEVATED").value_or("") == "1"; }
 
-bool create_admin_only_directory(const std::string& path, std::string* error)
+bool is_protected_security_text(const std::string& text)
 {
-    if (::mkdir(path.c_str(), kAdminOnlyMode) != 0 || ::chmod(path.c_str(), kAdminOnlyMode) != 0) {
-        if (error)
-            *error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    unsigned uid = 0, mode = 0;
+    char tail = 0;
+    return std::sscanf(text.c_str(), "uid=%u mode=%o%c", &uid, &mode, &tail) == 2 && uid == ::geteuid() &&
+           mode == kProtectedMode;
 }
 
-bool has_admin_only_security(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 07777) == kAdminOnlyMode;
-}
+bool has_protected_security(const std::string& path) { return is_protected_security_text(security_text(path)); }
 
 std::string security_text(const std::string& path)
 {
@@ -72,6 +64,67 @@ NamedLock::~NamedLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+}  // namespace voradoriva::platform
+
+namespace voradoriva::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool fail(std::string* error, const std::string& what)
+{
+    if (error)
+        *error = what;
+    return false;
+}
+
+// Removes a file, a link (not its target) or a whole folder.
+bool remove_existing(const std::string& path, std::string* error)
+{
+    std::error_code ec;
+    fs::remove_all(fs::u8path(path), ec);   // never follows links
+    return !ec || fail(error, path + ": " + ec.message());
+}
+
+}  // namespace
+
+bool create_protected_directory(const std::string& path, std::string* error)
+{
+    if (!remove_existing(path, error))
+        return false;
+    if (::mkdir(path.c_str(), kProtectedMode) != 0 || ::chmod(path.c_str(), kProtectedMode) != 0)
+        return fail(error, path + ": " + std::strerror(errno));
+    return true;
+}
+
+bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error)
+{
+    if (!remove_existing(path, error))
+        return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kProtectedMode);
+    if (fd < 0 || ::fchmod(fd, kProtectedMode) != 0) {
+        std::string why = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return fail(error, path + ": " + why);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::string why = std::strerror(errno);
+            ::close(fd);
+            return fail(error, path + ": " + why);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return fail(error, path + ": " + std::strerror(errno));
+    return true;
 }
 
 }  // namespace voradoriva::platform

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 
 namespace voradoriva::platform {
 
@@ -54,6 +57,24 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
     if (::close(fd) != 0)
         return fail("cannot close");
     return true;
+}
+
+}  // namespace voradoriva::platform
+
+namespace voradoriva::platform {
+
+bool windows_file_exists(const std::string& path)
+{
+    const char* drives = std::getenv("VORADORIVA_DRIVES");
+    if (!drives || !*drives || path.size() < 3 || !std::isalpha(static_cast<unsigned char>(path[0])) ||
+        path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
+        return false;
+    std::string mapped = std::string(drives) + "/" +
+                         static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    for (std::size_t i = 2; i < path.size(); ++i)
+        mapped.push_back(path[i] == '\\' ? '/' : path[i]);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(std::u8string(mapped.begin(), mapped.end())), ec);
 }
 
 }  // namespace voradoriva::platform

@@ -214,6 +214,14 @@ std::vector<std::string> command_line_arguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string command_line_tail(int argc, char** argv)
+{
+    std::string tail;
+    for (int i = 1; i < argc; ++i)
+        tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    return tail;
+}
+
 std::string find_program(const std::string& name)
 {
     if (name.empty())

@@ -3,15 +3,11 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <algorithm>
 
 namespace voradoriva::platform {
 
 namespace {
-
-// Owner Administrators; SYSTEM and Administrators full control, Users read and
-// execute; protected (P), so nothing is inherited from the parent; the entries
-// are inherited by everything created inside (OICI).
-const wchar_t kAdminOnlySddl[] = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 // Any right that changes a file, a folder's entries or the access list.
 constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
@@ -43,37 +39,20 @@ bool is_elevated()
     return elevated;
 }
 
-bool create_admin_only_directory(const std::string& path, std::string* error)
-{
-    LocalSecurity security;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlySddl, SDDL_REVISION_1, &security.sd,
-                                                                nullptr)) {
-        if (error)
-            *error = win32::error_message(::GetLastError());
-        return false;
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.sd, FALSE};
-    if (!::CreateDirectoryW(win32::to_wide(path).c_str(), &attributes)) {
-        if (error)
-            *error = win32::error_message(::GetLastError());
-        return false;
-    }
-    return true;
-}
+namespace {
 
-bool has_admin_only_security(const std::string& path)
+// True for a descriptor whose owner is Administrators or SYSTEM, whose list is
+// protected and grants changing rights to no one else.
+bool is_protected_descriptor(PSECURITY_DESCRIPTOR sd)
 {
-    LocalSecurity security;
     PSID owner = nullptr;
+    BOOL owner_defaulted = FALSE, present = FALSE, dacl_defaulted = FALSE;
     PACL dacl = nullptr;
-    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                nullptr, &security.sd) != ERROR_SUCCESS)
-        return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    if (!is_admin_or_system(owner) || !dacl ||
-        !::GetSecurityDescriptorControl(security.sd, &control, &revision) || !(control & SE_DACL_PROTECTED))
+    if (!sd || !::GetSecurityDescriptorOwner(sd, &owner, &owner_defaulted) || !is_admin_or_system(owner) ||
+        !::GetSecurityDescriptorDacl(sd, &present, &dacl, &dacl_defaulted) || !present || !dacl ||
+        !::GetSecurityDescriptorControl(sd, &control, &revision) || !(control & SE_DACL_PROTECTED))
         return false;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* ace = nullptr;
@@ -89,6 +68,27 @@ bool has_admin_only_security(const std::string& path)
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool has_protected_security(const std::string& path)
+{
+    LocalSecurity security;
+    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &security.sd) != ERROR_SUCCESS)
+        return false;
+    return is_protected_descriptor(security.sd);
+}
+
+bool is_protected_security_text(const std::string& text)
+{
+    LocalSecurity security;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(win32::to_wide(text).c_str(), SDDL_REVISION_1,
+                                                                &security.sd, nullptr))
+        return false;
+    return is_protected_descriptor(security.sd);
 }
 
 std::string security_text(const std::string& path)
@@ -150,6 +150,121 @@ NamedLock::~NamedLock()
         ::ReleaseMutex(static_cast<HANDLE>(m_handle));
         ::CloseHandle(static_cast<HANDLE>(m_handle));
     }
+}
+
+}  // namespace voradoriva::platform
+
+namespace voradoriva::platform {
+namespace {
+
+using win32::close_handle;
+using win32::to_utf8;
+using win32::to_wide;
+
+// Owner Administrators; a protected list: administrators and SYSTEM full
+// control, users read and execute (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE).
+// Folders pass the entries on to everything created inside (OICI).
+constexpr const wchar_t* kDirectorySddl = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr const wchar_t* kFileSddl = L"O:BAD:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+
+bool fail(std::string* error, const std::string& path, DWORD code)
+{
+    if (error) {
+        *error = path + ": " + win32::error_message(code);
+        if (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED)
+            *error += " (administrator rights are needed)";
+    }
+    return false;
+}
+
+// Deletes what is at `path`. A link or junction is removed itself; its
+// target is never entered.
+DWORD remove_existing(const std::wstring& path)
+{
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD code = ::GetLastError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (directory && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW found {};
+        HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (DWORD code = remove_existing(path + L"\\" + name); code != ERROR_SUCCESS) {
+                    ::FindClose(find);
+                    return code;
+                }
+            } while (::FindNextFileW(find, &found));
+            ::FindClose(find);
+        }
+    }
+    if (!(directory ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
+struct Descriptor {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    explicit Descriptor(const wchar_t* sddl)
+    {
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
+            sd = nullptr;
+    }
+    ~Descriptor() { ::LocalFree(sd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Removes what is at `path` and creates it anew through `create`, with the
+// descriptor given from the start, so no moment exists without it.
+template <typename Create>
+bool create_anew(const std::string& path, const wchar_t* sddl, std::string* error, Create create)
+{
+    const std::wstring wpath = to_wide(path);
+    if (DWORD code = remove_existing(wpath); code != ERROR_SUCCESS)
+        return fail(error, path, code);
+    Descriptor descriptor(sddl);
+    if (!descriptor.sd)
+        return fail(error, path, ::GetLastError());
+    SECURITY_ATTRIBUTES sa {sizeof sa, descriptor.sd, FALSE};
+    DWORD code = create(wpath, sa);
+    return code == ERROR_SUCCESS || fail(error, path, code);
+}
+
+}  // namespace
+
+bool create_protected_directory(const std::string& path, std::string* error)
+{
+    return create_anew(path, kDirectorySddl, error, [](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
+        // Fails when the name was taken again since the removal.
+        return ::CreateDirectoryW(wpath.c_str(), &sa) ? DWORD(ERROR_SUCCESS) : ::GetLastError();
+    });
+}
+
+bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error)
+{
+    return create_anew(path, kFileSddl, error, [&bytes](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
+        HANDLE file = ::CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return ::GetLastError();
+        DWORD code = ERROR_SUCCESS;
+        for (std::size_t done = 0; done < bytes.size() && code == ERROR_SUCCESS;) {
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+            DWORD written = 0;
+            if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+                code = ::GetLastError();
+            done += written;
+        }
+        close_handle(file);
+        return code;
+    });
 }
 
 }  // namespace voradoriva::platform

@@ -74,3 +74,15 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
 }
 
 }  // namespace voradoriva::platform
+
+namespace voradoriva::platform {
+
+bool windows_file_exists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    DWORD attributes = ::GetFileAttributesW(win32::to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace voradoriva::platform

@@ -351,6 +351,19 @@ std::string start_error(const std::string& program, DWORD code)
     return program + ": " + win32::error_message(code);
 }
 
+std::wstring env_name(const std::wstring& entry)
+{
+    // "=C:=C:\\dir" entries begin with their separator.
+    auto eq = entry.find(L'=', 1);
+    return entry.substr(0, eq);
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
 struct Launch {
     PROCESS_INFORMATION pi {};
     HANDLE job = nullptr;
@@ -416,7 +429,10 @@ Launch launch(const ProcessOptions& options, bool detached)
     si.StartupInfo.cb = sizeof(si);
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     std::vector<HANDLE> inherit;
-    if (!detached) {
+    const bool own_console = options.console == ConsoleMode::OwnConsole;
+    if (own_console) {
+        flags |= CREATE_NEW_CONSOLE;   // the child writes into its own window
+    } else if (!detached) {
         h.null_device = open_null_device();
         HANDLE out_target = nullptr, err_target = nullptr;
         DWORD error = 0;
@@ -452,7 +468,8 @@ Launch launch(const ProcessOptions& options, bool detached)
         si.StartupInfo.wShowWindow = SW_HIDE;
         break;
     case ConsoleMode::NoWindow: flags |= CREATE_NO_WINDOW; break;
-    case ConsoleMode::Visible: break;
+    case ConsoleMode::Visible:
+    case ConsoleMode::OwnConsole: break;
     }
     if (options.use_job && !detached)
         flags |= CREATE_SUSPENDED;   // in the job before it can start anything
@@ -556,6 +573,25 @@ std::vector<std::string> command_line_arguments(int argc, char** argv)
         args.push_back(to_utf8(wide[i]));
     ::LocalFree(wide);
     return args;
+}
+
+std::string command_line_tail(int, char**)
+{
+    // The program's name ends at its closing quote, or else at the first
+    // blank; quotes inside it are not escapes.
+    const wchar_t* p = ::GetCommandLineW();
+    if (*p == L'"') {
+        for (++p; *p && *p != L'"'; ++p) {
+        }
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            ++p;
+    }
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return to_utf8(p);
 }
 
 std::string find_program(const std::string& name)

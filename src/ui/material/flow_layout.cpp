@@ -62,25 +62,41 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const bool centred = alignment() & Qt::AlignHCenter;
     int x = area.x();
     int y = area.y();
     int line_height = 0;
     bool any = false;
+    QList<QPair<QLayoutItem*, QSize>> line;
+    // A line is placed once it is complete, so that it can be centred.
+    auto place_line = [&] {
+        const int used = x - m_spacing - area.x();
+        const int shift = centred ? qMax(0, (area.width() - used) / 2) : 0;
+        int left = area.x() + shift;
+        for (const auto& [item, hint] : line) {
+            item->setGeometry(QRect(QPoint(left, y), hint));
+            left += hint.width() + m_spacing;
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) // hidden widget
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            if (apply)
+                place_line();
             x = area.x();
             y += line_height + m_spacing;
             line_height = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, hint});
         x += hint.width() + m_spacing;
         line_height = qMax(line_height, hint.height());
         any = true;
     }
+    if (apply && !line.isEmpty())
+        place_line();
     return any ? y + line_height - rect.y() + m.bottom() : m.top() + m.bottom();
 }
 

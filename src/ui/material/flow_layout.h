@@ -6,7 +6,8 @@
 namespace voradoriva::ui::material {
 
 // Lays its items out left to right and wraps to a new line when the width is
-// used up. Hidden widgets take no room, so filtering closes the gaps.
+// used up. Hidden widgets take no room, so filtering closes the gaps. With
+// Qt::AlignHCenter as the layout's alignment every line is centred.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 0);

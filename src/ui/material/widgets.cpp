@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QPainterPath>
 
 namespace voradoriva::ui::material {
@@ -29,16 +31,23 @@ void ProgressRing::setColor(const QColor& c)
 
 QSize ProgressRing::sizeHint() const { return {m_diameter, m_diameter}; }
 
+void paint_progress_ring(QPainter& painter, const QRect& box, int stroke, int angle, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = stroke / 2.0 + 0.5;
+    painter.drawArc(QRectF(box).adjusted(inset, inset, -inset, -inset), -angle * 16, 270 * 16);
+    painter.restore();
+}
+
 void ProgressRing::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_stroke / 2.0 + 0.5;
-    QRectF r(inset, inset, width() - 2 * inset, height() - 2 * inset);
-    p.drawArc(r, -m_angle * 16, 270 * 16);
+    paint_progress_ring(p, rect(), m_stroke, m_angle, m_color);
 }
 
 void ProgressRing::showEvent(QShowEvent*) { m_timer.start(); }
@@ -54,7 +63,7 @@ SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWid
     m_ring = new ProgressRing(16, 2, this);
     m_ring->hide();
     row->addWidget(m_ring);
-    m_icon = make_icon_label(icon_name, 18, primary(), this);
+    m_icon = make_icon_label(icon_name, 18, primary(), this, m_icon_style);
     m_icon->setVisible(!icon_name.isEmpty());
     row->addWidget(m_icon);
     m_label = new QLabel(text, this);
@@ -65,6 +74,15 @@ SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWid
     setMinimumHeight(40);
     for (auto* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+SpinnerButton::SpinnerButton(IconRef icon, const QString& text, QWidget* parent)
+    : SpinnerButton(QString(), text, parent)
+{
+    m_icon_name = QString::fromLatin1(icon.name);
+    m_icon_style = icon.style;
+    set_icon_label(m_icon, m_icon_name, 18, primary(), m_icon_style);
+    m_icon->setVisible(true);
 }
 
 void SpinnerButton::setBusy(bool busy)
@@ -85,7 +103,7 @@ QString SpinnerButton::label() const { return m_label->text(); }
 
 void SpinnerButton::setIconColor(const QColor& c)
 {
-    set_icon_label(m_icon, m_icon_name, 18, c);
+    set_icon_label(m_icon, m_icon_name, 18, c, m_icon_style);
     style_text(m_label, 14, c, false);
 }
 
@@ -179,6 +197,19 @@ QString escape_mnemonic(const QString& text)
 {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QWidget* make_scroll_content(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    return content;
 }
 
 QLabel* make_text(const QString& text, int pixel_size, const QColor& color, bool bold, QWidget* parent)

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace voradoriva::ui::material {
 
 // Indeterminate circular progress indicator.
@@ -31,11 +33,16 @@ private:
     QTimer m_timer;
 };
 
+// Draws one frame of the ring into `box` (the ring's whole square), for
+// painters that draw rings without a widget per ring.
+void paint_progress_ring(QPainter& painter, const QRect& box, int stroke, int angle, const QColor& color);
+
 // A button that can show a small ring in place of its icon while busy; busy
 // also disables it.
 class SpinnerButton : public QPushButton {
 public:
     SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent = nullptr);
+    SpinnerButton(IconRef icon, const QString& text, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setIconColor(const QColor& c);
@@ -47,6 +54,7 @@ private:
     QLabel* m_icon;
     QLabel* m_label;
     QString m_icon_name;
+    IconStyle m_icon_style = IconStyle::Filled;
     bool m_busy = false;
 };
 
@@ -56,6 +64,8 @@ public:
     explicit Card(QWidget* parent = nullptr);
     void setColors(const QColor& background, const QColor& border, int border_width = 1);
     void setRadius(int r);
+    QColor borderColor() const { return m_border; }
+    int borderWidth() const { return m_border_width; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -89,6 +99,10 @@ void style_text(QLabel* label, int pixel_size, const QColor& color, bool bold = 
 // Button text that shows `text` as it is: an "&" stays one instead of marking
 // a keyboard shortcut.
 QString escape_mnemonic(const QString& text);
+
+// Fills `page` with a frameless scroll area and returns the widget that
+// scrolls in it, for the caller to lay out.
+QWidget* make_scroll_content(QWidget* page);
 
 // The header row every page starts with: icon (28, grey 400) and title (24, bold).
 QWidget* make_page_header(const QString& icon_name, const QString& title, QWidget* parent = nullptr);

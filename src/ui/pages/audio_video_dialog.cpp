@@ -1,6 +1,7 @@
 #include "audio_video_dialog.h"
 
 #include "audio_video_widgets.h"
+#include "media_module.h"
 
 #include "core/cam_test_report.h"
 #include "core/config_ops.h"
@@ -126,16 +127,30 @@ struct OpenedInput {
 
 } // namespace
 
-AudioVideoDevices default_audio_video_devices()
+AudioVideoDeviceLoader media_module_devices(QString directory)
 {
-    return {[] { return media::make_opencv_camera(0); }, media::make_portaudio_system()};
+    return [directory] {
+        LoadedAudioVideoDevices loaded;
+        media::Backend* backend = load_media_module(directory, loaded.error);
+        if (backend)
+            loaded.devices = {[backend] { return backend->make_camera(0); }, backend->make_audio_system()};
+        return loaded;
+    };
 }
 
-AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete, AudioVideoDevices devices,
+AudioVideoDeviceLoader default_audio_video_devices() { return media_module_devices(media_module_directory()); }
+
+AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete,
+                                   std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
                                    AudioVideoTimings timings)
     : shell::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
-      m_on_complete(std::move(on_complete)), m_devices(std::move(devices)), m_timings(std::move(timings))
+      m_on_complete(std::move(on_complete)), m_timings(std::move(timings))
 {
+    if (auto* given = std::get_if<AudioVideoDevices>(&devices))
+        m_devices = std::move(*given);
+    else
+        m_load_devices = std::move(std::get<AudioVideoDeviceLoader>(devices));
+
     setWindowTitle(QStringLiteral("Audio/Video Check"));
     setModal(true);
     auto* outer = new QVBoxLayout(this);
@@ -254,6 +269,10 @@ void AudioVideoDialog::trigger_start()
 void AudioVideoDialog::start_diagnostic_process()
 {
     retire_run(); // also deletes the photo of the run before
+    if (!m_devices) {
+        load_devices();
+        return;
+    }
     m_run = std::make_shared<av_detail::Run>(media::AUDIO_SAMPLE_RATE, m_timings.recording_limit);
     m_phase = Phase::Running;
     for (QPushButton* button : {m_pass, m_fail, m_retry}) {
@@ -267,10 +286,49 @@ void AudioVideoDialog::start_diagnostic_process()
     record_mic();
 }
 
+void AudioVideoDialog::load_devices()
+{
+    m_phase = Phase::Loading;
+    for (QPushButton* button : {m_pass, m_fail, m_retry, m_stop})
+        button->hide();
+    m_camera_area->showLoading();
+    m_mic->setIcon(QString::fromLatin1(mi("mic_none")), grey(700));
+    set_status(QStringLiteral("Initializing..."), grey(400));
+    // Loading the camera and audio libraries takes a moment the first time.
+    auto load = m_load_devices;
+    run_async(
+        WorkKind::probe, this,
+        [load] {
+            return load ? load() : LoadedAudioVideoDevices{{}, "no camera or audio back-end configured"};
+        },
+        [this](LoadedAudioVideoDevices loaded) {
+            if (m_phase != Phase::Loading)
+                return;  // closed meanwhile
+            if (!loaded.error.empty()) {
+                show_devices_unavailable(loaded.error);
+                return;
+            }
+            m_devices = std::move(loaded.devices);
+            start_diagnostic_process();
+        });
+}
+
+void AudioVideoDialog::show_devices_unavailable(const std::string& error)
+{
+    core::log_warning("Camera, microphone and speakers unavailable: " + error);
+    m_camera_area->showNoCamera();
+    m_mic->setIcon(QString::fromLatin1(mi("mic_off")), red_accent_400());
+    // Nothing was tested, so nothing can look good; Retry loads again.
+    show_verdict_prompt(QStringLiteral("Camera, microphone and speakers cannot be tested: ") +
+                            QString::fromStdString(error),
+                        red_accent_400());
+    m_pass->hide();
+}
+
 void AudioVideoDialog::camera_preview_loop()
 {
     auto run = m_run;
-    auto make_camera = m_devices.make_camera;
+    auto make_camera = m_devices->make_camera;
     auto interval = m_timings.frame_interval;
     m_shown_frame.reset();
     m_capture_thread = std::thread([run, make_camera, interval] {
@@ -325,7 +383,7 @@ void AudioVideoDialog::record_mic()
     set_status(QStringLiteral("Recording... Speak now! (Max 15s)"), orange_400());
     m_level->show();
     auto run = m_run;
-    auto audio = m_devices.audio;
+    auto audio = m_devices->audio;
     // Opening the audio system enumerates devices, which can take a moment.
     run_async(
         WorkKind::probe, this,
@@ -411,12 +469,12 @@ void AudioVideoDialog::play_recording()
 {
     m_phase = Phase::Playing;
     set_status(QStringLiteral("Playing recording..."), blue_400());
-    if (m_recording.empty() || !m_devices.audio) {
+    if (m_recording.empty() || !m_devices->audio) {
         show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
         return;
     }
     auto run = m_run;
-    auto audio = m_devices.audio;
+    auto audio = m_devices->audio;
     run_async(
         WorkKind::probe, this,
         [run, audio, samples = m_recording] {
@@ -507,7 +565,8 @@ AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<v
 }
 
 AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete,
-                                                  AudioVideoDevices devices, AudioVideoTimings timings)
+                                                  std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
+                                                  AudioVideoTimings timings)
 {
     return new AudioVideoDialog(page, std::move(on_complete), std::move(devices), std::move(timings));
 }

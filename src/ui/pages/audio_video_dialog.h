@@ -5,13 +5,16 @@
 #include "ui/shell/window_dialog.h"
 
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 class QLabel;
@@ -31,8 +34,18 @@ struct AudioVideoDevices {
     std::function<std::unique_ptr<media::Camera>()> make_camera; // called on the capture thread
     std::shared_ptr<media::AudioSystem> audio;
 };
-// Camera device 0 through OpenCV, the default audio devices through PortAudio.
-AudioVideoDevices default_audio_video_devices();
+// Devices found when a run first needs them, on a worker thread; `error`
+// says why there are none.
+struct LoadedAudioVideoDevices {
+    AudioVideoDevices devices;
+    std::string error;
+};
+using AudioVideoDeviceLoader = std::function<LoadedAudioVideoDevices()>;
+// Camera device 0 and the default audio devices from the media module in
+// `directory`.
+AudioVideoDeviceLoader media_module_devices(QString directory);
+// The same from the module beside the executable.
+AudioVideoDeviceLoader default_audio_video_devices();
 
 // Clock and intervals of a test run; tests shorten the intervals and drive
 // the clock by hand.
@@ -49,10 +62,11 @@ struct AudioVideoTimings {
 // and the technician's verdict. One dialog serves every run of its page.
 class AudioVideoDialog : public shell::WindowDialog {
 public:
-    enum class Phase { Closed, Running, Processing, Playing, AwaitingVerdict, Storing };
+    enum class Phase { Closed, Loading, Running, Processing, Playing, AwaitingVerdict, Storing };
 
-    AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete, AudioVideoDevices devices,
-                     AudioVideoTimings timings);
+    // Devices given are used at once; a loader runs when a run first needs them.
+    AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete,
+                     std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices, AudioVideoTimings timings);
     ~AudioVideoDialog() override;
 
     // Opens the dialog and starts a run (the card's button).
@@ -82,6 +96,8 @@ protected:
     void reject() override {}
 
 private:
+    void load_devices();
+    void show_devices_unavailable(const std::string& error);
     void camera_preview_loop();
     void on_preview_tick();
     void finish_camera_part();
@@ -99,7 +115,8 @@ private:
     QPointer<QWidget> m_page;
     bool m_has_page;
     std::function<void(bool)> m_on_complete;
-    AudioVideoDevices m_devices;
+    std::optional<AudioVideoDevices> m_devices;
+    AudioVideoDeviceLoader m_load_devices;
     AudioVideoTimings m_timings;
 
     Phase m_phase = Phase::Closed;
@@ -125,6 +142,7 @@ private:
 // `on_complete` (may be empty) receives the verdict after the dialog closed.
 AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete);
 AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<void(bool)> on_complete,
-                                                  AudioVideoDevices devices, AudioVideoTimings timings = {});
+                                                  std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
+                                                  AudioVideoTimings timings = {});
 
 } // namespace voradoriva::ui::pages

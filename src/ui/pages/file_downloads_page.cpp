@@ -7,6 +7,8 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "file_downloads_page_widgets.h"
+#include "file_list_model.h"
+#include "file_list_view.h"
 #include "platform/shell.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
@@ -22,12 +24,12 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace voradoriva::ui::pages {
@@ -49,16 +51,6 @@ QToolButton* make_icon_button(const QString& icon, int size, const QColor& color
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QString subtitle_for(const core::ListingEntry& entry)
-{
-    QStringList parts;
-    if (!entry.modified.empty())
-        parts << qs(entry.modified);
-    if (!entry.size.empty() && entry.size != "-")
-        parts << qs(entry.size);
-    return parts.join(QStringLiteral("   \u2022   "));
 }
 
 }  // namespace
@@ -98,21 +90,12 @@ FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
     status_row->addWidget(m_loading_ring);
     m_status = make_text(QString(), 12, grey(400), false, this);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);   // it carries names from the server
     m_status->setWordWrap(true);
     status_row->addWidget(m_status, 1);
     column->addLayout(status_row);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list_widget = new QWidget(scroll);
-    list_widget->setObjectName(QStringLiteral("rows"));
-    m_list = new QVBoxLayout(list_widget);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(6);
-    m_list->addStretch();
-    scroll->setWidget(list_widget);
-    column->addWidget(scroll, 1);
+    column->addWidget(build_list(), 1);
 
     build_easter_egg_dialog();
 
@@ -195,13 +178,28 @@ void FileDownloadsPage::set_status(const QString& text, const QColor& color)
     style_text(m_status, 12, color, false);
 }
 
-void FileDownloadsPage::clear_list()
+QWidget* FileDownloadsPage::build_list()
 {
-    while (m_list->count() > 1) {   // the stretch at the end stays
-        QLayoutItem* item = m_list->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    auto* area = new QWidget(this);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_empty = make_text(QStringLiteral("This folder is empty."), 14, grey(500), false, area);
+    QFont italic = m_empty->font();
+    italic.setItalic(true);
+    m_empty->setFont(italic);
+    m_empty->hide();
+    column->addWidget(m_empty);
+
+    m_model = new FileListModel(m_window.state().downloads_busy, this);
+    m_filter = new FileFilterProxy(*m_model, this);
+    m_view = new FileListView(area);
+    m_view->setObjectName(QStringLiteral("rows"));
+    m_view->setModel(m_filter);
+    m_view->on_activate = [this](const QModelIndex& row) { on_row_clicked(row); };
+    m_view->set_busy_animation(!m_window.state().downloads_busy.empty());
+    column->addWidget(m_view, 1);
+    return area;
 }
 
 void FileDownloadsPage::navigate_to(const QString& url)
@@ -212,23 +210,22 @@ void FileDownloadsPage::navigate_to(const QString& url)
         m_search->clear();
     }
     m_url = url;
-    m_current_rows.clear();
     build_breadcrumbs();
-    clear_list();
+    m_empty->hide();
+    m_model->clear();
     m_loading_ring->show();
     set_status(QStringLiteral("Loading..."), grey(400));
 
     const std::uint64_t generation = ++m_listing_generation;
-    QPointer<FileDownloadsPage> self(this);
     run_async(
-        WorkKind::lookup, qApp, [address = url.toStdString()] { return core::fetch_listing(address); },
-        [self, generation](core::ListingResult result) {
-            if (self && generation == self->m_listing_generation)
-                self->show_listing(result);
+        WorkKind::lookup, this, [address = url.toStdString()] { return core::fetch_listing(address); },
+        [this, generation](core::ListingResult result) {
+            if (generation == m_listing_generation)
+                show_listing(std::move(result));
         });
 }
 
-void FileDownloadsPage::show_listing(const core::ListingResult& result)
+void FileDownloadsPage::show_listing(core::ListingResult result)
 {
     m_loading_ring->hide();
     if (!result.ok) {
@@ -236,20 +233,12 @@ void FileDownloadsPage::show_listing(const core::ListingResult& result)
         return;
     }
     if (result.entries.empty()) {
-        auto* empty = make_text(QStringLiteral("This folder is empty."), 14, grey(500));
-        QFont f = empty->font();
-        f.setItalic(true);
-        empty->setFont(f);
-        m_list->insertWidget(m_list->count() - 1, empty);
+        m_empty->show();
         set_status(QString(), grey(400));
         return;
     }
-    for (const auto& entry : result.entries) {
-        QWidget* row = build_row(entry);
-        m_list->insertWidget(m_list->count() - 1, row);
-        m_current_rows.emplace_back(qs(entry.name), row);
-    }
-    set_status(QString::number(m_current_rows.size()) + QStringLiteral(" item(s)"), grey(400));
+    m_model->set_entries(std::move(result.entries));
+    set_status(QString::number(m_model->rowCount()) + QStringLiteral(" item(s)"), grey(400));
 }
 
 void FileDownloadsPage::build_breadcrumbs()
@@ -279,54 +268,9 @@ void FileDownloadsPage::build_breadcrumbs()
     }
 }
 
-QWidget* FileDownloadsPage::build_row(const core::ListingEntry& entry)
+void FileDownloadsPage::on_row_clicked(const QModelIndex& row)
 {
-    auto* card = new ClickableCard;
-    card->setObjectName(QStringLiteral("row"));
-    card->setProperty("entry_name", qs(entry.name));
-    card->setColors(with_opacity(Qt::white, 0.05), Qt::transparent, 0);
-    card->setRadius(10);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(16);
-    row->addWidget(entry.is_dir ? make_icon_label(mi("folder"), 24, amber_400(), card)
-                                : make_icon_label(core::file_icon_for(entry.name), 24, blue_200(), card));
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = make_text(qs(entry.name), 15, on_surface(), false, card);
-    title->setTextFormat(Qt::PlainText);
-    texts->addWidget(title);
-    if (QString subtitle = subtitle_for(entry); !subtitle.isEmpty()) {
-        auto* sub = make_text(subtitle, 11, grey(500), false, card);
-        sub->setObjectName(QStringLiteral("subtitle"));
-        texts->addWidget(sub);
-    }
-    row->addLayout(texts, 1);
-
-    auto* trailing = new QHBoxLayout;
-    trailing->setSpacing(0);
-    auto* ring = new ProgressRing(18, 2, card);
-    ring->setObjectName(QStringLiteral("rowRing"));
-    ring->hide();
-    trailing->addWidget(ring);
-    QToolButton* button = entry.is_dir ? make_icon_button(mi("chevron_right"), 24, grey(400), card)
-                                       : make_icon_button(mi("download"), 24, blue_accent_200(), card);
-    button->setObjectName(QStringLiteral("trailing"));
-    if (!entry.is_dir)
-        button->setToolTip(QStringLiteral("Download & run"));
-    trailing->addWidget(button);
-    row->addLayout(trailing);
-
-    auto click = [this, entry, button, ring] { on_row_clicked(entry, button, ring); };
-    card->on_click = click;
-    connect(button, &QToolButton::clicked, this, click);
-    return card;
-}
-
-void FileDownloadsPage::on_row_clicked(const core::ListingEntry& entry, QToolButton* trailing_button,
-                                       ProgressRing* progress_ring)
-{
+    const core::ListingEntry& entry = m_model->entry(m_filter->source_row(row.row()));
     if (!entry.is_dir && core::lower_name(entry.name) == core::EASTER_EGG_ENTRY) {
         trigger_easter_egg();
         return;
@@ -339,36 +283,34 @@ void FileDownloadsPage::on_row_clicked(const core::ListingEntry& entry, QToolBut
         QTimer::singleShot(0, this, [this, target] { navigate_to(target); });
         return;
     }
-    QPointer<FileDownloadsPage> self(this);
-    QPointer<QToolButton> button(trailing_button);
-    QPointer<ProgressRing> ring(progress_ring);
-    QTimer::singleShot(0, this, [self, entry, target, button, ring] {
-        if (self)
-            self->start_download(entry, target, button, ring);
-    });
+    QTimer::singleShot(0, this, [this, entry, target] { start_download(entry, target); });
 }
 
-void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QString& url,
-                                       QToolButton* trailing_button, ProgressRing* progress_ring)
+void FileDownloadsPage::download_state_changed(shell::MainWindow& window, const QString& name)
+{
+    const bool running = !window.state().downloads_busy.empty();
+    for (auto* page : window.findChildren<FileDownloadsPage*>()) {
+        page->m_model->busy_changed(name);
+        page->m_view->set_busy_animation(running);
+    }
+}
+
+void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QString& url)
 {
     const QString name = qs(entry.name);
-    if (m_busy.count(name))
+    std::set<QString>& busy = m_window.state().downloads_busy;
+    if (busy.count(name))
         return;
-    m_busy.insert(name);
-    QPointer<QToolButton> button(trailing_button);
-    QPointer<ProgressRing> ring(progress_ring);
-    if (button)
-        button->hide();
-    if (ring)
-        ring->show();
+    busy.insert(name);
+    download_state_changed(m_window, name);
 
     struct Outcome {
         bool ok = false;
         std::string error;
     };
     QPointer<FileDownloadsPage> self(this);
-    // The work goes on when the page is left: the file is still opened, only
-    // the messages are lost.
+    // The work goes on when the page is left and the file is still opened;
+    // the messages go to the page that started it, if it is still there.
     auto work = [self, name = entry.name, address = url.toStdString()]() -> Outcome {
         const std::string dir = core::DOWNLOAD_DIR();
         std::string error;
@@ -389,18 +331,15 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             return {false, error.empty() ? std::string("the file could not be opened") : error};
         return {true, {}};
     };
-    run_async(WorkKind::transfer, qApp, std::move(work), [self, name, button, ring](Outcome outcome) {
-        if (!self)
-            return;
-        if (!outcome.ok)
+    shell::MainWindow* window = &m_window;
+    run_async(WorkKind::transfer, window, std::move(work), [window, self, name](Outcome outcome) {
+        if (self && !outcome.ok)
             self->set_status(QStringLiteral("Download failed (") + name + QStringLiteral("): ") + qs(outcome.error),
                              red_accent_400());
-        self->m_busy.erase(name);
-        if (ring)
-            ring->hide();
-        if (button)
-            button->show();
-        self->refresh_delete_button();
+        window->state().downloads_busy.erase(name);
+        download_state_changed(*window, name);
+        for (auto* page : window->findChildren<FileDownloadsPage*>())
+            page->refresh_delete_button();
     });
 }
 
@@ -423,17 +362,12 @@ void FileDownloadsPage::clear_search()
 
 void FileDownloadsPage::apply_search_filter(const QString& search_term)
 {
-    int matches = 0;
-    for (const auto& [name, row] : m_current_rows) {
-        const bool visible = name.toLower().contains(search_term);
-        row->setVisible(visible);
-        matches += visible ? 1 : 0;
-    }
-    if (m_current_rows.empty())
+    m_filter->set_search_text(search_term);
+    if (m_model->rowCount() == 0)
         return;
-    const QString count = QString::number(m_current_rows.size());
+    const QString count = QString::number(m_model->rowCount());
     set_status(search_term.isEmpty() ? count + QStringLiteral(" item(s)")
-                                     : QString::number(matches) + QStringLiteral(" of ") + count +
+                                     : QString::number(m_filter->rowCount()) + QStringLiteral(" of ") + count +
                                            QStringLiteral(" item(s)"),
                grey(400));
 }

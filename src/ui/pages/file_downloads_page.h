@@ -8,16 +8,12 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <set>
-#include <utility>
-#include <vector>
 
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 namespace voradoriva::ui::material {
 class ProgressRing;
@@ -29,6 +25,10 @@ class MainWindow;
 
 namespace voradoriva::ui::pages {
 
+class FileFilterProxy;
+class FileListModel;
+class FileListView;
+
 // The page of the navigation rail's "File Downloads" entry; built anew on
 // every visit, starting at the server's root.
 QWidget* get_file_downloads_view(shell::MainWindow& window);
@@ -36,13 +36,15 @@ QWidget* get_file_downloads_view(shell::MainWindow& window);
 // Browses the company file server's folders, filters the folder shown,
 // downloads and starts files, and empties the local download folder.
 class FileDownloadsPage : public QWidget {
+    Q_OBJECT   // found among the window's children after a download
+
 public:
     explicit FileDownloadsPage(shell::MainWindow& window);
     ~FileDownloadsPage() override;
 
     void navigate_to(const QString& url);
-    void start_download(const core::ListingEntry& entry, const QString& url, QToolButton* trailing_button,
-                        material::ProgressRing* progress_ring);
+    // The row's ring and button follow the window's busy set.
+    void start_download(const core::ListingEntry& entry, const QString& url);
     void apply_search_filter(const QString& search_term);
     void refresh_delete_button();
     void trigger_easter_egg();
@@ -52,24 +54,22 @@ public:
 private:
     QWidget* build_header();
     QWidget* build_search_field();
-    QWidget* build_row(const core::ListingEntry& entry);
+    QWidget* build_list();
     void build_breadcrumbs();
     void build_easter_egg_dialog();
-    void show_listing(const core::ListingResult& result);
+    void show_listing(core::ListingResult result);
     void handle_search_change(const QString& text);
     void clear_search();
     void confirm_delete();
     void do_delete();
-    void on_row_clicked(const core::ListingEntry& entry, QToolButton* trailing_button,
-                        material::ProgressRing* progress_ring);
+    void on_row_clicked(const QModelIndex& row);
     void set_status(const QString& text, const QColor& color);
-    void clear_list();
+    // After a download of `name` started or ended, on every page that is shown.
+    static void download_state_changed(shell::MainWindow& window, const QString& name);
 
     shell::MainWindow& m_window;
     QString m_base_url;
     QString m_url;
-    std::set<QString> m_busy;
-    std::vector<std::pair<QString, QWidget*>> m_current_rows;
     QTimer m_search_timer;   // the pending search task
     QString m_search_text;
     // Each opening of a folder gets a number; a reading that is not the
@@ -81,7 +81,10 @@ private:
     QLineEdit* m_search = nullptr;
     material::ProgressRing* m_loading_ring = nullptr;
     QLabel* m_status = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    FileListModel* m_model = nullptr;   // the rows of the folder shown
+    FileFilterProxy* m_filter = nullptr;
+    FileListView* m_view = nullptr;
+    QLabel* m_empty = nullptr;
     QPointer<QDialog> m_easter_egg;   // belongs to the window; removed with the page
 };
 

@@ -99,14 +99,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("useful_links_page"));
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget(scroll);
+    auto* content = make_scroll_content(page);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -164,7 +157,6 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     }
     column->addLayout(rows);
     column->addStretch();
-    scroll->setWidget(content);
     return page;
 }
 

@@ -35,12 +35,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     m_blank = new QWidget(this);
     m_stack->addWidget(m_blank);
 
-    m_login = new LoginDialog(*this);
     // Read once for the whole build; the footer's first state follows it.
     m_initial_config = core::load_configuration();
-    m_offline = new OfflineScreen(this);
     m_loading = new LoadingScreen(this);
-    m_stack->addWidget(m_offline);
     m_stack->addWidget(m_loading);
     m_stack->setCurrentWidget(m_loading);
     m_snack = new material::SnackBar(this);
@@ -63,9 +60,25 @@ MainWindow::~MainWindow()
         qApp->removeEventFilter(this);
 }
 
+// Building on first use is not a visible change of the window.
+OfflineScreen* MainWindow::offlineScreen() const
+{
+    if (!m_offline) {
+        m_offline = new OfflineScreen(const_cast<MainWindow*>(this));
+        m_stack->addWidget(m_offline);
+    }
+    return m_offline;
+}
+
+LoginDialog* MainWindow::loginDialog() const
+{
+    if (!m_login)
+        m_login = new LoginDialog(*const_cast<MainWindow*>(this));
+    return m_login;
+}
+
 MainLayout* MainWindow::mainLayout() const
 {
-    // Building on first use is not a visible change of the window.
     if (!m_main) {
         auto* self = const_cast<MainWindow*>(this);
         m_main = new MainLayout(*self, m_initial_config);

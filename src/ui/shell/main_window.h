@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/config_store.h"
+#include "core/system_probes.h"
 
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -30,19 +34,60 @@ struct OtpLockout {
     bool locked = false;   // while a countdown runs
 };
 
+// The audio and video check dialog as the Dashboard uses it: the dialog,
+// attached to the window, and the function that opens it and starts the test.
+struct AudioVideoDialogEntry {
+    QPointer<QWidget> dialog;
+    std::function<void()> start;
+};
+
+// A probe the Dashboard runs in the background: the number of the newest run
+// and whether it is still under way. Only the newest run's result is kept.
+struct ProbeRun {
+    unsigned latest = 0;
+    bool running = false;
+};
+
 // Values that outlive every rebuild of a page; touched only on the UI thread.
 struct AppState {
     bool deployment_running = false;
     bool resume_dialog_open = false;
+    // The Windows Update loop set-up runs on a worker; while it does, neither
+    // a second set-up nor a deployment may start.
+    bool update_loop_setup_running = false;
     // The key set; held in memory only, never written to a file or the log.
     nlohmann::json remote_keys = nlohmann::json::object();
     std::function<void()> go_to_file_downloads;
     bool otp_busy = false;
     OtpLockout otp_lockout;
-    // The Dashboard's last results; absent until it has checked (no warning).
+    // The Dashboard's five system-check statuses, keyed "os", "arch", "win",
+    // "act", "drv"; empty until a check has finished and after a refresh.
+    std::map<std::string, core::CheckStatus> system_check_results;
+    // Whether the last finished system check had an "error"; absent until the
+    // first check has finished (no pre-flight warning then).
     std::optional<bool> sys_check_error;
     // The antivirus check: (state word, display text).
-    std::optional<std::pair<std::string, std::string>> tm_check_result;
+    std::optional<core::CheckStatus> tm_check_result;
+    // The hardware record; empty while none has been read (a failed read too).
+    std::optional<core::HardwareInfo> device_info_results;
+    QPointer<QWidget> audio_video_dialog;
+    // The Dashboard page on screen, if any: finished probes update it.
+    QPointer<QWidget> dashboard_page;
+    ProbeRun system_check_run;
+    ProbeRun tm_check_run;
+    ProbeRun hw_check_run;
+
+    // Entry points of other modules that the Dashboard's cards call, set when
+    // the application is assembled. The audio and video check: makes the
+    // dialog for the page; `on_complete` receives whether the test passed.
+    std::function<AudioVideoDialogEntry(QWidget* page, std::function<void(bool passed)> on_complete)>
+        open_audio_video_dialog;
+    // The Windows Update loop set-up: (success, message). Blocks; the page
+    // runs it on a worker thread.
+    std::function<std::pair<bool, std::string>()> run_update_loop_setup;
+    // Names of files whose download runs; a download goes on when its page is
+    // left, so a page built again still shows it as busy.
+    std::set<QString> downloads_busy;
 };
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
@@ -55,9 +100,9 @@ public:
 
     AppState& state() { return m_state; }
     LoadingScreen* loadingScreen() const { return m_loading; }
-    OfflineScreen* offlineScreen() const { return m_offline; }
-    LoginDialog* loginDialog() const { return m_login; }
     // Built on first use: the loading screen is painted before the rest.
+    OfflineScreen* offlineScreen() const;
+    LoginDialog* loginDialog() const;
     MainLayout* mainLayout() const;
     bool hasMainLayout() const { return m_main != nullptr; }
     material::SnackBar* snackBar() const { return m_snack; }
@@ -103,8 +148,8 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_blank;
     LoadingScreen* m_loading;
-    OfflineScreen* m_offline;
-    LoginDialog* m_login;
+    mutable OfflineScreen* m_offline = nullptr;
+    mutable LoginDialog* m_login = nullptr;
     mutable MainLayout* m_main = nullptr;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;

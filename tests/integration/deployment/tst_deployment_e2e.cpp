@@ -8,33 +8,17 @@
 // The child is this executable in a harness mode that starts the application
 // exactly as main() does and then acts as the technician through the window's
 // own input: the shipped program carries no switch that starts a deployment.
+#include "../app_harness.h"
 #include "core/deployment_state.h"
-#include "core/error_alerts.h"
-#include "core/logging.h"
-#include "core/resources.h"
-#include "core/settings.h"
 #include "core/step_log.h"
-#include "net/curl_http.h"
-#include "platform/single_instance.h"
 #include "support_env.h"
 #include "support_kit.h"
-#include "ui/app_controller.h"
-#include "ui/pages/deployment/deployment_dialogs.h"
-#include "ui/pages/deployment/deployment_page.h"
-#include "ui/pages/deployment/deployment_selection.h"
-#include "ui/shell/main_layout.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/nav_rail.h"
-#include "ui/theme.h"
 
-#include <QApplication>
 #include <QProcess>
 #include <QtTest>
 
-#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 using namespace voradoriva;
 using ui::pages::DeploymentPage;
@@ -43,68 +27,9 @@ using ui::shell::MainWindow;
 
 namespace {
 
-constexpr int kWait = 60000;
+using namespace test::harness;
 
 // --- the child: the application and the technician -------------------------------------------
-
-// One line of JSON on stdout per thing the parent wants to know.
-void report(const nlohmann::json& event)
-{
-    std::printf("%s\n", event.dump().c_str());
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const std::string& why)
-{
-    report({{"event", "error"}, {"why", why}});
-    std::_Exit(2);
-}
-
-template <typename F> void wait_until(F ready, const std::string& what)
-{
-    if (!QTest::qWaitFor(ready, kWait))
-        fail("timed out waiting for " + what);
-}
-
-DeploymentPage* deployment_page(MainWindow& window)
-{
-    return dynamic_cast<DeploymentPage*>(window.mainLayout()->currentPage());
-}
-
-PageDialog* open_dialog(MainWindow& window)
-{
-    DeploymentPage* page = deployment_page(window);
-    return page ? page->openDialog() : nullptr;
-}
-
-// Opens the Deployment page from the rail, as a click would.
-DeploymentPage& open_deployment_page(MainWindow& window)
-{
-    wait_until([&] { return window.currentScreen() == window.mainLayout(); }, "the main layout");
-    ui::shell::NavRail* rail = window.mainLayout()->navRail();
-    QTest::mouseClick(rail, Qt::LeftButton, {},
-                      rail->destinationRect(ui::shell::MainLayout::kDeploymentIndex).center());
-    DeploymentPage* page = deployment_page(window);
-    if (!page || !page->selection())
-        fail("the rail did not open the Deployment page");
-    return *page;
-}
-
-// The Start button, then the confirmation's start action (with or without warnings).
-void start_deployment(MainWindow& window)
-{
-    QWidget* start = window.floatingActionButton();
-    if (!start)
-        fail("no Start button");
-    QTest::mouseClick(start, Qt::LeftButton);
-    wait_until([&] { return open_dialog(window) != nullptr; }, "the confirmation");
-    PageDialog* confirm = open_dialog(window);
-    QPushButton* go = confirm->action("Start Anyway") ? confirm->action("Start Anyway") : confirm->action("Start");
-    if (!go)
-        fail("the confirmation has no start action");
-    QTest::mouseClick(go, Qt::LeftButton);
-    wait_until([&] { return deployment_page(window)->progressScreen() != nullptr; }, "the progress screen");
-}
 
 // "start": Light preset, start, then wait to be killed. "resume": answer the
 // question, start the re-checked selection, answer the reboot question.
@@ -134,72 +59,14 @@ void act(MainWindow& window, const QString& mode)
     report({{"event", "answered"}, {"running", window.state().deployment_running}});
 }
 
-// The start-up of main(), then the technician.
-int child_main(int argc, char** argv, const QString& mode)
-{
-    core::set_resource_dir(core::resource_dir()); // the working directory: data/
-    if (!core::setup_application_log())
-        fail("no log folder");
-    core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
-    auto settings = core::load_settings();
-    if (!platform::acquire_single_instance_lock())
-        fail("the single-instance lock is still held");
-    static net::CurlHttpClient http(settings.settings.extra_ca_file);
-    core::set_http_client(&http);
-
-    QApplication app(argc, argv);
-    ui::apply_dark_theme(app);
-    ui::AppController controller;
-    controller.start();
-    QTimer::singleShot(0, &app, [&] { act(*controller.window(), mode); });
-    return app.exec();
-}
-
-// --- the parent --------------------------------------------------------------------------------
-
-// The application in its harness mode, with its own stdout read line by line.
-class AppProcess {
+// The application in its harness mode.
+class E2EProcess : public AppProcess {
 public:
-    AppProcess(const QProcessEnvironment& env, const QString& mode)
+    E2EProcess(const QProcessEnvironment& env, const QString& mode)
+        : AppProcess(env, QStringLiteral("VR_DEPLOYMENT_E2E_CHILD"), mode,
+                                    QStringLiteral(VR_DATA_DIR))
     {
-        QProcessEnvironment with_mode = env;
-        with_mode.insert(QStringLiteral("VR_DEPLOYMENT_E2E_CHILD"), mode);
-        m_process.setProcessEnvironment(with_mode);
-        m_process.setWorkingDirectory(QStringLiteral(VR_DATA_DIR));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
     }
-    ~AppProcess() { kill(); }
-
-    // The next event of that name; an "error" event or the end of the process is reported instead.
-    nlohmann::json next(const std::string& name)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kWait) {
-            while (m_process.canReadLine()) {
-                auto event = nlohmann::json::parse(m_process.readLine().toStdString(), nullptr, false);
-                if (event.is_object() && (event.value("event", "") == name || event.value("event", "") == "error"))
-                    return event;
-            }
-            if (m_process.state() == QProcess::NotRunning)
-                return {{"event", "error"}, {"why", "the application ended"}};
-            m_process.waitForReadyRead(200);
-        }
-        return {{"event", "error"}, {"why", "timed out waiting for " + name}};
-    }
-
-    // The hard way: no chance to save anything.
-    void kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
 };
 
 } // namespace
@@ -232,22 +99,13 @@ private slots:
             test::install_standin(bin, tool, slow);
         test::install_standin(bin, "taskkill", {"exit", "0"});
         test::install_standin(bin, "shutdown", {"record", (dir / "shutdown.record").string()});
-        std::filesystem::create_directories(dir / "runtime");
-        std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", QString::fromStdString((dir / "programdata").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
-        env.insert("PATH", QString::fromStdString(bin.string()) + ":" + env.value("PATH"));
+        QProcessEnvironment env = app_environment(dir, bin, "PC-E2E");
         env.insert("VORADORIVA_SETTINGS", QString::fromStdString(m_kit->settings_file()));
-        env.insert("COMPUTERNAME", "PC-E2E");
-        env.insert("USERNAME", "tech");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         test::ScopedEnv programdata("PROGRAMDATA", (dir / "programdata").string());
 
         // First start: Light, started, killed while the fourth task runs.
         {
-            AppProcess app(env, "start");
+            E2EProcess app(env, "start");
             auto selected = app.next("selected");
             QVERIFY2(selected["event"] == "selected", selected.dump().c_str());
             QCOMPARE(selected["tweaks"].get<int>(), 18);
@@ -271,7 +129,7 @@ private slots:
         // Second start: the question, the resumed run, its log in the storage.
         for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
             test::install_standin(bin, tool, {"print", "SN-4711", "print", "Model X", "exit", "0"});
-        AppProcess app(env, "resume");
+        E2EProcess app(env, "resume");
         auto question = app.next("question");
         QVERIFY2(question["event"] == "question", question.dump().c_str());
         QCOMPARE(question["title"].get<std::string>(), std::string("Unfinished Deployment Found"));
@@ -310,8 +168,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("VR_DEPLOYMENT_E2E_CHILD"))
-        return child_main(argc, argv, qEnvironmentVariable("VR_DEPLOYMENT_E2E_CHILD"));
+    if (qEnvironmentVariableIsSet("VR_DEPLOYMENT_E2E_CHILD")) {
+        const QString mode = qEnvironmentVariable("VR_DEPLOYMENT_E2E_CHILD");
+        return test::harness::start_application(argc, argv, [mode](MainWindow& window) { act(window, mode); });
+    }
     QApplication app(argc, argv);
     TstDeploymentE2E test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,7 @@
 #include "core/hudu_api_tool.h"
 #include "core/listing.h"
 #include "core/report_upload.h"
+#include "core/service_keys.h"
 #include "core/settings.h"
 #include "net/curl_http.h"
 #include "support_env.h"
@@ -70,7 +71,7 @@ const Row kMatrix[] = {
     {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted"},
     {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted"},
     {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused"},
-    {"other-host", "no answer",  "3 entries", "the file",              "warning", "refused"},
+    {"other-host", "no answer",  "failed",    "failed, no file",       "warning", "refused"},
 };
 
 class FaultMatrix : public ::testing::Test {
@@ -166,7 +167,7 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         settings.base_url = base;
         settings.hudu_url = base + "hudu";
         core::set_settings(settings);
-        test::ScopedEnv upload("POWER_AUTOMATE_UPLOAD_URL", base + upload_url.substr(kit.base_url().size()));
+        core::set_service_keys({{"POWER_AUTOMATE_UPLOAD_URL", base + upload_url.substr(kit.base_url().size())}});
         std::error_code ec;
         fs::remove(landing, ec);
 

@@ -1,6 +1,7 @@
 // The access gate against private instances of the server kit: real Apache,
 // real TLS with a per-run CA, real one-time passwords. Each run starts its own
 // kit instances and stops exactly those.
+#include "../kit_qt.h"
 #include "core/access_gate.h"
 #include "core/logging.h"
 #include "core/service_keys.h"
@@ -8,7 +9,6 @@
 #include "net/curl_http.h"
 #include "platform/environment.h"
 #include "support_env.h"
-#include "support_kit.h"
 #include "ui/app_controller.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
@@ -33,13 +33,6 @@ namespace {
 
 constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 
-// One instance of the server kit, its values in Qt's strings.
-class Kit : public test::kit::Instance {
-public:
-    QString var(const char* name) const { return QString::fromStdString((*this)->var(name)); }
-    QString totp() const { return QString::fromStdString((*this)->totp()); }
-};
-
 quint16 closed_port()
 {
     QTcpServer server;
@@ -55,15 +48,15 @@ class TstGate : public QObject {
     Q_OBJECT
 
 private:
-    Kit m_open;       // lets loopback in without a code
-    Kit m_guarded;    // loopback outside its allow-list: a code is needed
+    test::Kit m_open;    // lets loopback in without a code
+    test::Kit m_guarded; // loopback outside its allow-list: a code is needed
     std::unique_ptr<test::TempDir> m_dir;
     std::unique_ptr<test::ScopedEnv> m_programdata;
     std::unique_ptr<net::CurlHttpClient> m_http;
     std::unique_ptr<ui::AppController> m_app;
 
     // The application as main.cpp starts it, with the kit's settings file.
-    MainWindow& start_app(const Kit& kit, bool trust_kit_ca = true, std::optional<QString> base_url = {})
+    MainWindow& start_app(const test::Kit& kit, bool trust_kit_ca = true, std::optional<QString> base_url = {})
     {
         test::ScopedEnv file("VORADORIVA_SETTINGS", kit.var("KIT_SETTINGS").toStdString());
         core::SettingsLoad load = core::load_settings();
@@ -180,6 +173,7 @@ private slots:
 
     void untrusted_certificate_never_reaches_the_keys()
     {
+        core::set_service_keys({});   // an earlier test's start left its keys in this process
         MainWindow& window = start_app(m_open, false);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.offlineScreen(), 20000);
         QVERIFY(window.state().remote_keys.empty());

@@ -69,7 +69,8 @@ TEST_F(KitFixture, UploadArrivesUnderItsCategoryByteForByte)
     EXPECT_FALSE(core::upload_to_velmor_storage(category, name, "other"));
     EXPECT_EQ(test::read_text(stored(category, name)), content);
 
-    const std::string photo = core::build_upload_filename("jpg", std::string("CamTest"));
+    // Not "CamTest": the camera test below uploads that name within the same second.
+    const std::string photo = core::build_upload_filename("jpg", std::string("KitPhoto"));
     EXPECT_TRUE(core::upload_to_velmor_storage("CameraTests", photo, std::string("\xff\xd8\xff\xe0", 4)));
     EXPECT_TRUE(fs::exists(stored("CameraTests", photo)));
     EXPECT_EQ(log->lines().size(), 0u);
@@ -77,6 +78,7 @@ TEST_F(KitFixture, UploadArrivesUnderItsCategoryByteForByte)
 
 TEST_F(KitFixture, CameraPhotoArrivesDirectlyUnderCameraTests)
 {
+    test::ScopedServiceKeys upload{{{"POWER_AUTOMATE_UPLOAD_URL", KitEnvironment::var("KIT_UPLOAD_URL")}}};
     const fs::path photo = machine.dir / "temp_cam_1765000000.jpg";
     const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "photo bytes" + std::string("\xff\xd9", 2);
     test::write_text(photo, jpeg);

@@ -196,6 +196,8 @@ void DeploymentPage::request_start()
 {
     if (m_window.state().deployment_running || !m_selection || openDialog())
         return;
+    if (refuse_during_update_loop_setup())
+        return;
     const int programs = m_selection->checkedProgramCount();
     const int tweaks = m_selection->checkedTweakCount();
     if (programs == 0 && tweaks == 0)
@@ -209,10 +211,19 @@ void DeploymentPage::request_start()
 
 void DeploymentPage::confirm_start()
 {
-    if (m_window.state().deployment_running)
+    if (m_window.state().deployment_running || refuse_during_update_loop_setup())
         return;
     m_window.state().deployment_running = true;
     QTimer::singleShot(0, this, [this] { start_deployment(); });
+}
+
+bool DeploymentPage::refuse_during_update_loop_setup()
+{
+    if (!m_window.state().update_loop_setup_running)
+        return false;
+    if (m_window.snackBar())
+        m_window.snackBar()->showMessage(QStringLiteral("The Windows Update loop is being set up. Please wait."));
+    return true;
 }
 
 void DeploymentPage::start_deployment()

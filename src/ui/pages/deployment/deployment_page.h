@@ -68,6 +68,8 @@ public:
 
 private:
     void confirm_start();
+    // True (with a note to the technician) while the update loop is set up.
+    bool refuse_during_update_loop_setup();
     void start_deployment();
     void show_reboot_dialog(const QString& summary, bool cancelled);
     void show_crash_dialog(const QString& error);

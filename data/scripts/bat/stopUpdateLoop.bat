@@ -1,0 +1,43 @@
+@echo off
+rem Ends the Windows Update loop early. Sets stop.flag, which the loop checks
+rem between its steps, ends a loop window that is running now, and runs the
+rem loop script once more: it sees the flag and cleans up (removes the task
+rem VoradoRivaUpdateLoop, restores the services, starts VoradoRiva). Run it as
+rem administrator: without that the task stays, and so does the flag, and the
+rem loop's next elevated start at logon finishes the clean-up.
+setlocal EnableExtensions DisableDelayedExpansion
+set "LOOP_DIR=C:\VoradoRiva"
+if defined PROGRAMDATA set "LOOP_DIR=%PROGRAMDATA%\VoradoRiva"
+
+if not exist "%LOOP_DIR%\" (
+  echo No update loop was set up on this PC.
+  goto :end
+)
+type nul >"%LOOP_DIR%\stop.flag"
+if not exist "%LOOP_DIR%\stop.flag" (
+  echo The stop flag could not be written to "%LOOP_DIR%".
+  goto :end
+)
+echo Stop flag set.
+
+rem An installation that is cut short resumes at the next search of Windows
+rem Update. An elevated console puts "Administrator: " before its title.
+taskkill /f /t /fi "WINDOWTITLE eq VoradoRiva Update Loop*" >nul 2>&1
+taskkill /f /t /fi "WINDOWTITLE eq Administrator:  VoradoRiva Update Loop*" >nul 2>&1
+taskkill /f /t /fi "WINDOWTITLE eq Administrator: VoradoRiva Update Loop*" >nul 2>&1
+
+if exist "%LOOP_DIR%\runUpdates.bat" (
+  call "%LOOP_DIR%\runUpdates.bat"
+) else (
+  schtasks /delete /tn "VoradoRivaUpdateLoop" /f
+)
+schtasks /query /tn "VoradoRivaUpdateLoop" >nul 2>&1
+if "%ERRORLEVEL%"=="0" (
+  echo The task VoradoRivaUpdateLoop is still registered: run this file as administrator.
+) else (
+  echo The update loop is stopped.
+)
+
+:end
+rem Double-clicked from the desktop: keep the window open until a key is pressed.
+pause

@@ -1,0 +1,261 @@
+#include "update_loop.h"
+
+#include "console_decode.h"
+#include "file_io.h"
+#include "logging.h"
+#include "paths.h"
+#include "platform/environment.h"
+#include "platform/file_security.h"
+#include "platform/process.h"
+#include "resources.h"
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+namespace voradoriva::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_program_mutex;
+std::string g_program_for_tests;
+
+// A failure that ends the set-up; its text is the set-up's message.
+struct SetupFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string program_to_copy()
+{
+    std::lock_guard lock(g_program_mutex);
+    return g_program_for_tests.empty() ? platform::current_executable_path() : g_program_for_tests;
+}
+
+platform::ProcessOptions powershell(const std::string& command)
+{
+    platform::ProcessOptions options;
+    options.program = "powershell";
+    options.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", command};
+    options.console = platform::ConsoleMode::NoWindow;
+    return options;
+}
+
+// A line for cmd.exe: no AutoRun commands, no delayed expansion ("!" stays
+// literal), and /s so that only the outer quotes are stripped. Paths are
+// passed as variables and written "%NAME%" inside quotes: cmd expands them
+// once and does not parse the result for & | ^ or % again.
+platform::ProcessOptions through_cmd(const std::string& line,
+                                     std::vector<std::pair<std::string, std::string>> variables)
+{
+    platform::ProcessOptions options;
+    options.program = "cmd.exe";
+    options.args = {"/d", "/v:off", "/s", "/c", "\"" + line + "\""};
+    options.raw_command_line = true;
+    options.environment = std::move(variables);
+    return options;
+}
+
+std::string command_text(const platform::ProcessOptions& options)
+{
+    std::string text = options.program;
+    if (options.raw_command_line) {
+        for (const auto& a : options.args)
+            text += " " + a;
+        return text;
+    }
+    return platform::build_windows_command_line(options.program, options.args);
+}
+
+std::string exit_description(const platform::ProcessOptions& options, const platform::CapturedRun& run)
+{
+    std::string text = "Command '" + command_text(options) + "' returned exit code " + std::to_string(run.exit_code);
+    const std::string output(trim_text(decode_console_output(run.out + run.err)));
+    if (!output.empty())
+        text += ": " + output;
+    return text;
+}
+
+// Runs to the end without a time limit; a command that cannot be started
+// ends the set-up.
+platform::CapturedRun run_step(const platform::ProcessOptions& options)
+{
+    platform::CapturedRun run = platform::run_captured(options);
+    if (!run.started)
+        throw SetupFailure("Could not start '" + command_text(options) + "': " + run.error);
+    return run;
+}
+
+void run_required(const platform::ProcessOptions& options)
+{
+    if (auto run = run_step(options); run.exit_code != 0)
+        throw SetupFailure(exit_description(options, run));
+}
+
+void check(const std::error_code& ec, const std::string& what)
+{
+    if (ec)
+        throw SetupFailure(what + ": " + ec.message());
+}
+
+void keep_time(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(to_path(from), ec);
+    if (!ec)
+        fs::last_write_time(to_path(to), stamp, ec);
+    check(ec, "Could not keep the time stamp of " + to);
+}
+
+// Replaces `to` with a copy of `from` that keeps its modification time.
+void copy_keeping_time(const std::string& from, const std::string& to)
+{
+    // The old file goes first: the MinGW runtime's copy_file refuses to
+    // overwrite ("File exists") even when told to.
+    std::error_code ec;
+    fs::remove(to_path(to), ec);
+    check(ec, "Could not replace " + to);
+    fs::copy_file(to_path(from), to_path(to), ec);
+    check(ec, "Could not copy " + from + " to " + to);
+    keep_time(from, to);
+}
+
+void clear_folder_except(const std::string& dir, const std::string& keep)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(to_path(dir), ec)) {
+        std::error_code same;
+        if (fs::equivalent(entry.path(), to_path(keep), same))
+            continue;
+        fs::remove_all(entry.path(), ec);
+        check(ec, "Could not delete " + to_utf8(entry.path()));
+    }
+    check(ec, "Could not clear " + dir);
+}
+
+// The loop script runs elevated from a folder that users may write: it is
+// created anew, owned by the administrators, and so is its private folder
+// with the program copy it restarts.
+void install_loop_files(const UpdateLoopPaths& paths)
+{
+    std::string error;
+    auto script = read_file(paths.loop_script);
+    if (!script)
+        throw SetupFailure("Could not read " + paths.loop_script);
+    if (!platform::write_protected_file(paths.installed_loop, *script, &error))
+        throw SetupFailure("Could not install the loop script: " + error);
+    keep_time(paths.loop_script, paths.installed_loop);
+    std::error_code ec;
+
+    const std::string program = program_to_copy();
+    if (program.empty())
+        throw SetupFailure("Could not find the running program's file");
+    if (fs::equivalent(to_path(program), to_path(paths.program_copy), ec)) {
+        // Started by an earlier loop from its copy, which cannot be deleted
+        // while it runs: that folder is ours already, only its data goes.
+        clear_folder_except(paths.private_dir, paths.program_copy);
+        return;
+    }
+    if (!platform::create_protected_directory(paths.private_dir, &error))
+        throw SetupFailure("Could not create the loop's folder: " + error);
+    copy_keeping_time(program, paths.program_copy);
+}
+
+}  // namespace
+
+void set_update_loop_program_for_tests(std::string path)
+{
+    std::lock_guard lock(g_program_mutex);
+    g_program_for_tests = std::move(path);
+}
+
+UpdateLoopPaths update_loop_paths(const std::string& desktop_dir)
+{
+    UpdateLoopPaths p;
+    p.prepare_script = get_resource_path("scripts/bat/prepare_system.bat");
+    p.loop_script = get_resource_path("scripts/bat/runUpdates.bat");
+    p.stop_script = get_resource_path("scripts/bat/stopUpdateLoop.bat");
+    p.loop_dir = machine_data_dir();
+    p.installed_loop = join_path(p.loop_dir, "runUpdates.bat");
+    p.stop_flag = join_path(p.loop_dir, "stop.flag");
+    p.private_dir = join_path(p.loop_dir, "UpdateLoop");
+    p.program_copy = join_path(p.private_dir, "VoradoRiva.exe");
+    p.installed_stop = join_path(desktop_dir, "stopUpdateLoop.bat");
+    return p;
+}
+
+std::string find_desktop_folder()
+{
+    const auto run = platform::run_captured(powershell("[Environment]::GetFolderPath('Desktop')"));
+    if (run.started && run.exit_code == 0) {
+        const std::string folder(trim_text(decode_console_output(run.out)));
+        if (!folder.empty())
+            return folder;
+    }
+    return join_path(platform::home_dir(), "Desktop");
+}
+
+void run_preparation()
+{
+    const std::string script = update_loop_paths({}).prepare_script;
+    auto options = through_cmd("\"%VR_PREPARE_SCRIPT%\"", {{"VR_PREPARE_SCRIPT", script}});
+    options.console = platform::ConsoleMode::OwnConsole;
+    platform::CapturedRun run = platform::run_captured(options);
+    if (!run.started)
+        throw std::runtime_error("Could not start '" + command_text(options) + "': " + run.error);
+    if (run.exit_code == 0)
+        log_info("System preparation completed successfully.");
+    else
+        log_error("Error during system preparation: " + exit_description(options, run));
+}
+
+std::pair<bool, std::string> run_update_loop_setup()
+{
+    const UpdateLoopPaths paths = update_loop_paths(find_desktop_folder());
+    std::error_code ec;
+    if (!fs::is_regular_file(to_path(paths.loop_script), ec))
+        return {false, "Source BAT not found"};
+    try {
+        std::string error;
+        if (!ensure_directory(paths.loop_dir, &error))
+            throw SetupFailure("Could not create " + paths.loop_dir + ": " + error);
+        fs::remove(to_path(paths.stop_flag), ec);
+        check(ec, "Could not delete " + paths.stop_flag);
+        install_loop_files(paths);
+        copy_keeping_time(paths.stop_script, paths.installed_stop);
+
+        run_preparation();
+        run_step(powershell("if (!(Get-PackageProvider -Name NuGet -ListAvailable -ErrorAction SilentlyContinue)) "
+                            "{ Install-PackageProvider -Name NuGet -Force }"));
+        run_step(powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
+
+        platform::ProcessOptions schtasks;
+        schtasks.program = "schtasks";
+        schtasks.args = {"/create", "/tn", TASK_NAME, "/tr", "\"" + paths.installed_loop + "\"",
+                         "/sc", "onlogon", "/rl", "highest", "/f"};
+        schtasks.console = platform::ConsoleMode::NoWindow;
+        run_required(schtasks);
+        run_required(powershell(std::string("$t = Get-ScheduledTask -TaskName '") + TASK_NAME +
+                                "'; $t.Settings.DisallowStartIfOnBatteries = $false; "
+                                "$t.Settings.StopIfGoingOnBatteries = $false; Set-ScheduledTask -InputObject $t | "
+                                "Out-Null"));
+
+        // `start` gives the loop a console window of its own; not awaited.
+        auto start = through_cmd("start \"\" \"%VR_LOOP_SCRIPT%\"", {{"VR_LOOP_SCRIPT", paths.installed_loop}});
+        start.console = platform::ConsoleMode::NoWindow;
+        if (!platform::start_detached(start, &error))
+            throw SetupFailure("Could not start '" + command_text(start) + "': " + error);
+    } catch (const SetupFailure& failure) {
+        log_warning(std::string("Windows Update loop set-up failed: ") + failure.what());
+        return {false, failure.what()};
+    } catch (const std::exception& e) {
+        // The preparation could not start, or memory ran out.
+        log_warning(std::string("Windows Update loop set-up failed: ") + e.what());
+        return {false, e.what()};
+    }
+    log_info("Windows Update loop set up; the loop has started.");
+    return {true, "Success"};
+}
+
+}  // namespace voradoriva::core

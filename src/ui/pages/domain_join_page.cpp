@@ -1,0 +1,350 @@
+#include "domain_join_page.h"
+
+#include "core/domain_join.h"
+#include "core/logging.h"
+#include "page_builders.h"
+#include "platform/environment.h"
+#include "ui/material/icons.h"
+#include "ui/material/palette.h"
+#include "ui/material/widgets.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
+#include "ui/pages/deployment/deployment_widgets.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/text_field.h"
+#include "ui/worker.h"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
+
+namespace voradoriva::ui::pages {
+
+using namespace material;
+namespace dj = core::domain_join;
+
+namespace {
+
+DomainJoinPage::FileDialogHook g_save_hook;
+DomainJoinPage::FileDialogHook g_open_hook;
+
+const QString kTextFilter = QStringLiteral("Text files (*.txt)");
+
+QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string trimmed(const shell::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
+
+// The platform's dialog, window-modal without a nested event loop; `done`
+// runs only when a file was chosen.
+void ask_for_file(QWidget* window, bool save, const QString& title, const QString& proposed,
+                  std::function<void(QString)> done)
+{
+    if (const auto& hook = save ? g_save_hook : g_open_hook) {
+        if (QString path = hook(title, proposed); !path.isEmpty())
+            done(path);
+        return;
+    }
+    auto* dialog = new QFileDialog(window, title);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilter(kTextFilter);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    if (!proposed.isEmpty())
+        dialog->selectFile(proposed);
+    QObject::connect(dialog, &QFileDialog::fileSelected, window, [done = std::move(done)](const QString& path) {
+        if (!path.isEmpty())
+            done(path);
+    });
+    dialog->open();
+}
+
+QLabel* make_status(QWidget* parent)
+{
+    auto* status = make_text(QString(), 12, grey(400), false, parent);
+    status->setWordWrap(true);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->hide();
+    return status;
+}
+
+void show_status(QLabel* status, const QString& message, bool success)
+{
+    status->setText(message);
+    style_text(status, 12, success ? green_accent_400() : red_accent_400(), false);
+    status->show();
+}
+
+shell::TextField* make_field(const QString& label, const QString& hint, QWidget* parent)
+{
+    auto* field = new shell::TextField(label, parent);
+    field->setHint(hint);
+    return field;
+}
+
+// Removes the field's error as soon as the technician types into it.
+void clear_field_error(shell::TextField* field)
+{
+    QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field, [field] {
+        if (!field->errorText().isEmpty())
+            field->setErrorText(QString());
+    });
+}
+
+// A tab's content: a column 12 apart that scrolls when taller than the window.
+QVBoxLayout* scrolling_column(QWidget* tab)
+{
+    auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 15, 0, 0);
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QLabel* make_intro(const QString& text, QWidget* parent)
+{
+    auto* intro = make_text(text, 12, grey(400), false, parent);
+    intro->setWordWrap(true);
+    return intro;
+}
+
+// The action's button and its status text under it, which end the column.
+std::pair<SpinnerButton*, QLabel*> add_action(QVBoxLayout* column, IconRef icon, const QString& caption,
+                                              const QString& name)
+{
+    QWidget* content = column->parentWidget();
+    auto* button = new SpinnerButton(icon, caption, content);
+    button->setFixedWidth(220);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setObjectName(name);
+    column->addWidget(button);
+    QLabel* status = make_status(content);
+    status->setObjectName(name + QStringLiteral("Status"));
+    column->addWidget(status);
+    column->addStretch();
+    return {button, status};
+}
+
+}  // namespace
+
+QWidget* get_domain_join_view(shell::MainWindow& window) { return new DomainJoinPage(window); }
+
+void DomainJoinPage::setFileDialogHooksForTests(FileDialogHook save, FileDialogHook open)
+{
+    g_save_hook = std::move(save);
+    g_open_hook = std::move(open);
+}
+
+DomainJoinPage::DomainJoinPage(shell::MainWindow& window)
+    : m_window(window), m_detected_name(qs(dj::get_current_computer_name()))
+{
+    setObjectName(QStringLiteral("domainJoinPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join"), this));
+    column->addWidget(make_text(QStringLiteral("Offline Active Directory domain join via djoin.exe."), 12, grey(400),
+                                false, this));
+    column->addWidget(deployment::make_divider(Qt::Horizontal, this));
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(build_generate_tab(), QStringLiteral("Generate Blob (DC)"));
+    m_tabs->addTab(build_apply_tab(), QStringLiteral("Apply Blob (Client)"));
+    column->addWidget(m_tabs, 1);
+}
+
+QWidget* DomainJoinPage::build_generate_tab()
+{
+    auto* tab = new QWidget;
+    QVBoxLayout* column = scrolling_column(tab);
+    QWidget* content = column->parentWidget();
+    column->addWidget(make_intro(QStringLiteral("Provisions the computer account in Active Directory and creates the "
+                                                "join blob file. Run this on the Domain Controller, or any machine "
+                                                "with network access to it."),
+                                 content));
+    column->addSpacing(10);
+    m_domain = make_field(QStringLiteral("Domain"), QStringLiteral("e.g. customer.local"), content);
+    m_domain->setObjectName(QStringLiteral("domain"));
+    m_domain->lineEdit()->setText(qs(platform::get_env("USERDNSDOMAIN").value_or(std::string())));
+    m_machine = make_field(QStringLiteral("Computer Name"), QStringLiteral("e.g. 00069-PC-05"), content);
+    m_machine->setObjectName(QStringLiteral("computerName"));
+    m_ou = make_field(QStringLiteral("Organizational Unit (optional)"),
+                      QStringLiteral("e.g. OU=Workstations,DC=customer,DC=local"), content);
+    m_ou->setObjectName(QStringLiteral("organizationalUnit"));
+    clear_field_error(m_domain);
+    clear_field_error(m_machine);
+    for (auto* field : {m_domain, m_machine, m_ou})
+        column->addWidget(field);
+    column->addSpacing(10);
+    std::tie(m_generate, m_generate_status) =
+        add_action(column, mi("save", IconStyle::Round), QStringLiteral("Generate Blob"), QStringLiteral("generate"));
+    connect(m_generate, &QPushButton::clicked, this, &DomainJoinPage::on_generate_click);
+    return tab;
+}
+
+QWidget* DomainJoinPage::build_apply_tab()
+{
+    auto* tab = new QWidget;
+    QVBoxLayout* column = scrolling_column(tab);
+    QWidget* content = column->parentWidget();
+    column->addWidget(make_intro(QStringLiteral("Applies a previously generated join blob completely offline - no "
+                                                "network access to the Domain Controller is needed for this step."),
+                                 content));
+    column->addSpacing(10);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(make_icon_label(mi("computer"), 18, grey(400), content));
+    auto* name = make_text(QStringLiteral("This computer: ") + m_detected_name, 14, on_surface(), false, content);
+    name->setObjectName(QStringLiteral("detectedName"));
+    row->addWidget(name);
+    row->addStretch();
+    column->addLayout(row);
+    column->addSpacing(10);
+    std::tie(m_apply, m_apply_status) = add_action(column, mi("folder_open", IconStyle::Round),
+                                                   QStringLiteral("Select Blob & Apply"), QStringLiteral("apply"));
+    connect(m_apply, &QPushButton::clicked, this, &DomainJoinPage::on_apply_click);
+    return tab;
+}
+
+void DomainJoinPage::on_generate_click()
+{
+    if (m_generate_busy)
+        return;
+    const std::string domain = trimmed(m_domain);
+    const std::string machine = trimmed(m_machine);
+    const std::string ou = trimmed(m_ou);
+    m_domain->setErrorText(QString());
+    m_machine->setErrorText(QString());
+    if (domain.empty())
+        m_domain->setErrorText(QStringLiteral("Domain is required."));
+    else if (!dj::is_valid_fqdn(domain))
+        m_domain->setErrorText(QStringLiteral("Must be a fully qualified domain name, e.g. customer.local."));
+    if (machine.empty())
+        m_machine->setErrorText(QStringLiteral("Computer Name is required."));
+    if (domain.empty() || machine.empty() || !m_domain->errorText().isEmpty())
+        return;
+    QPointer<DomainJoinPage> self(this);
+    ask_for_file(&m_window, true, QStringLiteral("Save Domain Join Blob"), qs(machine) + QStringLiteral(".txt"),
+                 [self, domain, machine, ou](const QString& path) {
+                     if (self)
+                         self->generate_to(qs(domain), qs(machine), qs(ou), path);
+                 });
+}
+
+void DomainJoinPage::generate_to(const QString& domain, const QString& machine, const QString& ou,
+                                 const QString& path)
+{
+    if (m_generate_busy)
+        return;
+    set_generate_busy(true);
+    const std::string save_path = path.toStdString();
+    const std::string intro = "Generating blob for '" + machine.toStdString() + "' in domain '" +
+                              domain.toStdString() + "' -> " + save_path;
+    auto command = dj::provision_command(domain.toStdString(), machine.toStdString(), ou.toStdString(), save_path);
+    QPointer<DomainJoinPage> self(this);
+    // The window receives the result: djoin's log lines are written even when
+    // the page has been left meanwhile.
+    run_async(WorkKind::probe, &m_window, [command, intro] { return dj::run_djoin(command, intro); },
+              [self, save_path](const dj::DjoinRun& run) {
+                  if (!self)
+                      return;
+                  const dj::StepStatus status = dj::generate_status(run, save_path);
+                  self->show_generate_status(qs(status.text), status.success);
+                  self->set_generate_busy(false);
+              });
+}
+
+void DomainJoinPage::on_apply_click()
+{
+    if (m_apply_busy)
+        return;
+    QPointer<DomainJoinPage> self(this);
+    ask_for_file(&m_window, false, QStringLiteral("Select Domain Join Blob File"), QString(),
+                 [self](const QString& path) {
+                     if (self)
+                         self->apply_from(path);
+                 });
+}
+
+void DomainJoinPage::apply_from(const QString& path)
+{
+    if (m_apply_busy)
+        return;
+    set_apply_busy(true);
+    const std::string intro = "Applying blob '" + path.toStdString() + "' on '" + m_detected_name.toStdString() + "'";
+    auto command = dj::apply_command(path.toStdString());
+    QPointer<DomainJoinPage> self(this);
+    shell::MainWindow* window = &m_window;
+    run_async(WorkKind::probe, window, [command, intro] { return dj::run_djoin(command, intro); },
+              [self, window](const dj::DjoinRun& run) {
+                  const dj::StepStatus status = dj::apply_status(run);
+                  if (self) {
+                      self->show_apply_status(qs(status.text), status.success);
+                      self->set_apply_busy(false);
+                  }
+                  // The join is done whether or not the page is still shown.
+                  if (status.success)
+                      show_domain_join_reboot_dialog(*window);
+              });
+}
+
+void DomainJoinPage::set_generate_busy(bool busy)
+{
+    m_generate_busy = busy;
+    m_generate->setBusy(busy);
+    m_generate->setLabel(busy ? QStringLiteral("Generating...") : QStringLiteral("Generate Blob"));
+    for (auto* field : {m_domain, m_machine, m_ou})
+        field->setEnabled(!busy);
+    if (busy)
+        m_generate_status->hide();
+}
+
+void DomainJoinPage::show_generate_status(const QString& message, bool success)
+{
+    show_status(m_generate_status, message, success);
+}
+
+void DomainJoinPage::set_apply_busy(bool busy)
+{
+    m_apply_busy = busy;
+    m_apply->setBusy(busy);
+    m_apply->setLabel(busy ? QStringLiteral("Applying...") : QStringLiteral("Select Blob & Apply"));
+    if (busy)
+        m_apply_status->hide();
+}
+
+void DomainJoinPage::show_apply_status(const QString& message, bool success)
+{
+    show_status(m_apply_status, message, success);
+}
+
+void show_domain_join_reboot_dialog(shell::MainWindow& window)
+{
+    auto* dialog = new deployment::PageDialog(&window, QStringLiteral("Domain Join Applied"));
+    dialog->setObjectName(QStringLiteral("domainJoinRebootDialog"));
+    dialog->addText(QStringLiteral("The offline domain join was applied successfully.\n\n"
+                                   "Do you want to reboot the system now?"));
+    auto handle_reboot = [&window](bool restart) {
+        if (std::string failure = dj::answer_reboot(restart); !failure.empty() && window.snackBar())
+            window.snackBar()->showMessage(QStringLiteral("Reboot failed: ") + qs(failure));
+    };
+    QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [handle_reboot] { handle_reboot(true); });
+    dialog->addAction(QStringLiteral("No, I'll do it later"), false, [handle_reboot] { handle_reboot(false); });
+    dialog->openWithFocus(yes);
+}
+
+}  // namespace voradoriva::ui::pages

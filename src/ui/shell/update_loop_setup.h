@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace voradoriva::ui::shell {
+
+class MainWindow;
+
+// Starts the Windows Update loop set-up on a worker, unless one is running
+// already (then false, nothing started). While it runs the window's
+// update_loop_setup_running is set, which also holds back a deployment start.
+// The result is handled here on the UI thread, whatever page is shown by
+// then: success makes a close request to the window (the application ends and
+// the loop takes over); a failure shows "Error: " and the message in the snack
+// bar; a set-up that ends without a result logs "Error starting update loop: ..."
+// and shows nothing. `finished(success)` runs last, so that a card can restore
+// its button.
+bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished = {});
+
+}  // namespace voradoriva::ui::shell

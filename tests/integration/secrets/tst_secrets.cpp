@@ -1,0 +1,247 @@
+// Where the secrets go, after a full run of the program against a private
+// instance of the server kit: the lab Wi-Fi join from the offline screen, then
+// the gate, the customer look-up, the update check, a deployment with its
+// end-of-run upload and an error alert. No key value, upload address or Wi-Fi
+// pass phrase may be left in any file of the data folder (logs included) or
+// of the temporary folder; the deployment's task children get the three keys
+// in their environment, every other child (the WMI queries behind the
+// computer type and the serial/model header, netsh) gets none of them.
+#include "../app_harness.h"
+#include "../kit_qt.h"
+#include "support_env.h"
+#include "ui/shell/start_screens.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+using namespace voradoriva;
+using namespace voradoriva::test::harness;
+using ui::shell::MainWindow;
+
+namespace {
+
+const QString kKitDir = QStringLiteral(VR_KIT_DIR);
+const QString kModeVariable = QStringLiteral("VR_SECRETS_CHILD");
+constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
+const std::string kPassphrase = "Lab-Pass-7f3c9e1d-Phrase";
+
+// --- the child: the technician ------------------------------------------------------------------
+
+// "offline": the Wi-Fi button of the offline screen. "full": wait for the
+// main layout, run a small deployment, raise an error.
+void act(MainWindow& window, const QString& mode)
+{
+    if (mode == QLatin1String("offline")) {
+        wait_until([&] { return window.currentScreen() == window.offlineScreen(); }, "the offline screen");
+        QTest::mouseClick(window.offlineScreen()->connectButton(), Qt::LeftButton);
+        report({{"event", "connecting"}});
+        return;
+    }
+    auto& page = open_deployment_page(window);
+    // One program, the Light preset's batch and PowerShell tweaks.
+    QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+    QTest::mouseClick(page.selection()->checkBox("VideoLAN.VLC"), Qt::LeftButton);
+    start_deployment(window);
+    wait_until([&] { return open_dialog(window) != nullptr; }, "the end of the run", 5 * kWait);
+    answer(*open_dialog(window), "No, I'll do it later");
+    core::log_error("Secrets sweep: a deliberate error for the alert");
+    report({{"event", "done"}});
+}
+
+// --- the parent --------------------------------------------------------------------------------
+
+QStringList files_under(const std::filesystem::path& dir)
+{
+    QStringList files;
+    QDirIterator it(QString::fromStdString(dir.string()), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+std::vector<nlohmann::json> recorded_calls(const std::filesystem::path& file)
+{
+    std::vector<nlohmann::json> calls;
+    const std::string text = test::read_text(file);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        calls.push_back(nlohmann::json::parse(text.substr(start, end - start), nullptr, false));
+    return calls;
+}
+
+} // namespace
+
+class TstSecrets : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_run_dir;
+    QMap<QString, QString> m_kit;
+
+private slots:
+    void initTestCase()
+    {
+        if (auto why = test::kit_unavailable(kKitDir))
+            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
+        QString error;
+        m_run_dir = test::start_kit(kKitDir, error);
+        QVERIFY2(!m_run_dir.isEmpty(), qPrintable(error));
+        m_kit = test::read_kit_env(m_run_dir);
+        QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
+    }
+
+    void cleanupTestCase() { test::stop_kit(kKitDir, m_run_dir); }
+
+    void no_secret_in_files_and_keys_only_for_deployment_children()
+    {
+        // The secrets this run knows: the key set as the kit configured it, the pass phrase.
+        const std::string auth_ini = test::read_text((m_run_dir + "/conf/auth.ini").toStdString());
+        const auto atera = QRegularExpression(QStringLiteral("ATERA_API_KEY = \"([^\"]+)\""))
+                               .match(QString::fromStdString(auth_ini))
+                               .captured(1)
+                               .toStdString();
+        const std::map<std::string, std::string> keys = {
+            {"HUDU_API_KEY", m_kit.value("KIT_HUDU_API_KEY").toStdString()},
+            {"ATERA_API_KEY", atera},
+            {"POWER_AUTOMATE_UPLOAD_URL", m_kit.value("KIT_UPLOAD_URL").toStdString()}};
+        for (const auto& [name, value] : keys)
+            QVERIFY2(value.size() >= 8, name.c_str());
+        std::map<std::string, std::string> secrets = keys;
+        secrets["upload signature"] = keys.at("POWER_AUTOMATE_UPLOAD_URL").substr(
+            keys.at("POWER_AUTOMATE_UPLOAD_URL").find("sig=") + 4);
+        secrets["Wi-Fi pass phrase"] = kPassphrase;
+
+        test::TempDir dir;
+        const auto bin = dir / "bin";
+        const auto calls = dir / "calls.jsonl";
+        std::string names;
+        for (const char* name : kKeyNames)
+            names += std::string(names.empty() ? "" : ",") + name;
+        for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
+            test::install_standin(bin, tool,
+                                  {"record-call", calls.string(), tool, names, "print", "SN-4711", "print", "Model X",
+                                   "exit", "0"});
+        test::install_standin(bin, "taskkill", {"exit", "0"});
+        test::install_standin(bin, "shutdown", {"exit", "0"});
+        for (const char* sub : {"tmp", "settings"})
+            std::filesystem::create_directories(dir / sub);
+        const auto offline_settings = dir / "settings" / "offline.toml";
+        const auto kit_settings = dir / "settings" / "kit.toml";
+        // Top-level keys come before the kit file's tables.
+        const std::string passphrase_line = "lab_wifi_passphrase = \"" + kPassphrase + "\"\n";
+        test::write_text(offline_settings, passphrase_line + "base_url = \"https://127.0.0.1:9/\"\n");
+        test::write_text(kit_settings, passphrase_line + test::read_text(m_kit.value("KIT_SETTINGS").toStdString()));
+        const auto data_dir = dir / "programdata" / "VoradoRiva";
+        std::filesystem::create_directories(data_dir);
+        // A stored customer number: the look-up runs at start.
+        test::write_text(data_dir / "velmor_config.json", R"({"customer_id": "00042"})");
+
+        QProcessEnvironment env = app_environment(dir, bin, "PC-SECRETS");
+        for (const char* name : kKeyNames)
+            env.remove(name);
+        env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
+        env.insert("VORADORIVA_SHELL_LOG", QString::fromStdString((dir / "shell.log").string()));
+        auto count_calls = [&](const char* needle) {
+            const auto recorded = recorded_calls(calls);
+            return std::count_if(recorded.begin(), recorded.end(), [&](const nlohmann::json& call) {
+                return call.is_object() && call.dump().find(needle) != std::string::npos;
+            });
+        };
+
+        // No server: the lab Wi-Fi from the offline screen (its profile holds the pass phrase).
+        {
+            env.insert("VORADORIVA_SETTINGS", QString::fromStdString(offline_settings.string()));
+            AppProcess app(env, kModeVariable, QStringLiteral("offline"), QStringLiteral(VR_DATA_DIR));
+            const auto connecting = app.next("connecting");
+            QVERIFY2(connecting["event"] == "connecting", connecting.dump().c_str());
+            QVERIFY(QTest::qWaitFor([&] { return count_calls("connect name=") > 0; }, kWait));
+            QTest::qWait(1000); // the profile file goes right after the second netsh
+        }
+
+        // With the kit: gate, look-up, update check, deployment, upload, error alert.
+        const QString storage = m_kit.value("KIT_STORAGE_DIR");
+        auto stored = [&](const char* category) {
+            return !files_under((storage + "/" + category).toStdString()).isEmpty();
+        };
+        {
+            env.insert("VORADORIVA_SETTINGS", QString::fromStdString(kit_settings.string()));
+            AppProcess app(env, kModeVariable, QStringLiteral("full"), QStringLiteral(VR_DATA_DIR));
+            const auto done = app.next("done", 5 * kWait);
+            QVERIFY2(done["event"] == "done", done.dump().c_str());
+            QVERIFY2(QTest::qWaitFor([&] { return stored("DeploymentLogs") && stored("AppErrors"); }, kWait),
+                     qPrintable(files_under(storage.toStdString()).join('\n')));
+            // The look-up and the update check reached the kit.
+            const std::string access_log = m_kit.value("KIT_RUN_DIR").toStdString() + "/logs/access.log";
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             const std::string log = test::read_text(access_log);
+                             return log.find("/hudu/api/v1/companies") != std::string::npos &&
+                                    log.find("version.txt") != std::string::npos;
+                         },
+                         kWait),
+                     test::read_text(access_log).c_str());
+        }
+
+        // Every file the program could have left behind.
+        QStringList swept = files_under(data_dir) + files_under(dir / "tmp");
+        QVERIFY(swept.size() > 3);
+        QVERIFY2(std::any_of(swept.begin(), swept.end(), [](const QString& f) { return f.endsWith("app.log"); }),
+                 qPrintable(swept.join('\n')));
+        for (const QString& file : swept) {
+            const std::string content = test::read_text(file.toStdString());
+            for (const auto& [what, value] : secrets)
+                QVERIFY2(content.find(value) == std::string::npos,
+                         qPrintable(QStringLiteral("%1 found in %2").arg(QString::fromStdString(what), file)));
+        }
+
+        // Who got the keys: deployment tasks all three, every other child none.
+        int tasks = 0, others = 0;
+        for (const auto& call : recorded_calls(calls)) {
+            QVERIFY2(call.is_object(), "a torn call record");
+            const std::string args = call["args"].dump();
+            // One of the deployment's shipped batch or PowerShell scripts; winget
+            // and the dashboard's hardware script are not among them.
+            const bool task =
+                std::any_of(call["args"].begin(), call["args"].end(), [](const nlohmann::json& arg) {
+                    const std::string a = arg.get<std::string>();
+                    if (a.find("getHardwareInfo.ps1") != std::string::npos)
+                        return false;
+                    for (const char* dir : {"scripts/bat/", "scripts/ps1/", "scripts\\bat\\", "scripts\\ps1\\"})
+                        if (a.find(dir) != std::string::npos)
+                            return true;
+                    return false;
+                });
+            (task ? tasks : others) += 1;
+            for (const char* name : kKeyNames) {
+                const auto& value = call["env"][name];
+                if (task)
+                    QVERIFY2(value.is_string() && value.get<std::string>() == keys.at(name),
+                             qPrintable(QStringLiteral("%1 missing for %2").arg(QString::fromLatin1(name), QString::fromStdString(args))));
+                else
+                    QVERIFY2(value.is_null(),
+                             qPrintable(QStringLiteral("%1 given to %2").arg(QString::fromLatin1(name), QString::fromStdString(args))));
+            }
+        }
+        QVERIFY(tasks > 3);
+        QVERIFY2(count_calls("Get-WmiObject") > 0 && count_calls("netsh") > 0, "no query or netsh child seen");
+        QVERIFY(others > 3);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("VR_SECRETS_CHILD")) {
+        const QString mode = qEnvironmentVariable("VR_SECRETS_CHILD");
+        return start_application(argc, argv, [mode](MainWindow& window) { act(window, mode); });
+    }
+    QApplication app(argc, argv);
+    TstSecrets test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_secrets.moc"

@@ -1,0 +1,521 @@
+// The Dashboard with fake probes: what each card shows and when it is red,
+// which probes a visit starts, the refresh buttons, click-to-copy, the audio
+// and video card, and the Windows Updates hand-over.
+#include "../core/services_fakes.h"
+#include "core/config_store.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "support_env.h"
+#include "ui/material/palette.h"
+#include "ui/material/widgets.h"
+#include "ui/pages/dashboard_page.h"
+#include "ui/pages/dashboard_rows.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
+#include "ui/shell/main_window.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+using namespace voradoriva;
+using core::CheckStatus;
+using ui::pages::DashboardPage;
+
+Q_DECLARE_METATYPE(CheckStatus)
+
+namespace {
+
+// Answers set by the test; each probe counts its calls and can be held until
+// the test lets it finish.
+class FakeProbes {
+public:
+    FakeProbes() { install(); }
+    ~FakeProbes()
+    {
+        release();
+        ui::pages::set_dashboard_probes({});
+    }
+
+    void set(const std::string& probe, CheckStatus status)
+    {
+        std::lock_guard lock(m_mutex);
+        m_status[probe] = std::move(status);
+    }
+    void set_hardware(std::optional<core::HardwareInfo> hw)
+    {
+        std::lock_guard lock(m_mutex);
+        m_hardware = std::move(hw);
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_cv.notify_all();
+    }
+    int calls(const std::string& probe) const
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_calls.find(probe);
+        return it == m_calls.end() ? 0 : it->second;
+    }
+    int total_calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const auto& [probe, count] : m_calls)
+            n += count;
+        return n;
+    }
+
+private:
+    CheckStatus answer(const std::string& probe)
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_calls[probe];
+        m_cv.wait(lock, [this] { return !m_held; });
+        return m_status[probe];
+    }
+    void install()
+    {
+        m_status = {{"activation", {"ok", "Activated"}}, {"drivers", {"ok", "Clean"}}, {"antivirus", {"ok", "Installed"}}};
+        core::HardwareInfo hw;
+        hw.cpu = "Ryzen 7 5800U";
+        hw.cores = "8";
+        hw.threads = "16";
+        hw.ram_gb = 16;
+        hw.ram_type = "DDR4";
+        hw.ram_modules = "2";
+        hw.ram_slots_total = "2";
+        hw.serial = "5CG1234XYZ";
+        hw.disks = {"477 GB NVMe (C:)"};
+        hw.private_ips = {"192.168.1.20", "fd00::20"};
+        hw.public_ip = "203.0.113.7";
+        m_hardware = hw;
+        ui::pages::DashboardProbes probes;
+        probes.system_info = [this] {
+            std::lock_guard lock(m_mutex);
+            ++m_calls["system_info"];
+            return core::SystemInfoStatuses{{"ok", "Windows 11 Pro"}, {"ok", "64-bit"}, {"ok", "Installed"}};
+        };
+        probes.activation = [this] { return answer("activation"); };
+        probes.drivers = [this] { return answer("drivers"); };
+        probes.antivirus = [this] { return answer("antivirus"); };
+        probes.hardware = [this] {
+            answer("hardware");
+            std::lock_guard lock(m_mutex);
+            return m_hardware;
+        };
+        ui::pages::set_dashboard_probes(probes);
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_held = false;
+    std::map<std::string, CheckStatus> m_status;
+    std::optional<core::HardwareInfo> m_hardware;
+    std::map<std::string, int> m_calls;
+};
+
+// "state Label: text" for status rows, "... Text..." for waiting rows, in order.
+QStringList rows(QWidget* card)
+{
+    QStringList out;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        if (w->objectName() == QLatin1String("status_row")) {
+            auto* icon = w->findChild<QLabel*>(QStringLiteral("status_icon"));
+            auto labels = w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            out << QStringLiteral("%1 %2 %3").arg(icon->property("state").toString(), labels.at(1)->text(),
+                                                  w->findChild<QLabel*>(QStringLiteral("status_text"))->text());
+        } else if (w->objectName() == QLatin1String("loading_row")) {
+            for (QLabel* label : w->findChildren<QLabel*>())
+                out << QStringLiteral("...") + label->text();
+        } else if (w->objectName() == QLatin1String("info_row")) {
+            out << w->findChild<QLabel*>()->text() + QLatin1Char(' ') +
+                       w->findChild<QLabel*>(QStringLiteral("info_value"))->text();
+        }
+    }
+    return out;
+}
+
+bool has_text(QWidget* card, const QString& text)
+{
+    const auto labels = card->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+}
+
+void write_config(const std::string& json)
+{
+    std::filesystem::create_directories(core::to_path(core::machine_data_dir()));
+    test::write_text(core::to_path(core::config_file_path()), json);
+}
+
+bool red(ui::material::Card* card)
+{
+    return card->borderWidth() == 2 && card->borderColor() == ui::material::red_accent_400();
+}
+
+QToolButton* refresh(ui::material::Card* card) { return card->findChild<QToolButton*>(QStringLiteral("refresh_button")); }
+
+}  // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::MachineSandbox> m_machine;
+    std::unique_ptr<FakeProbes> m_probes;
+    std::unique_ptr<ui::shell::MainWindow> m_window;
+    QPointer<DashboardPage> m_page;
+
+    DashboardPage* build()
+    {
+        delete m_page.data();
+        m_page = new DashboardPage(*m_window);
+        m_page->resize(1200, 700);
+        m_page->show();
+        return m_page;
+    }
+    // The system check has come back and shows its rows.
+    void wait_for_system_check()
+    {
+        QTRY_VERIFY(!m_window->state().system_check_results.empty());
+        QTRY_COMPARE(rows(m_page->systemCard()).size(), 5);
+        QVERIFY(!rows(m_page->systemCard()).join(' ').contains("..."));
+    }
+    void wait_idle()
+    {
+        auto& s = m_window->state();
+        QTRY_VERIFY(!s.system_check_run.running && !s.tm_check_run.running && !s.hw_check_run.running);
+    }
+
+private slots:
+    void initTestCase() { ui::apply_dark_theme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+
+    void init()
+    {
+        m_machine = std::make_unique<test::MachineSandbox>();
+        m_probes = std::make_unique<FakeProbes>();
+        m_window = std::make_unique<ui::shell::MainWindow>();
+    }
+    void cleanup()
+    {
+        m_probes->release();
+        if (m_window)
+            wait_idle();
+        delete m_page.data();
+        m_window.reset();
+        m_probes.reset();
+        m_machine.reset();
+    }
+
+    void system_check_data()
+    {
+        QTest::addColumn<CheckStatus>("activation");
+        QTest::addColumn<CheckStatus>("drivers");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("all fine") << CheckStatus{"ok", "Activated"} << CheckStatus{"ok", "Clean"} << false;
+        QTest::newRow("driver timeout is a warning")
+            << CheckStatus{"ok", "Activated"} << CheckStatus{"warning", "Timeout"} << false;
+        QTest::newRow("not activated") << CheckStatus{"error", "Not Activated"} << CheckStatus{"ok", "Clean"} << true;
+        QTest::newRow("faulty devices") << CheckStatus{"ok", "Activated"} << CheckStatus{"error", "3 Errors"} << true;
+    }
+    void system_check()
+    {
+        QFETCH(CheckStatus, activation);
+        QFETCH(CheckStatus, drivers);
+        QFETCH(bool, error);
+        m_probes->set("activation", activation);
+        m_probes->set("drivers", drivers);
+        m_probes->hold();
+        build();
+        QCOMPARE(rows(m_page->systemCard()), (QStringList{"... OS...", "... Architecture...", "... Winget...",
+                                                         "... Activation...", "... Drivers..."}));
+        QVERIFY(!red(m_page->systemCard()));
+        m_probes->release();
+        wait_for_system_check();
+        auto line = [](const char* label, const CheckStatus& s) {
+            return QStringLiteral("%1 %2: %3").arg(QString::fromStdString(s.first), QLatin1String(label),
+                                                    QString::fromStdString(s.second));
+        };
+        QCOMPARE(rows(m_page->systemCard()),
+                 (QStringList{"ok OS: Windows 11 Pro", "ok Architecture: 64-bit", "ok Winget: Installed",
+                              line("Activation", activation), line("Drivers", drivers)}));
+        QCOMPARE(red(m_page->systemCard()), error);
+        QCOMPARE(m_window->state().sys_check_error, std::optional<bool>(error));
+    }
+
+    void returning_starts_no_probe_and_retries_a_failed_hardware_read()
+    {
+        m_probes->set("antivirus", {"error", "Not found!"});
+        m_probes->set("activation", {"error", "Not Activated"});
+        m_probes->set_hardware(std::nullopt);
+        build();
+        wait_for_system_check();
+        wait_idle();
+        QCOMPARE(rows(m_page->deviceCard()), QStringList());
+        QVERIFY(has_text(m_page->deviceCard(), QStringLiteral("Could not read hardware info.")));
+        const int before = m_probes->total_calls();
+        QCOMPARE(m_probes->calls("hardware"), 1);
+
+        m_probes->set_hardware(core::HardwareInfo{});
+        delete m_page.data();   // the page is left: nothing of it is kept
+        m_probes->hold();
+        build();
+        // Stored results show at once, red where they were red.
+        QCOMPARE(rows(m_page->systemCard()).size(), 5);
+        QVERIFY(red(m_page->systemCard()));
+        QCOMPARE(rows(m_page->antivirusCard()), QStringList{"error Status: Not found!"});
+        QVERIFY(red(m_page->antivirusCard()));
+        QCOMPARE(rows(m_page->deviceCard()), QStringList{"... Reading hardware..."});
+        m_probes->release();
+        wait_idle();
+        QCOMPARE(m_probes->total_calls(), before + 1);
+        QCOMPARE(m_probes->calls("hardware"), 2);
+        QTRY_COMPARE(rows(m_page->deviceCard()).size(), 7);
+        build();
+        wait_idle();
+        QCOMPARE(m_probes->total_calls(), before + 1);
+    }
+
+    void a_probe_from_a_left_page_stores_its_result()
+    {
+        m_probes->hold();
+        build();
+        delete m_page.data();
+        build();   // a rebuild while the probes run starts none of them again
+        m_probes->release();
+        wait_for_system_check();
+        wait_idle();
+        QCOMPARE(m_probes->calls("activation"), 1);
+        QCOMPARE(m_probes->calls("hardware"), 1);
+        QCOMPARE(rows(m_page->antivirusCard()), QStringList{"ok Status: Installed"});
+        QCOMPARE(rows(m_page->deviceCard()).size(), 7);
+
+        m_probes->hold();
+        refresh(m_page->deviceCard())->click();
+        delete m_page.data();   // left while the read runs
+        core::HardwareInfo changed;
+        changed.cpu = "Core i5";
+        m_probes->set_hardware(changed);
+        m_probes->release();
+        QTRY_VERIFY(m_window->state().device_info_results && m_window->state().device_info_results->cpu == "Core i5");
+    }
+
+    void system_check_refresh()
+    {
+        m_probes->set("activation", {"error", "Not Activated"});
+        build();
+        wait_for_system_check();
+        QVERIFY(red(m_page->systemCard()));
+
+        m_probes->set("activation", {"ok", "Activated"});
+        m_probes->hold();
+        refresh(m_page->systemCard())->click();
+        // The border goes at once; the old verdict stays until the new one is in.
+        QVERIFY(!red(m_page->systemCard()));
+        QVERIFY(m_window->state().system_check_results.empty());
+        QCOMPARE(m_window->state().sys_check_error, std::optional<bool>(true));
+        QCOMPARE(rows(m_page->systemCard()).filter("...").size(), 5);
+        m_probes->release();
+        wait_for_system_check();
+        QVERIFY(!red(m_page->systemCard()));
+        QCOMPARE(m_window->state().sys_check_error, std::optional<bool>(false));
+        QCOMPARE(m_probes->calls("activation"), 2);
+
+        m_probes->set("drivers", {"error", "2 Errors"});
+        refresh(m_page->systemCard())->click();
+        wait_for_system_check();
+        QVERIFY(red(m_page->systemCard()));
+    }
+
+    void antivirus_refresh()
+    {
+        m_probes->set("antivirus", {"error", "Not found!"});
+        m_probes->hold();
+        build();
+        QCOMPARE(rows(m_page->antivirusCard()), QStringList{"... Checking Antivirus..."});
+        m_probes->release();
+        QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"error Status: Not found!"});
+        QVERIFY(red(m_page->antivirusCard()));
+
+        m_probes->set("antivirus", {"ok", "Installed"});
+        m_probes->hold();
+        refresh(m_page->antivirusCard())->click();
+        QCOMPARE(rows(m_page->antivirusCard()), QStringList{"... Checking Antivirus..."});
+        QVERIFY(!red(m_page->antivirusCard()));
+        m_probes->release();
+        QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"ok Status: Installed"});
+        QVERIFY(!red(m_page->antivirusCard()));
+        QCOMPARE(m_window->state().tm_check_result, std::optional<CheckStatus>(CheckStatus{"ok", "Installed"}));
+    }
+
+    void audio_video_card_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("passed") << R"({"audio_video_test_passed":true,"computer_type":"NB"})"
+                                << QStringList{"ok Status: Passed"} << false << "Rerun Test";
+        QTest::newRow("failed") << R"({"audio_video_test_passed":false,"computer_type":"PC"})"
+                                << QStringList{"error Status: Failed"} << true << "Rerun Test";
+        QTest::newRow("desktop") << R"({"audio_video_test_passed":null,"computer_type":"PC"})"
+                                 << QStringList{"warning Status: Stationary (PC)"} << false << "Start Test";
+        QTest::newRow("workstation") << R"({"computer_type":"WS"})" << QStringList{"warning Status: Stationary (WS)"}
+                                     << false << "Start Test";
+        QTest::newRow("type unknown yet") << R"({"audio_video_test_passed":null,"computer_type":""})"
+                                          << QStringList{"... Detecting device..."} << false << "Start Test";
+        QTest::newRow("notebook") << R"({"audio_video_test_passed":null,"computer_type":"NB"})"
+                                  << QStringList{"error Status: Pending"} << true << "Start Test";
+        QTest::newRow("not a flag") << R"({"audio_video_test_passed":"yes","computer_type":"AIO"})"
+                                    << QStringList{"error Status: Pending"} << true << "Start Test";
+    }
+    void audio_video_card()
+    {
+        QFETCH(QString, config);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, red);
+        QFETCH(QString, button);
+        write_config(config.toStdString());
+        build();
+        QCOMPARE(::rows(m_page->audioVideoCard()), rows);
+        QCOMPARE(::red(m_page->audioVideoCard()), red);
+        QCOMPARE(m_page->audioVideoButton()->text(), button);
+    }
+
+    void audio_video_dialog_is_replaced_and_reports()
+    {
+        write_config(R"({"computer_type":"NB"})");
+        int started = 0;
+        std::function<void(bool)> complete;
+        m_window->state().open_audio_video_dialog = [&](QWidget*, std::function<void(bool)> on_complete) {
+            complete = std::move(on_complete);
+            return ui::shell::AudioVideoDialogEntry{new QDialog(m_window.get()), [&started] { ++started; }};
+        };
+        build();
+        QPointer<QWidget> first = m_window->state().audio_video_dialog;
+        QVERIFY(first);
+        build();
+        QTRY_VERIFY(!first);
+        QVERIFY(m_window->state().audio_video_dialog);
+        m_page->audioVideoButton()->click();
+        QCOMPARE(started, 1);
+
+        complete(false);
+        QCOMPARE(rows(m_page->audioVideoCard()), QStringList{"error Status: Failed"});
+        QVERIFY(red(m_page->audioVideoCard()));
+        QCOMPARE(m_page->audioVideoButton()->text(), QStringLiteral("Rerun Check"));
+        complete(true);
+        QCOMPARE(rows(m_page->audioVideoCard()), QStringList{"ok Status: Passed"});
+        QVERIFY(!red(m_page->audioVideoCard()));
+    }
+
+    void device_info_rows_copy_the_whole_value()
+    {
+        core::HardwareInfo hw;
+        hw.cpu = "Intel(R) Core(TM) i7-1165G7 @ 2.80GHz with a name far too long for the card";
+        hw.cores = "4";
+        hw.threads = "8";
+        hw.ram_gb = 16;
+        hw.ram_modules = "1";
+        hw.ram_slots_total = "2";
+        hw.gpus = {"Intel(R) Iris(R) Xe Graphics", "NVIDIA GeForce MX450"};
+        hw.public_ip = "Unavailable";
+        m_probes->set_hardware(hw);
+        m_window->show();
+        build();
+        QTRY_COMPARE(rows(m_page->deviceCard()).size(), 7);
+        QCOMPARE(rows(m_page->deviceCard()),
+                 (QStringList{"CPU: " + QString::fromStdString(hw.cpu) + " (4C/8T)",
+                              "GPU: Intel(R) Iris(R) Xe Graphics, NVIDIA GeForce MX450", "RAM: 16 GB (1/2 slots)",
+                              "Disks: Unknown", "Serial: Unknown", "Private IP: Unknown", "Public IP: Unavailable"}));
+        hw.ram_gb.reset();
+        QCOMPARE(ui::pages::hardware_rows(hw)[2].second, QStringLiteral("Unknown"));
+
+        auto* area = m_page->deviceCard()->findChildren<QAbstractButton*>(QStringLiteral("info_copy")).at(0);
+        QVERIFY(area->toolTip().endsWith("\nClick to copy"));
+        QTest::mouseClick(area, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(hw.cpu) + " (4C/8T)");
+        QCOMPARE(m_window->snackBar()->text(), QStringLiteral("CPU copied to clipboard"));
+        QVERIFY(m_window->snackBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->snackBar()->isVisible(), 3000);
+    }
+
+    void windows_updates_data()
+    {
+        QTest::addColumn<int>("outcome");   // 0 fails, 1 throws, 2 succeeds
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("set-up fails") << 0 << "Error: Source BAT not found" << false;
+        QTest::newRow("set-up throws") << 1 << "" << false;
+        QTest::newRow("set-up succeeds") << 2 << "" << true;
+    }
+    void windows_updates()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, snack);
+        QFETCH(bool, closed);
+        test::ScopedLogCapture log;
+        bool terminated = false;
+        ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
+        std::atomic<int> runs{0};
+        m_window->state().run_update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
+            ++runs;
+            if (outcome == 1)
+                throw std::runtime_error("schtasks vanished");
+            return {outcome == 2, outcome == 2 ? "" : "Source BAT not found"};
+        };
+        m_window->show();
+        build();
+        QPushButton* button = m_page->updatesButton();
+
+        button->click();
+        auto* dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Start Windows Updates?"));
+        QVERIFY(dialog->text().contains("(up to 5 times)"));
+        dialog->action(QStringLiteral("Cancel"))->click();
+        QTest::qWait(150);
+        QCOMPARE(runs.load(), 0);
+
+        button->click();
+        dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->action(QStringLiteral("Start"))->click();
+        QCOMPARE(button->text(), QStringLiteral("Processing..."));
+        QVERIFY(!button->isEnabled());
+        button->click();   // a disabled button does nothing
+        QTRY_VERIFY(closed ? terminated : button->isEnabled());
+        QCOMPARE(runs.load(), 1);
+        if (!closed) {
+            QCOMPARE(button->text(), QStringLiteral("Start Updates"));
+            QCOMPARE(m_window->snackBar()->isVisible() ? m_window->snackBar()->text() : QString(), snack);
+            QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
+        }
+        ui::shell::MainWindow::setTerminateHookForTests({});
+    }
+};
+
+QTEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

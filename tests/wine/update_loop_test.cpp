@@ -1,0 +1,233 @@
+// The Windows Update loop under the real cmd.exe: the set-up with hostile
+// folder names, the descriptors it writes, and the loop script's own logic
+// (restart counter, stop flag, an update offered again) with PowerShell,
+// schtasks and shutdown stood in by the test helper.
+#include "core/paths.h"
+#include "core/resources.h"
+#include "core/update_loop.h"
+#include "platform/file_security.h"
+#include "wine_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+using namespace voradoriva;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+fs::path shipped_script(const std::string& name)
+{
+    // VR_BAT_FIXTURES is <source>/tests/fixtures/bat.
+    return fs::path(VR_BAT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "scripts" / "bat" / name;
+}
+
+std::vector<json> recorded(const fs::path& file)
+{
+    std::vector<json> out;
+    std::istringstream in(test::read_text(file));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line != "\r")
+            out.push_back(json::parse(line));
+    return out;
+}
+
+bool wait_for_file(const fs::path& file)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (!test::read_text(file).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+platform::CapturedRun run_batch(const fs::path& script)
+{
+    auto options = test::options_for("cmd.exe", {"/d", "/s", "/c", "\"\"" + test::utf8_of(script) + "\"\""},
+                                     platform::ConsoleMode::HiddenConsole);
+    options.raw_command_line = true;
+    return platform::run_captured(options, std::chrono::seconds(90));
+}
+
+}  // namespace
+
+TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
+{
+    test::TempDir dir;
+    const std::string hostile = test::cmd_hostile("A & B %PATH% !x! \xc3\x9cml\xc3\xa4ut");
+    const fs::path data_root = dir.path() / test::path_of("Data " + hostile);
+    const fs::path resources = dir.path() / test::path_of("res " + hostile);
+    const fs::path desktop = dir.path() / test::path_of("Desk " + hostile);
+    const fs::path tools = dir / "tools";
+    fs::create_directories(resources / "scripts" / "bat");
+    fs::create_directories(desktop);
+    // Each script leaves a mark beside itself, so reaching it proves the path arrived intact.
+    test::write_text(resources / "scripts" / "bat" / "prepare_system.bat",
+                     "@echo off\r\n>\"%~dp0prepared.txt\" echo prepared\r\nexit /b 0\r\n");
+    test::write_text(resources / "scripts" / "bat" / "runUpdates.bat",
+                     "@echo off\r\n>\"%~dp0started.txt\" echo started %~nx0\r\n");
+    test::write_text(resources / "scripts" / "bat" / "stopUpdateLoop.bat", "@echo off\r\n");
+    test::write_text(dir / "program.exe", "program");
+    test::install_standin(tools, "powershell", {"record", test::utf8_of(tools / "ps.log"), "print", test::utf8_of(desktop)});
+    test::install_standin(tools, "schtasks", {"record", test::utf8_of(tools / "schtasks.log")});
+    test::ScopedPath path(tools);
+    test::ScopedEnv programdata("PROGRAMDATA", test::utf8_of(data_root));
+    const std::string old_resources = core::resource_dir();
+    core::set_resource_dir(test::utf8_of(resources));
+    core::set_update_loop_program_for_tests(test::utf8_of(dir / "program.exe"));
+
+    const auto result = core::run_update_loop_setup();
+    core::set_resource_dir(old_resources);
+    core::set_update_loop_program_for_tests({});
+    ASSERT_EQ(result, std::make_pair(true, std::string("Success")));
+
+    const fs::path loop_dir = data_root / "VoradoRiva";
+    EXPECT_EQ(test::read_text(resources / "scripts" / "bat" / "prepared.txt"), "prepared\r\n");
+    ASSERT_TRUE(wait_for_file(loop_dir / "started.txt"));
+    EXPECT_EQ(test::read_text(loop_dir / "started.txt"), "started runUpdates.bat\r\n");
+    EXPECT_TRUE(fs::exists(desktop / "stopUpdateLoop.bat"));
+    EXPECT_EQ(recorded(tools / "schtasks.log").at(0)[4], "\"" + test::utf8_of(loop_dir / "runUpdates.bat") + "\"");
+
+    // Owner Administrators, a protected list, full control only for
+    // administrators and SYSTEM. This Wine derives descriptors from the file
+    // mode instead of keeping them, so only Windows proves them.
+    if (!test::descriptors_are_kept())
+        return;
+    for (const fs::path& p : {loop_dir / "runUpdates.bat", loop_dir / "UpdateLoop"})
+        EXPECT_TRUE(platform::has_protected_security(test::utf8_of(p))) << platform::security_text(test::utf8_of(p));
+    EXPECT_NE(platform::security_text(test::utf8_of(loop_dir / "UpdateLoop")).find("OICI"), std::string::npos);
+}
+
+// One PC with the loop installed: the shipped loop script in the data folder,
+// its private folder with a stand-in program, and the tools on PATH.
+struct LoopMachine {
+    test::TempDir dir;
+    fs::path loop_dir = dir / "Program Data" / "VoradoRiva";
+    fs::path state = loop_dir / "UpdateLoop";
+    fs::path tools = dir / "tools";
+    test::ScopedEnv programdata{"PROGRAMDATA", test::utf8_of(dir / "Program Data")};
+    test::ScopedPath path{tools};
+
+    LoopMachine()
+    {
+        fs::create_directories(state);
+        fs::copy_file(shipped_script("runUpdates.bat"), loop_dir / "runUpdates.bat");
+        test::install_standin(state, "VoradoRiva.exe", {"record", log("program")});
+        test::install_standin(tools, "schtasks", {"record", log("schtasks"), "exit-if-arg", "/query", "1"});
+        test::install_standin(tools, "shutdown", {"record", log("shutdown")});
+    }
+    std::string log(const std::string& name) const { return test::utf8_of(tools / (name + ".log")); }
+    // The search prints `offered`; the installation exits with `install_code`.
+    void powershell(const std::vector<std::string>& offered, int install_code) const
+    {
+        std::vector<std::string> actions = {"record", log("powershell"), "exit-if-arg", "Install-WindowsUpdate",
+                                            std::to_string(install_code)};
+        for (const auto& id : offered)
+            actions.insert(actions.end(), {"print", "UPDATE " + id});
+        test::install_standin(tools, "powershell", actions);
+    }
+    std::size_t calls(const std::string& name) const { return recorded(tools / (name + ".log")).size(); }
+    bool task_removed() const
+    {
+        for (const auto& call : recorded(tools / "schtasks.log"))
+            if (call == json({"/delete", "/tn", "VoradoRivaUpdateLoop", "/f"}))
+                return true;
+        return false;
+    }
+    std::string counter() const { return test::read_text(state / "restart_count.txt"); }
+};
+
+TEST(UpdateLoopWin, RestartsCountUpToFiveAndARepeatedUpdateEndsTheLoop)
+{
+    LoopMachine m;
+    m.powershell({"AAA", "BBB"}, 3010);
+    auto run = run_batch(m.loop_dir / "runUpdates.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    EXPECT_EQ(m.counter(), "1\r\n");
+    ASSERT_EQ(m.calls("shutdown"), 1u);
+    EXPECT_EQ(recorded(m.tools / "shutdown.log")[0][0], "/r");
+    EXPECT_FALSE(m.task_removed());
+    EXPECT_EQ(m.calls("program"), 0u);
+
+    // After the restart the same update is offered again: it failed, so stop.
+    m.powershell({"CCC", "BBB"}, 3010);
+    run = run_batch(m.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(m.calls("shutdown"), 1u);
+    EXPECT_TRUE(m.task_removed());
+    EXPECT_FALSE(fs::exists(m.state / "restart_count.txt"));
+    EXPECT_TRUE(wait_for_file(m.tools / "program.log"));
+    const std::string log = test::read_text(m.state / "update_loop.log");
+    EXPECT_NE(log.find("offered again"), std::string::npos) << log;
+}
+
+TEST(UpdateLoopWin, TheFifthRestartIsTheLast)
+{
+    LoopMachine m;
+    test::write_text(m.state / "restart_count.txt", "5\r\n");
+    m.powershell({"AAA"}, 3010);
+    auto run = run_batch(m.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(m.calls("shutdown"), 0u);
+    EXPECT_TRUE(m.task_removed());
+    EXPECT_TRUE(wait_for_file(m.tools / "program.log"));
+
+    LoopMachine fourth;
+    test::write_text(fourth.state / "restart_count.txt", "4\r\n");
+    fourth.powershell({"AAA"}, 3010);
+    run = run_batch(fourth.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    EXPECT_EQ(fourth.counter(), "5\r\n");
+    EXPECT_EQ(fourth.calls("shutdown"), 1u);
+}
+
+TEST(UpdateLoopWin, NothingLeftOrInstalledWithoutRestartEndsCleanly)
+{
+    LoopMachine none;
+    none.powershell({}, 0);
+    auto run = run_batch(none.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    EXPECT_TRUE(none.task_removed());
+    EXPECT_EQ(none.calls("shutdown"), 0u);
+    EXPECT_TRUE(wait_for_file(none.tools / "program.log"));
+
+    // Installed without a restart: the loop searches again and meets the same
+    // offer, which would otherwise repeat for ever.
+    LoopMachine again;
+    again.powershell({"AAA"}, 0);
+    run = run_batch(again.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(again.calls("shutdown"), 0u);
+    EXPECT_TRUE(again.task_removed());
+}
+
+TEST(UpdateLoopWin, StopScriptSetsTheFlagAndTheLoopCleansUp)
+{
+    LoopMachine m;
+    m.powershell({"AAA"}, 3010);
+    test::write_text(m.state / "restart_count.txt", "2\r\n");
+    auto run = run_batch(shipped_script("stopUpdateLoop.bat"));
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_NE(run.out.find("The update loop is stopped."), std::string::npos) << run.out;
+    EXPECT_EQ(m.calls("powershell"), 0u);
+    EXPECT_EQ(m.calls("shutdown"), 0u);
+    EXPECT_TRUE(m.task_removed());
+    EXPECT_FALSE(fs::exists(m.loop_dir / "stop.flag"));
+    EXPECT_FALSE(fs::exists(m.state / "restart_count.txt"));
+    EXPECT_TRUE(wait_for_file(m.tools / "program.log"));
+
+    // A flag left by a stop without administrator rights: the task could not be
+    // removed, so the flag stays for the next elevated start.
+    LoopMachine unprivileged;
+    unprivileged.powershell({"AAA"}, 3010);
+    test::install_standin(unprivileged.tools, "schtasks", {"record", unprivileged.log("schtasks"), "exit", "1"});
+    test::write_text(unprivileged.loop_dir / "stop.flag", "");
+    run = run_batch(unprivileged.loop_dir / "runUpdates.bat");
+    EXPECT_EQ(unprivileged.calls("powershell"), 0u);
+    EXPECT_TRUE(fs::exists(unprivileged.loop_dir / "stop.flag"));
+}

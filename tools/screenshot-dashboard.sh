@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Saves a screenshot of the Dashboard as the program shows it on Linux: the real
+# start-up against a private server kit instance, on a virtual display, with the
+# recording test helper standing in for cmd, PowerShell and winget (the facts of
+# a sample notebook).
+#   tools/screenshot-dashboard.sh [OUT.png]     default docs/screenshots/dashboard.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-$root/docs/screenshots/dashboard.png}
+
+source "$root/tools/common-env.sh"
+cmake --preset dev >/dev/null
+nice cmake --build --preset dev -j"${VR_JOBS:-2}" --target VoradoRiva vr_testhelper >/dev/null
+app=$root/build/dev/src/app/VoradoRiva
+helper=$root/build/dev/tests/support/vr_testhelper
+
+work=$(mktemp -d) kit_dir="" app_pid="" xvfb_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [[ -n $kit_dir ]] && { "$root/server/stop-kit.sh" "$kit_dir" || true; rm -rf -- "$kit_dir"; }
+  rm -rf -- "$work"
+  return 0
+}
+trap cleanup EXIT
+
+# standin TOOL ACTION...: a script that runs the helper with the actions.
+standin() {
+  local tool=$1; shift
+  { printf '#!/bin/sh\nexec %q' "$helper"; printf ' %q' "$@"; printf ' --args "$@"\n'; } >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+}
+mkdir -p "$work/bin" "$work/programdata" "$work/drives/C/Program Files (x86)/Trend Micro/Client Server Security Agent"
+touch "$work/drives/C/Program Files (x86)/Trend Micro/Client Server Security Agent/PccNtMon.exe"
+standin cmd.exe when LicenseStatus crlf 1 end when ChassisTypes crlf 10 end
+hardware=(when Win32_PnPEntity print 0 end when getHardwareInfo.ps1
+  print "CPU=AMD Ryzen 7 PRO 5850U with Radeon Graphics" print CORES=8 print THREADS=16
+  print RAMBYTES=34359738368 print RAMMODULES=2 print RAMSLOTSTOTAL=2 print RAMTYPE=DDR4
+  print SERIAL=5CG1234XYZ print "DISK=NVMe|512110190592|C:" print IP=192.168.1.20 print IP=fd00::20
+  print "GPU=AMD Radeon(TM) Graphics" end)
+standin powershell "${hardware[@]}"
+standin powershell.exe "${hardware[@]}"
+standin winget exit 0
+
+kit_dir=$("$root/server/start-kit.sh")
+vr_start_xvfb 1280x800x24
+
+(cd "$root/data" && exec env QT_QPA_PLATFORM=xcb PATH="$work/bin:$PATH" \
+  PROGRAMDATA="$work/programdata" VORADORIVA_SETTINGS="$kit_dir/settings.toml" \
+  VORADORIVA_WINDOWS_RELEASE="Windows 11" VORADORIVA_WINDOWS_EDITION=Professional \
+  VORADORIVA_DRIVES="$work/drives" COMPUTERNAME=NB-4711 USERNAME=tech "$app") &
+app_pid=$!
+sleep "${VR_SHOT_WAIT:-10}"
+kill -0 "$app_pid" 2>/dev/null || { echo "screenshot-dashboard: the program ended early" >&2; exit 1; }
+mkdir -p "$(dirname "$out")"
+import -display "$DISPLAY" -window root -trim +repage "$out"
+echo "$out"
