@@ -1,8 +1,8 @@
 #include "core/domain_join.h"
 #include "core/paths.h"
 #include "platform/environment.h"
-#include "services_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "support_oem.h"
 
 #include <gtest/gtest.h>

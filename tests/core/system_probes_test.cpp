@@ -1,8 +1,8 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "core/system_probes.h"
-#include "services_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
 // The Dashboard with fake probes: what each card shows and when it is red,
 // which probes a visit starts, the refresh buttons, click-to-copy, the audio
 // and video card, and the Windows Updates hand-over.
-#include "../core/services_fakes.h"
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/dashboard_page.h"

@@ -1,9 +1,9 @@
 // The Domain Join page: field checks, the two djoin steps against the test
 // helper as djoin, and the reboot question after an apply.
-#include "../core/services_fakes.h"
 #include "core/domain_join.h"
 #include "core/paths.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"

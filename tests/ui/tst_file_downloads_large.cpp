@@ -2,12 +2,12 @@
 // look like markup, from index pages made here and served by a fake client.
 // The shell's open action is recorded (VORADORIVA_SHELL_LOG), not performed.
 
-#include "../core/services_fakes.h"
-#include "file_downloads_rows.h"
 #include "core/downloads.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "file_downloads_rows.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/pages/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"

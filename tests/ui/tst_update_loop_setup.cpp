@@ -1,10 +1,10 @@
 // The window's side of the Windows Update loop set-up: one at a time, the
 // result handled on the UI thread whatever page is shown.
-#include "../core/services_fakes.h"
 #include "core/paths.h"
 #include "core/resources.h"
 #include "core/update_loop.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/update_loop_setup.h"
