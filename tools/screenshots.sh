@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Builds the screenshot tool (dev preset) and writes the screenshots of every
 # screen to docs/screenshots, or to the folder given as the first argument.
-# Runs on Qt's offscreen platform: no display needed.
+# Those run on Qt's offscreen platform: no display needed.
+#
+# dashboard.png is the Dashboard as the program shows it on Linux: the real
+# start-up against a private server kit instance, on a virtual display, with the
+# recording test helper standing in for cmd, PowerShell and winget (the facts of
+# a sample notebook). It needs what the kit needs (root, Apache, PHP) plus Xvfb
+# and ImageMagick's import; without them it is left as it is, with the reason.
+#   tools/screenshots.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -9,7 +16,65 @@ out=$(realpath -m "${1:-$root/docs/screenshots}")
 
 source "$root/tools/common-env.sh"
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j"${VR_JOBS:-2}" --target vr_screenshots
+nice cmake --build --preset dev -j"${VR_JOBS:-2}" --target vr_screenshots VoradoRiva vr_testhelper >/dev/null
 
-export QT_QPA_PLATFORM=offscreen VR_SHOTS_DIR="$out"
-"$root/build/dev/tools/screenshots/vr_screenshots" -silent
+# From data/, as the program runs: its icons and version record are found there.
+(cd "$root/data" && QT_QPA_PLATFORM=offscreen VR_SHOTS_DIR="$out" \
+  exec "$root/build/dev/tools/screenshots/vr_screenshots" -silent)
+
+# --- dashboard.png -----------------------------------------------------------------------
+missing=""
+[[ $(id -u) == 0 ]] || missing="not root (the server kit starts Apache as root)"
+for tool in apache2 php openssl Xvfb import; do
+  [[ -n $missing ]] || command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || missing="$tool is not installed"
+done
+if [[ -n $missing ]]; then
+  echo "screenshots: dashboard.png left as it is: $missing" >&2
+  exit 0
+fi
+
+app=$root/build/dev/src/app/VoradoRiva
+helper=$root/build/dev/tests/support/vr_testhelper
+work=$(mktemp -d) kit_dir="" app_pid="" xvfb_pid=""
+cleanup() {
+  set +e
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [[ -n $kit_dir ]] && { "$root/server/stop-kit.sh" "$kit_dir" || true; rm -rf -- "$kit_dir"; }
+  rm -rf -- "$work"
+  return 0
+}
+trap cleanup EXIT
+
+# standin TOOL ACTION...: a script that runs the helper with the actions.
+standin() {
+  local tool=$1; shift
+  { printf '#!/bin/sh\nexec %q' "$helper"; printf ' %q' "$@"; printf ' --args "$@"\n'; } >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+}
+agent="$work/drives/C/Program Files (x86)/Trend Micro/Client Server Security Agent"
+mkdir -p "$work/bin" "$work/programdata" "$agent"
+mkdir -m 700 "$work/runtime" # its own single-instance lock, beside any running copy
+touch "$agent/PccNtMon.exe"
+standin cmd.exe when LicenseStatus crlf 1 end when ChassisTypes crlf 10 end
+hardware=(when Win32_PnPEntity print 0 end when getHardwareInfo.ps1
+  print "CPU=AMD Ryzen 7 PRO 5850U with Radeon Graphics" print CORES=8 print THREADS=16
+  print RAMBYTES=34359738368 print RAMMODULES=2 print RAMSLOTSTOTAL=2 print RAMTYPE=DDR4
+  print SERIAL=5CG1234XYZ print "DISK=NVMe|512110190592|C:" print IP=192.168.1.20 print IP=fd00::20
+  print "GPU=AMD Radeon(TM) Graphics" end)
+standin powershell "${hardware[@]}"
+standin powershell.exe "${hardware[@]}"
+standin winget exit 0
+
+kit_dir=$("$root/server/start-kit.sh")
+vr_start_xvfb 1280x800x24
+
+(cd "$root/data" && exec env QT_QPA_PLATFORM=xcb PATH="$work/bin:$PATH" \
+  PROGRAMDATA="$work/programdata" XDG_RUNTIME_DIR="$work/runtime" VORADORIVA_SETTINGS="$kit_dir/settings.toml" \
+  VORADORIVA_WINDOWS_RELEASE="Windows 11" VORADORIVA_WINDOWS_EDITION=Professional \
+  VORADORIVA_DRIVES="$work/drives" COMPUTERNAME=NB-4711 USERNAME=tech "$app") &
+app_pid=$!
+sleep "${VR_SHOT_WAIT:-10}"
+kill -0 "$app_pid" 2>/dev/null || { echo "screenshots: the program ended before the Dashboard was shot" >&2; exit 1; }
+import -display "$DISPLAY" -window root -trim +repage "$out/dashboard.png"
+echo "wrote $out/dashboard.png"
