@@ -401,27 +401,23 @@ char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 // Appends the Unicode lower case of UTF-8 text (invalid bytes pass through).
 void append_lower_name(std::string& out, std::string_view utf8)
 {
-    // Most names are ASCII all the way, which maps byte to byte. Both loops
-    // run without an early exit, so the compiler vectorises them.
-    unsigned char high = 0;
-    for (char c : utf8)
-        high |= static_cast<unsigned char>(c);
-    if (high < 0x80) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        // ASCII maps byte to byte: each run of it goes at once, most names in one.
+        std::size_t end = i;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+            ++end;
         const auto start = static_cast<std::ptrdiff_t>(out.size());
-        out.append(utf8);
+        out.append(utf8.substr(i, end - i));
         std::transform(out.begin() + start, out.end(), out.begin() + start, ascii_lower_char);
-        return;
-    }
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (end == utf8.size())
+            break;
         std::size_t len = 1;
-        if (c < 0x80)
-            out.push_back(ascii_lower_char(static_cast<char>(c)));
-        else if (auto cp = utf8_at(utf8, i, len))
+        if (auto cp = utf8_at(utf8, end, len))
             append_lower(out, *cp);
         else
-            out.push_back(static_cast<char>(c));
-        i += len;
+            out.push_back(utf8[end]);
+        i = end + len;
     }
 }
 
