@@ -10,6 +10,7 @@
 // AppProcess starts the child and reads its events.
 
 #include "core/error_alerts.h"
+#include "kit_qt.h"
 #include "core/logging.h"
 #include "core/resources.h"
 #include "core/settings.h"
@@ -135,6 +136,16 @@ inline int start_application(int argc, char** argv, std::function<void(ui::shell
 }
 
 // --- the parent ------------------------------------------------------------------------------
+
+// Starts `kit` (a test::Kit) from a test slot; skips the test where the kit
+// cannot run on this machine. A macro: QSKIP and QVERIFY return from the slot.
+#define VR_HARNESS_START_KIT(kit, kit_dir)                                                         \
+    do {                                                                                           \
+        if (auto vr_why = ::voradoriva::test::kit_unavailable(kit_dir))                            \
+            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *vr_why));               \
+        const QString vr_kit_error = (kit).start({});                                              \
+        QVERIFY2(vr_kit_error.isEmpty(), qPrintable(vr_kit_error));                                \
+    } while (false)
 
 // The environment of a child run in `dir`: its own data folder (programdata/),
 // runtime folder (the single-instance lock) and `bin` first on PATH.

@@ -9,7 +9,6 @@
 // exactly as main() does and then acts as the technician through the window's
 // own input: the shipped program carries no switch that starts a deployment.
 #include "../app_harness.h"
-#include "../kit_qt.h"
 #include "core/deployment_state.h"
 #include "core/step_log.h"
 #include "support_env.h"
@@ -86,22 +85,10 @@ class TstDeploymentE2E : public QObject {
     Q_OBJECT
 
 private:
-    QString m_run_dir;
-    QMap<QString, QString> m_kit;
+    test::Kit m_kit{kKitDir};
 
 private slots:
-    void initTestCase()
-    {
-        if (auto why = test::kit_unavailable(kKitDir))
-            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
-        QString error;
-        m_run_dir = test::start_kit(kKitDir, error);
-        QVERIFY2(!m_run_dir.isEmpty(), qPrintable(error));
-        m_kit = test::read_kit_env(m_run_dir);
-        QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
-    }
-
-    void cleanupTestCase() { test::stop_kit(kKitDir, m_run_dir); }
+    void initTestCase() { VR_HARNESS_START_KIT(m_kit, kKitDir); }
 
     void killed_mid_run_then_resumed_on_the_next_start()
     {
@@ -115,7 +102,7 @@ private slots:
         test::install_standin(bin, "taskkill", {"exit", "0"});
         test::install_standin(bin, "shutdown", {"record", (dir / "shutdown.record").string()});
         QProcessEnvironment env = app_environment(dir, bin, "PC-E2E");
-        env.insert("VORADORIVA_SETTINGS", m_kit.value("KIT_SETTINGS"));
+        env.insert("VORADORIVA_SETTINGS", m_kit.var("KIT_SETTINGS"));
         test::ScopedEnv programdata("PROGRAMDATA", (dir / "programdata").string());
 
         // First start: Light, started, killed while the fourth task runs.
@@ -162,7 +149,7 @@ private slots:
         QVERIFY2(answered["event"] == "answered" && answered["running"] == false, answered.dump().c_str());
 
         // The upload runs on its own thread after the run; the kit stores it.
-        const QString storage = m_kit.value("KIT_STORAGE_DIR");
+        const QString storage = m_kit.var("KIT_STORAGE_DIR");
         QVERIFY(QTest::qWaitFor([&] { return !storage_files(storage, "DeploymentLogs").empty(); }, kWait));
         app.kill();
         const auto uploads = storage_files(storage, "DeploymentLogs");
