@@ -9,43 +9,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-kit=${VR_KIT_DIR:-$root/server}
 runs=${VR_BENCH_RUNS:-3}
 parse_bench=$build/bench/listing_parse_bench
 download_bench=$build/bench/listing_download_bench
 for f in "$parse_bench" "$download_bench"; do
     [[ -x $f ]] || { echo "missing $f (cmake --preset bench && cmake --build build/bench --target listing_parse_bench listing_download_bench)" >&2; exit 2; }
 done
-[[ -x $kit/start-kit.sh ]] || { echo "server kit missing: $kit/start-kit.sh" >&2; exit 2; }
-
-work=$(mktemp -d /tmp/vr-listing-bench.XXXXXX)
-run_dir=""
-cleanup() {
-    [[ -n $run_dir ]] && "$kit/stop-kit.sh" "$run_dir" >/dev/null 2>&1 && rm -rf -- "$run_dir"
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-
-run_dir=$("$kit/start-kit.sh" 2>/dev/null)
-kvar() { sed -n "s/^$1=//p" "$run_dir/kit.env"; }
-base=$(kvar KIT_BASE_URL) ca=$(kvar KIT_CA_FILE) docroot=$(kvar KIT_DOCROOT)
+source "$root/bench/kit_lib.sh"
+kit_start
+base=$kit_base ca=$kit_ca docroot=$kit_docroot work=$kit_work
 
 echo "== parse_listing, 20,000-row page"
-python3 - "$docroot/bench20k" <<'PY'
-import os, random, sys
-folder = sys.argv[1]
-os.makedirs(folder)
-rng = random.Random(20000)
-words = ["Setup", "Tool", "Driver", "Office", "Backup", "Scan & Fix", "Übersicht", "Netzwerk", "Client", "Agent"]
-for i in range(20000):
-    name = f"{rng.choice(words)} {rng.choice(words)} {i:05d}"
-    if i % 20 == 0:
-        os.mkdir(os.path.join(folder, name))
-    else:
-        with open(os.path.join(folder, name + rng.choice([".exe", ".msi", ".zip", ".iso", ".txt", ".pdf"])), "wb") as f:
-            f.write(b"x" * rng.randrange(0, 5000))
-PY
-chmod -R a+rX "$docroot/bench20k"
+kit_fill_folder bench20k 20000
 curl -s --cacert "$ca" -o "$work/page.html" "${base}bench20k/"
 rows=$(grep -c '^<tr><td valign="top">' "$work/page.html")
 echo "page: $(stat -c %s "$work/page.html") bytes, $rows table rows"
@@ -105,7 +80,7 @@ for label, b in (("parse_listing", parse_b), ("find_listing_rows", rows_b)):
           f"speed-up {py_wall / b['real_time']:.1f}x wall, {py_cpu / b['cpu_time']:.1f}x CPU")
 ok = parse_b["real_time"] <= 20
 print(f"parse_listing <= 20 ms: {'ok' if ok else 'MISSED'}; "
-      f">= 10x python re.finditer (CPU): {'ok' if py_cpu / parse_b['cpu_time'] >= 10 else 'MISSED'}")
+      f">= 10x python full parse (CPU): {'ok' if full_cpu / parse_b['cpu_time'] >= 10 else 'MISSED'}")
 PY
 
 echo "== download_file, 1 GiB over loopback HTTPS"

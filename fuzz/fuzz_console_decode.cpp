@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace voradoriva::core;
     if (size == 0)
         return 0;
-    // 65001 as the OEM page (Windows' optional UTF-8 setting) is left out until its
-    // decoding stops passing invalid bytes through; see the reliability issue.
-    static constexpr unsigned pages[] = {850, 437, 852, 866, 1252};
+    // 65001 is Windows' optional UTF-8 setting for the console.
+    static constexpr unsigned pages[] = {850, 437, 852, 866, 1252, 65001};
     set_console_code_page_for_tests(pages[data[0] % std::size(pages)]);
     std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string text = decode_console_output(bytes);

@@ -19,6 +19,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}
+# OpenCV's still-camera backend (libgphoto2) leaks the USB device list it
+# probes when the camera check opens "any" camera; webcams come through V4L2.
+# Its frames sit in a plugin libgphoto2 unloads, so no suppression can name it.
+export OPENCV_VIDEOIO_PRIORITY_GPHOTO2=0
 
 status=0
 for kind in "${kinds[@]}"; do

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -55,16 +56,20 @@ long peak_rss_kb()
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 
-// Runs the event loop until `done` or the timeout; false on time-out.
+// Runs the event loop until `done` or the timeout; false on time-out. The
+// loop sleeps between events like the program's own: a busy wait would take a
+// core from the worker that parses the listing.
 template <typename Done>
 bool spin_until(Done done, int timeout_ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;   // wakes the loop to look at the clock
+    tick.start(5);
     while (!done()) {
         if (t.elapsed() > timeout_ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -8,42 +8,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
-kit=${VR_KIT_DIR:-$root/server}
 runs=${VR_BENCH_RUNS:-3}
 bench=$build/bench/file_downloads/file_downloads_bench
 [[ -x $bench ]] || { echo "missing $bench (cmake --preset bench && cmake --build build/bench --target file_downloads_bench)" >&2; exit 2; }
-[[ -x $kit/start-kit.sh ]] || { echo "server kit missing: $kit/start-kit.sh" >&2; exit 2; }
-
-work=$(mktemp -d /tmp/vr-downloads-bench.XXXXXX)
-run_dir=""
-cleanup() {
-    [[ -n $run_dir ]] && "$kit/stop-kit.sh" "$run_dir" >/dev/null 2>&1 && rm -rf -- "$run_dir"
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-
-run_dir=$("$kit/start-kit.sh" 2>/dev/null)
-kvar() { sed -n "s/^$1=//p" "$run_dir/kit.env"; }
-base=$(kvar KIT_BASE_URL) ca=$(kvar KIT_CA_FILE) docroot=$(kvar KIT_DOCROOT)
+source "$root/bench/kit_lib.sh"
+kit_start
+base=$kit_base ca=$kit_ca work=$kit_work
 
 sizes=(200 2000 20000)
-python3 - "$docroot" "${sizes[@]}" <<'PY'
-import os, random, sys
-docroot, sizes = sys.argv[1], [int(s) for s in sys.argv[2:]]
-words = ["Setup", "Tool", "Driver", "Office", "Backup", "Scan & Fix", "Übersicht", "Netzwerk", "Client", "Agent"]
-for size in sizes:
-    folder = os.path.join(docroot, f"bench{size}")
-    os.makedirs(folder)
-    rng = random.Random(size)
-    for i in range(size):
-        name = f"{rng.choice(words)} {rng.choice(words)} {i:05d}"
-        if i % 20 == 0:
-            os.mkdir(os.path.join(folder, name))
-        else:
-            with open(os.path.join(folder, name + rng.choice([".exe", ".msi", ".zip", ".iso", ".txt", ".pdf"])), "wb") as f:
-                f.write(b"x" * rng.randrange(0, 5000))
-PY
-chmod -R a+rX "$docroot"
+for size in "${sizes[@]}"; do
+    kit_fill_folder "bench$size" "$size"
+done
 
 for size in "${sizes[@]}"; do
     for _ in $(seq 1 "$runs"); do

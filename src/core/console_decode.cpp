@@ -195,6 +195,20 @@ struct Judgement {
     unsigned code_page = 0;
 };
 
+constexpr unsigned kUtf8CodePage = 65001;
+
+// Bytes that are not strict UTF-8, read in the OEM code page. When that page
+// is UTF-8 itself the converter is not asked: converters differ in what they
+// let through (some accept code points above U+10FFFF), and the text must be
+// strict UTF-8 with U+FFFD for every bad sequence, as for the other pages.
+Judgement oem_judgement()
+{
+    const unsigned cp = console_code_page();
+    if (cp != kUtf8CodePage && platform::decode_code_page("A", cp))
+        return {Encoding::CodePage, 0, cp};
+    return {Encoding::Utf8Lossy};
+}
+
 // The rules, tried in order on the whole buffer.
 Judgement judge(std::string_view s)
 {
@@ -218,10 +232,7 @@ Judgement judge(std::string_view s)
         return {even > odd ? Encoding::Utf16BE : Encoding::Utf16LE, 0};
     if (is_valid_utf8(s))
         return {Encoding::Utf8};
-    const unsigned cp = console_code_page();
-    if (platform::decode_code_page("A", cp))
-        return {Encoding::CodePage, 0, cp};
-    return {Encoding::Utf8Lossy};
+    return oem_judgement();
 }
 
 std::string convert(std::string_view body, const Judgement& j)
@@ -376,9 +387,7 @@ std::string decode_plain_console_output(std::optional<std::string_view> bytes)
         return {};
     if (is_valid_utf8(*bytes))
         return std::string(*bytes);
-    const unsigned cp = console_code_page();
-    return convert(*bytes, platform::decode_code_page("A", cp) ? Judgement{Encoding::CodePage, 0, cp}
-                                                               : Judgement{Encoding::Utf8Lossy});
+    return convert(*bytes, oem_judgement());
 }
 
 std::string console_output_tail(std::string_view bytes, std::size_t max_chars)

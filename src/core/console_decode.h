@@ -11,7 +11,8 @@ namespace voradoriva::core {
 // FF FE / FE FF -> UTF-16 by the mark; more zero bytes than a quarter of the
 // length -> UTF-16 without a mark (byte order from where the zeros sit);
 // strictly valid UTF-8; the OEM code page; UTF-8 with replacement when the OEM
-// code page has no converter. Never fails: bad input becomes U+FFFD.
+// code page is UTF-8 (65001) or has no converter. Never fails: bad input
+// becomes U+FFFD.
 std::string decode_console_output(std::optional<std::string_view> bytes);
 
 // UTF-8 with every invalid sequence left out.

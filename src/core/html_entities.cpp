@@ -135,7 +135,14 @@ std::string decode_html_references(std::string_view text, ReferenceContext conte
     std::size_t done = 0;
     while (amp != std::string_view::npos) {
         out.append(text.substr(done, amp - done));
-        std::size_t used = decode_one(text, amp, context, out);
+        // Directory listings write every "&" of a name this way: no table search for it.
+        std::size_t used = 0;
+        if (text.substr(amp, 5) == "&amp;") {
+            out.push_back('&');
+            used = 5;
+        } else {
+            used = decode_one(text, amp, context, out);
+        }
         if (used == 0) {
             out.push_back('&');
             used = 1;

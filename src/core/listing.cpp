@@ -52,13 +52,22 @@ public:
     }
 
 private:
-    // A plain loop: the pieces are short and a library call costs more than the compare.
+    // Eight bytes per step; inlined with the piece's length known, the loop
+    // unrolls into a few word compares, cheaper than a library call.
     bool fixed_at(std::size_t pos, std::string_view piece) const
     {
         if (pos > m_text.size() || m_text.size() - pos < piece.size())
             return false;
         const char* at = m_text.data() + pos;
-        for (std::size_t i = 0; i < piece.size(); ++i)
+        std::size_t i = 0;
+        for (; i + 8 <= piece.size(); i += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, at + i, 8);
+            std::memcpy(&b, piece.data() + i, 8);
+            if (a != b)
+                return false;
+        }
+        for (; i < piece.size(); ++i)
             if (at[i] != piece[i])
                 return false;
         return true;
@@ -187,39 +196,50 @@ std::optional<char32_t> utf8_at(std::string_view text, std::size_t i, std::size_
     return cp;
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Length of the longest valid UTF-8 prefix. Pages are mostly ASCII, which is
+// skipped eight bytes at a time.
+std::size_t valid_utf8_prefix(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::uint64_t word;
+        if (bytes.size() - i >= sizeof word) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
+        std::size_t len = 1;
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80 && !utf8_at(bytes, i, len))
+            return i;
+        i += len;
+    }
+    return i;
+}
+
 // Invalid sequences become U+FFFD, one per byte.
 std::string utf8_with_replacement(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = 1;
-        if (utf8_at(bytes, i, len)) {
-            out.append(bytes.substr(i, len));
-            i += len;
-        } else {
-            append_utf8(out, 0xFFFD);
-            ++i;
-        }
+    while (!bytes.empty()) {
+        const std::size_t valid = valid_utf8_prefix(bytes);
+        out.append(bytes.substr(0, valid));
+        if (valid == bytes.size())
+            break;
+        append_utf8(out, 0xFFFD);
+        bytes.remove_prefix(valid + 1);
     }
     return out;
 }
 
 bool is_utf8_with_non_ascii(std::string_view bytes)
 {
-    bool non_ascii = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 1;
-        if (!utf8_at(bytes, i, len))
-            return false;
-        non_ascii = true;
-        i += len;
-    }
-    return non_ascii;
+    const bool non_ascii = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    return non_ascii && valid_utf8_prefix(bytes) == bytes.size();
 }
 
 std::string latin1_to_utf8(std::string_view bytes)
@@ -329,8 +349,12 @@ bool space_at(std::string_view s, std::size_t i, std::size_t& length)
 }
 
 // Removes surrounding white space in the Unicode sense.
-std::string trim(std::string_view s)
+std::string_view trim(std::string_view s)
 {
+    // Most cells start and end with a printable ASCII character.
+    const auto solid = [](char c) { return c > ' ' && c < 0x7F; };
+    if (s.empty() || (solid(s.front()) && solid(s.back())))
+        return s;
     std::size_t begin = 0;
     std::size_t len = 1;
     while (begin < s.size() && space_at(s, begin, len))
@@ -345,7 +369,7 @@ std::string trim(std::string_view s)
             break;
         end = start;
     }
-    return std::string(s.substr(begin, end - begin));
+    return s.substr(begin, end - begin);
 }
 
 struct LowerRange {
@@ -372,31 +396,28 @@ void append_lower(std::string& out, char32_t cp)
     append_utf8(out, cp);
 }
 
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Appends the Unicode lower case of UTF-8 text (invalid bytes pass through).
 void append_lower_name(std::string& out, std::string_view utf8)
 {
-    // ASCII maps byte to byte; most names are ASCII all the way.
-    const std::size_t start = out.size();
-    out.resize(start + utf8.size());
     std::size_t i = 0;
-    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
-        const char c = utf8[i];
-        out[start + i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    }
-    out.resize(start + i);
     while (i < utf8.size()) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
-            ++i;
-            continue;
-        }
+        // ASCII maps byte to byte: each run of it goes at once, most names in one.
+        std::size_t end = i;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+            ++end;
+        const auto start = static_cast<std::ptrdiff_t>(out.size());
+        out.append(utf8.substr(i, end - i));
+        std::transform(out.begin() + start, out.end(), out.begin() + start, ascii_lower_char);
+        if (end == utf8.size())
+            break;
         std::size_t len = 1;
-        if (auto cp = utf8_at(utf8, i, len))
+        if (auto cp = utf8_at(utf8, end, len))
             append_lower(out, *cp);
         else
-            out.push_back(static_cast<char>(c));
-        i += len;
+            out.push_back(utf8[end]);
+        i = end + len;
     }
 }
 
@@ -405,20 +426,19 @@ void append_lower_name(std::string& out, std::string_view utf8)
 std::string field_text(std::string_view raw, std::optional<ReferenceContext> references)
 {
     if (!references || raw.find('&') == npos)
-        return trim(raw);
+        return std::string(trim(raw));
     std::string decoded = decode_html_references(raw, *references);
-    std::string trimmed = trim(decoded);
-    return trimmed.size() == decoded.size() ? decoded : trimmed;
+    const std::string_view trimmed = trim(decoded);
+    return trimmed.size() == decoded.size() ? decoded : std::string(trimmed);
 }
 
-// Sort position of an entry: folders first, then the lower-cased name, whose
-// first eight bytes are compared as one number.
+// Sort position of an entry within its group (folders or files): the
+// lower-cased name, whose first eight bytes are compared as one number.
 struct SortKey {
     std::uint64_t prefix;
     std::size_t offset;   // of the lower-cased name in the key buffer
     std::size_t length;
     std::size_t index;
-    bool is_dir;
 };
 
 std::uint64_t prefix_of(std::string_view key)
@@ -427,6 +447,20 @@ std::uint64_t prefix_of(std::string_view key)
     for (std::size_t i = 0; i < 8; ++i)
         v = (v << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     return v;
+}
+
+// Sorts one group by lower-cased name, equal names in page order. Apache
+// writes a folder sorted by name already, often in this order too: checking
+// that costs one comparison a row, sorting many.
+void sort_group(std::vector<SortKey>& keys, std::string_view key_buffer)
+{
+    const auto before = [key_buffer](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return key_buffer.substr(a.offset, a.length) < key_buffer.substr(b.offset, b.length);
+    };
+    if (!std::is_sorted(keys.begin(), keys.end(), before))
+        std::stable_sort(keys.begin(), keys.end(), before);
 }
 
 }  // namespace
@@ -452,8 +486,10 @@ std::vector<ListingEntry> parse_listing(std::string_view html_text)
     const std::size_t estimate = html_text.size() / 100 + 16;
     std::vector<ListingEntry> entries;
     entries.reserve(estimate);
-    std::vector<SortKey> keys;
-    keys.reserve(estimate);
+    // Folders come first: each group is sorted on its own.
+    std::vector<SortKey> folder_keys;
+    std::vector<SortKey> file_keys;
+    file_keys.reserve(estimate);
     std::string key_buffer;
     key_buffer.reserve(html_text.size() / 8 + 64);
 
@@ -472,23 +508,18 @@ std::vector<ListingEntry> parse_listing(std::string_view html_text)
             key_buffer.resize(offset);
             return;
         }
-        keys.push_back({prefix_of(key), offset, key.size(), entries.size(), is_dir});
+        (is_dir ? folder_keys : file_keys).push_back({prefix_of(key), offset, key.size(), entries.size()});
         entries.push_back({std::move(name), field_text(row.href, ReferenceContext::Attribute), is_dir,
                            field_text(row.date, std::nullopt), field_text(row.size, std::nullopt)});
     });
 
-    std::stable_sort(keys.begin(), keys.end(), [&key_buffer](const SortKey& a, const SortKey& b) {
-        if (a.is_dir != b.is_dir)
-            return a.is_dir;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return std::string_view(key_buffer).substr(a.offset, a.length) <
-               std::string_view(key_buffer).substr(b.offset, b.length);
-    });
+    sort_group(folder_keys, key_buffer);
+    sort_group(file_keys, key_buffer);
     std::vector<ListingEntry> sorted;
     sorted.reserve(entries.size());
-    for (const SortKey& k : keys)
-        sorted.push_back(std::move(entries[k.index]));
+    for (const auto* group : {&folder_keys, &file_keys})
+        for (const SortKey& k : *group)
+            sorted.push_back(std::move(entries[k.index]));
     return sorted;
 }
 

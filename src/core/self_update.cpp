@@ -47,6 +47,17 @@ std::optional<std::string> decode_text(std::string_view body)
     return std::string(trim_text(body));
 }
 
+// One word of ASCII letters, digits and . - + _. A captive portal's login page
+// or an error document answered with 200 is no version and must never reach
+// the footer as an update.
+bool looks_like_version(std::string_view text)
+{
+    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '+' || c == '_';
+    });
+}
+
 // Why a signed channel refuses the download, or nothing when it passes.
 std::optional<std::string> signature_refusal(const UpdateEnvironment& env, const UpdateUrls& urls,
                                              const std::string& version, const std::string& hash,
@@ -155,6 +166,10 @@ std::optional<std::string> check_for_updates(const UpdateEnvironment& env)
     auto published = decode_text(resp.body);
     if (!published) {
         log_warning("Update check failed: the published version is not UTF-8 text");
+        return std::nullopt;
+    }
+    if (!looks_like_version(*published)) {
+        log_warning("Update check failed: the version file holds no version");
         return std::nullopt;
     }
     if (*published == env.running_version)

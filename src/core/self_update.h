@@ -43,8 +43,6 @@ UpdateEnvironment current_update_environment();
 // its data files) rather than a development build.
 void set_packaged_program(bool packaged);
 
-// The published version when it differs in any way from the running one
-// (versions are not ordered), else nothing. Failures are logged as warnings.
 // A checksum file: the first word is the SHA-256 (any letter case, given back
 // in lower case); a line beginning with the signature prefix carries the
 // signature. Nothing when the file holds no word at all.
@@ -54,6 +52,10 @@ struct Checksum {
 };
 std::optional<Checksum> parse_checksum(const std::string& text);
 
+// The published version when it differs in any way from the running one
+// (versions are not ordered), else nothing. Failures are logged as warnings;
+// a version file that holds more than one word of letters, digits and
+// . - + _ (a captive portal's page) is one of them.
 std::optional<std::string> check_for_updates();
 std::optional<std::string> check_for_updates(const UpdateEnvironment& env);
 

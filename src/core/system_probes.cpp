@@ -217,7 +217,10 @@ CheckStatus check_windows_activation()
         return {"error", "Check Failed"};
     if (run.timed_out)
         return {"warning", "Timeout"};
-    for (auto line : split_lines(decode_utf8_dropping_invalid(run.out)))
+    // Held here: the lines are views into it, and a temporary in the loop's
+    // range would be gone before the first line is read.
+    const std::string text = decode_utf8_dropping_invalid(run.out);
+    for (auto line : split_lines(text))
         if (digit_line(line) == 1)
             return {"ok", "Activated"};
     return {"error", "Not Activated"};

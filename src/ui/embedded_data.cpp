@@ -4,9 +4,9 @@
 #include "core/version.h"
 #include "platform/environment.h"
 #include "platform/file_security.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,10 +39,13 @@ bool safe_relative_path(const QString& path)
     return true;
 }
 
+// Through the platform's provider, which uses the processor's SHA
+// instructions: this runs at every start.
 QByteArray file_sha256(QFile& file)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    const QByteArray bytes = file.readAll();
+    const std::string hex = platform::sha256_hex(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return hex.empty() ? QByteArray() : QByteArray::fromHex(QByteArray::fromStdString(hex));
 }
 
 // Copies the manifest's files into an empty folder and checks each copy, so a

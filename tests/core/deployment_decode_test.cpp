@@ -33,12 +33,29 @@ TEST(ConsoleDecode, RulesInOrder)
         {"double-byte page with a bad byte", "x\x82\xA0\xFFy", "932", "x\xE3\x81\x82\xEF\xBF\xBDy"},
         {"no converter: UTF-8 with replacement", "Ung\x81ltiger \xE2\x82", "99999",
          "Ung\xEF\xBF\xBDltiger \xEF\xBF\xBD"},
+        // The UTF-8 OEM page replaces what is not strict UTF-8, including code
+        // points above U+10FFFF that some converters let through.
+        {"UTF-8 page with bad sequences", "a\xF4\x90\x80\x80" "b\xF6\xB2\xB2\xB2" "c\xC3(\xFD", "65001",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "c\xEF\xBF\xBD(\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         OemPage oem(c.oem);
         EXPECT_EQ(core::decode_console_output(c.bytes), c.text) << c.what;
     }
     EXPECT_EQ(core::decode_console_output(std::nullopt), "");
+}
+
+// Found by fuzzing: output of the UTF-8 OEM page that was not UTF-8.
+TEST(ConsoleDecode, Utf8OemPageGivesStrictUtf8)
+{
+    OemPage oem("65001");
+    const std::string bytes = "M\xB2\xB2\xFD\xFF'\0\xF6\xB2\xB2\xB2\xB2\xB2\xB2\xBBMMJM\xFF\n"s;
+    for (const std::string& text : {core::decode_console_output(bytes), core::decode_plain_console_output(bytes),
+                                    core::console_output_tail(bytes, 8)}) {
+        EXPECT_TRUE(core::is_valid_utf8(text)) << text;
+        EXPECT_NE(text.find("MMJM"), std::string::npos) << text;
+    }
 }
 
 TEST(ConsoleDecode, LargeOemBufferWithOneBadByteKeepsTheRest)

@@ -100,6 +100,11 @@ TEST(ParseListing, FoldersFirstThenCaseInsensitiveStable)
     EXPECT_EQ(names_of(core::parse_listing(page)),
               (std::vector<std::string>{"a", "b", "A.txt", "C.exe", "readme.txt", "README.txt", "z.txt", "ä.txt",
                                         "Über.txt"}));
+    // Files already in order (as Apache writes them) between folders that are not.
+    page = file_row("README.txt", "README.txt") + dir_row("b/", "b/") + file_row("readme.txt", "readme.txt") +
+           file_row("x.txt", "x.txt") + dir_row("a/", "a/");
+    EXPECT_EQ(names_of(core::parse_listing(page)),
+              (std::vector<std::string>{"a", "b", "README.txt", "readme.txt", "x.txt"}));
 }
 
 TEST(ParseListing, RealApachePages)
@@ -190,6 +195,11 @@ TEST(DecodeListingBody, CharsetRules)
              {"", "plain", "plain"},
              {"text/html;charset=windows-1252", "\x80", "\xE2\x82\xAC"},
              {"text/html;charset=no-such-charset", utf8_name, utf8_name},
+             // ASCII is checked eight bytes at a time: faults and sequences past and across those steps.
+             {"text/html;charset=UTF-8", "12345678\xFF" "9abcdefg\xC3", "12345678\xEF\xBF\xBD" "9abcdefg\xEF\xBF\xBD"},
+             {"text/html;charset=UTF-8", "1234567\xC3\x9C" "12345678", "1234567\xC3\x9C" "12345678"},
+             {"text/html", "1234567\xC3\x9C" "12345678", "1234567\xC3\x9C" "12345678"},
+             {"text/html", "123456789abcdef\xC3\x28", "123456789abcdef\xC3\x83("},
          })
         EXPECT_EQ(core::decode_listing_body(c.body, c.content_type), c.expected) << c.content_type << " " << c.body;
 }
@@ -201,4 +211,9 @@ TEST(LowerName, UnicodeLowerCase)
     EXPECT_EQ(core::lower_name("\xC4\xB0"), "i\xCC\x87");                                   // İ
     EXPECT_EQ(core::lower_name("\xE2\x84\xAA"), "k");                                       // Kelvin sign
     EXPECT_EQ(core::lower_name("a\xFF" "B"), "a\xFF" "b");
+    // ASCII-only names take a faster way that must give the same result: the
+    // letters' neighbours stay, long names are mapped to the end.
+    EXPECT_EQ(core::lower_name("@AZ[`az{"), "@az[`az{");
+    EXPECT_EQ(core::lower_name("SETUP_Tool-2024 FINAL (X64).EXE"), "setup_tool-2024 final (x64).exe");
+    EXPECT_EQ(core::lower_name("SETUP_Tool-2024 FINAL \xC3\x9C" "BER.EXE"), "setup_tool-2024 final \xC3\xBC" "ber.exe");
 }

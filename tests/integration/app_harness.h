@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "core/resources.h"
 #include "core/settings.h"
+#include "kit_qt.h"
 #include "net/curl_http.h"
 #include "platform/single_instance.h"
 #include "support_env.h"
@@ -135,6 +136,15 @@ inline int start_application(int argc, char** argv, std::function<void(ui::shell
 }
 
 // --- the parent ------------------------------------------------------------------------------
+
+// Starts `instance` (a test::kit::Instance) from a test slot; skips the test where
+// the kit cannot run on this machine. A macro: QSKIP and QVERIFY return from the slot.
+#define VR_HARNESS_START_KIT(instance)                                                             \
+    do {                                                                                           \
+        if (auto vr_why = ::voradoriva::test::kit::unavailable())                                  \
+            QSKIP(("server kit unavailable: " + *vr_why).c_str());                                 \
+        QVERIFY2((instance).start(), (instance).error().c_str());                                  \
+    } while (false)
 
 // The environment of a child run in `dir`: its own data folder (programdata/),
 // runtime folder (the single-instance lock) and `bin` first on PATH.

@@ -58,6 +58,13 @@ MainWindow::~MainWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // Pages hold this window and may use it as they go (the Deployment page
+    // clears the resume flag in the state). QWidget would delete them only
+    // after this window and its state are gone, so they go here while both are
+    // whole. One at a time: a page deletes its own dialog, another child of
+    // the window, on its way out.
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 // Building on first use is not a visible change of the window.

@@ -8,8 +8,10 @@
 #include "core/hudu_api_tool.h"
 #include "core/listing.h"
 #include "core/report_upload.h"
+#include "core/self_update.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
+#include "core/system_probes.h"
 #include "net/curl_http.h"
 #include "support_env.h"
 #include "support_fakes.h"
@@ -52,26 +54,32 @@ struct Row {
     const char* download;
     const char* hudu;
     const char* upload;
+    const char* update_check;
+    const char* self_update;
+    const char* public_ip;
 };
 
 // "refused" talks to a closed port, "untrusted" to the kit without its CA;
 // the other faults are played by the kit's fault switch.
+// The update columns: the check as the footer starts it, and the download of
+// the published build with its checksum; the public IP as the hardware probe
+// fetches it ("address": the kit's echo of the caller).
 const Row kMatrix[] = {
-    // fault        auth          listing      download                 hudu       upload
-    {"",           "keys",       "3 entries", "the file",              "found",   "accepted"},
-    {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed"},
-    {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed"},
-    {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed"},
-    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted"},
-    {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
-    {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused"},
-    {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
-    {"404",        "no answer",  "failed",    "failed, no file",       "warning", "refused"},
-    {"json-type",  "no answer",  "0 entries", "other bytes",           "warning", "accepted"},
-    {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted"},
-    {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted"},
-    {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused"},
-    {"other-host", "no answer",  "failed",    "failed, no file",       "warning", "refused"},
+    // fault        auth          listing      download                 hudu       upload      update check      self-update      public IP
+    {"",           "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"404",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"json-type",  "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
+    {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted", "none, warning",  "no checksum",   "Unavailable"},
+    {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
+    {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
+    {"other-host", "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
 };
 
 class FaultMatrix : public ::testing::Test {
@@ -139,6 +147,35 @@ std::string upload_outcome(const std::string& fault, test::LogCapture& log)
     return log.count("Upload to Velmor storage failed for " + name) ? "failed" : "refused";
 }
 
+// The kit publishes 1.0.0; the running build is older.
+std::string update_check_outcome(const core::UpdateEnvironment& env, test::LogCapture& log)
+{
+    if (auto offered = core::check_for_updates(env))
+        return *offered == "1.0.0" ? "offered" : "offered: " + *offered;
+    return log.count("WARNING Update check failed: ") ? "none, warning" : "none";
+}
+
+std::string self_update_outcome(const core::UpdateEnvironment& env)
+{
+    auto [ok, message] = core::start_self_update("1.0.0", env);
+    const bool written = fs::exists(env.update_dir);
+    if (ok)
+        return written ? "installed" : "installed, nothing written";
+    if (written)
+        return "failed, but written: " + message;
+    if (message.rfind("Could not fetch update checksum: ", 0) == 0)
+        return "no checksum";
+    if (message.rfind("Download failed: ", 0) == 0)
+        return "no download";
+    return message == "Downloaded update failed the integrity check and was discarded." ? "discarded" : message;
+}
+
+std::string public_ip_outcome()
+{
+    const std::string ip = core::fetch_public_ip();
+    return ip == "127.0.0.1" ? "address" : ip;
+}
+
 }  // namespace
 
 TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
@@ -156,6 +193,8 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         const std::string fault = row.fault;
         SCOPED_TRACE("fault: " + (fault.empty() ? std::string("none") : fault));
         test::MachineSandbox machine;
+        // The replace script's interpreter, for the rows whose update gets that far.
+        test::install_standin(machine.tools.path(), "cmd.exe", {"exit", "0"});
         test::ScopedLogCapture log;
         std::string base = kit.base_url();
         if (fault == "refused")
@@ -166,7 +205,14 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         core::Settings settings;
         settings.base_url = base;
         settings.hudu_url = base + "hudu";
+        settings.public_ip_url = base + "ip/";
         core::set_settings(settings);
+        core::UpdateEnvironment update;
+        update.running_version = "0.9.0";
+        update.base_url = base;
+        update.executable_path = (machine.dir / "VoradoRiva.exe").string();
+        update.packaged = true;
+        update.update_dir = (machine.dir / "VoradoRivaUpdate").string();
         core::set_service_keys({{"POWER_AUTOMATE_UPLOAD_URL", base + upload_url.substr(kit.base_url().size())}});
         std::error_code ec;
         fs::remove(landing, ec);
@@ -177,11 +223,17 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         auto download = std::async(std::launch::async, download_outcome, base, machine.dir / "Toolbox.zip", original);
         auto hudu = std::async(std::launch::async, hudu_outcome, hudu_key, settings.hudu_url, std::ref(*log.sink));
         auto stored = std::async(std::launch::async, upload_outcome, fault, std::ref(*log.sink));
+        auto check = std::async(std::launch::async, update_check_outcome, update, std::ref(*log.sink));
+        auto replace = std::async(std::launch::async, self_update_outcome, update);
+        auto ip = std::async(std::launch::async, public_ip_outcome);
         EXPECT_EQ(auth.get(), row.auth);
         EXPECT_EQ(listing.get(), row.listing);
         EXPECT_EQ(download.get(), row.download);
         EXPECT_EQ(hudu.get(), row.hudu);
         EXPECT_EQ(stored.get(), row.upload);
+        EXPECT_EQ(check.get(), row.update_check);
+        EXPECT_EQ(replace.get(), row.self_update);
+        EXPECT_EQ(ip.get(), row.public_ip);
 
         // A key sent by the program stays with the host it was meant for.
         if (fs::exists(landing)) {

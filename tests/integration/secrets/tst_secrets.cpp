@@ -1,17 +1,22 @@
 // Where the secrets go, after a full run of the program against a private
 // instance of the server kit: the lab Wi-Fi join from the offline screen, then
 // the gate, the customer look-up, the update check, a deployment with its
-// end-of-run upload and an error alert. No key value, upload address or Wi-Fi
-// pass phrase may be left in any file of the data folder (logs included) or
-// of the temporary folder; the deployment's task children get the three keys
-// in their environment, every other child (the WMI queries behind the
-// computer type and the serial/model header, netsh) gets none of them.
+// end-of-run upload, an error alert, an offline domain join and a link opened
+// in a private window. No key value, upload address, Wi-Fi pass phrase or
+// domain join blob content may be left in any file of the data folder (logs
+// included) or of the temporary folder; the deployment's task children get
+// the three keys in their environment, every other child (the WMI queries
+// behind the computer type and the serial/model header, netsh, djoin, the
+// browser) gets none of them.
 #include "../app_harness.h"
-#include "../kit_qt.h"
 #include "support_env.h"
+#include "ui/link_ui.h"
+#include "ui/material/widgets.h"
+#include "ui/pages/domain_join_page.h"
 #include "ui/shell/start_screens.h"
 
 #include <QDirIterator>
+#include <QTabWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -25,15 +30,18 @@ using ui::shell::MainWindow;
 
 namespace {
 
-const QString kKitDir = QStringLiteral(VR_KIT_DIR);
 const QString kModeVariable = QStringLiteral("VR_SECRETS_CHILD");
 constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 const std::string kPassphrase = "Lab-Pass-7f3c9e1d-Phrase";
+// What a provisioning blob file holds: the computer account's machine password among it.
+const std::string kBlobContent = "ARAIAMzMzMz4BgAAAAAAAAAAAgABAAAA-Blob-5d1e7a93-Secret";
+constexpr int kDomainJoinPage = 4;   // the rail's fifth destination
 
 // --- the child: the technician ------------------------------------------------------------------
 
 // "offline": the Wi-Fi button of the offline screen. "full": wait for the
-// main layout, run a small deployment, raise an error.
+// main layout, run a small deployment, raise an error, apply a domain join
+// blob, open a link.
 void act(MainWindow& window, const QString& mode)
 {
     if (mode == QLatin1String("offline")) {
@@ -50,6 +58,23 @@ void act(MainWindow& window, const QString& mode)
     wait_until([&] { return open_dialog(window) != nullptr; }, "the end of the run", 5 * kWait);
     answer(*open_dialog(window), "No, I'll do it later");
     core::log_error("Secrets sweep: a deliberate error for the alert");
+
+    // The blob the technician picks; only its path may travel.
+    const QString blob = qEnvironmentVariable("VR_SECRETS_BLOB");
+    ui::pages::DomainJoinPage::setFileDialogHooksForTests({}, [blob](const QString&, const QString&) { return blob; });
+    open_page(window, kDomainJoinPage);
+    QWidget* join = window.mainLayout()->currentPage();
+    auto* tabs = join ? join->findChild<QTabWidget*>(QStringLiteral("tabs")) : nullptr;
+    if (!tabs)
+        fail("the rail did not open the Domain Join page");
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(join->findChild<ui::material::SpinnerButton*>(QStringLiteral("apply")), Qt::LeftButton);
+    auto reboot = [&] { return window.findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("domainJoinRebootDialog")); };
+    wait_until([&] { return reboot() != nullptr; }, "the reboot question");
+    answer(*reboot(), "No, I'll do it later");
+
+    // A private window: the browser is a child of its own.
+    ui::open_link(window, QStringLiteral("https://portal.example/login"));
     report({{"event", "done"}});
 }
 
@@ -80,35 +105,23 @@ class TstSecrets : public QObject {
     Q_OBJECT
 
 private:
-    QString m_run_dir;
-    QMap<QString, QString> m_kit;
+    test::Kit m_kit;
 
 private slots:
-    void initTestCase()
-    {
-        if (auto why = test::kit_unavailable(kKitDir))
-            QSKIP(qPrintable(QStringLiteral("server kit unavailable: ") + *why));
-        QString error;
-        m_run_dir = test::start_kit(kKitDir, error);
-        QVERIFY2(!m_run_dir.isEmpty(), qPrintable(error));
-        m_kit = test::read_kit_env(m_run_dir);
-        QVERIFY2(!m_kit.value("KIT_SETTINGS").isEmpty(), qPrintable(m_run_dir));
-    }
-
-    void cleanupTestCase() { test::stop_kit(kKitDir, m_run_dir); }
+    void initTestCase() { VR_HARNESS_START_KIT(m_kit); }
 
     void no_secret_in_files_and_keys_only_for_deployment_children()
     {
         // The secrets this run knows: the key set as the kit configured it, the pass phrase.
-        const std::string auth_ini = test::read_text((m_run_dir + "/conf/auth.ini").toStdString());
+        const std::string auth_ini = test::read_text((m_kit.runDir() + "/conf/auth.ini").toStdString());
         const auto atera = QRegularExpression(QStringLiteral("ATERA_API_KEY = \"([^\"]+)\""))
                                .match(QString::fromStdString(auth_ini))
                                .captured(1)
                                .toStdString();
         const std::map<std::string, std::string> keys = {
-            {"HUDU_API_KEY", m_kit.value("KIT_HUDU_API_KEY").toStdString()},
+            {"HUDU_API_KEY", m_kit.var("KIT_HUDU_API_KEY").toStdString()},
             {"ATERA_API_KEY", atera},
-            {"POWER_AUTOMATE_UPLOAD_URL", m_kit.value("KIT_UPLOAD_URL").toStdString()}};
+            {"POWER_AUTOMATE_UPLOAD_URL", m_kit.var("KIT_UPLOAD_URL").toStdString()}};
         for (const auto& [name, value] : keys)
             QVERIFY2(value.size() >= 8, name.c_str());
         std::map<std::string, std::string> secrets = keys;
@@ -122,7 +135,7 @@ private slots:
         std::string names;
         for (const char* name : kKeyNames)
             names += std::string(names.empty() ? "" : ",") + name;
-        for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
+        for (const char* tool : {"cmd.exe", "powershell.exe", "winget", "djoin", "chrome.exe"})
             test::install_standin(bin, tool,
                                   {"record-call", calls.string(), tool, names, "print", "SN-4711", "print", "Model X",
                                    "exit", "0"});
@@ -135,17 +148,28 @@ private slots:
         // Top-level keys come before the kit file's tables.
         const std::string passphrase_line = "lab_wifi_passphrase = \"" + kPassphrase + "\"\n";
         test::write_text(offline_settings, passphrase_line + "base_url = \"https://127.0.0.1:9/\"\n");
-        test::write_text(kit_settings, passphrase_line + test::read_text(m_kit.value("KIT_SETTINGS").toStdString()));
+        test::write_text(kit_settings, passphrase_line + test::read_text(m_kit.var("KIT_SETTINGS").toStdString()));
         const auto data_dir = dir / "programdata" / "VoradoRiva";
         std::filesystem::create_directories(data_dir);
-        // A stored customer number: the look-up runs at start.
-        test::write_text(data_dir / "velmor_config.json", R"({"customer_id": "00042"})");
+        // A stored customer number: the look-up runs at start. Links open in a private window.
+        test::write_text(data_dir / "velmor_config.json", R"({"customer_id": "00042", "open_links_incognito": true})");
+        // The browser as the registry names it; a blob where the technician keeps it.
+        const auto registry = dir / "registry.json";
+        test::write_text(registry, nlohmann::json({{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\chrome.exe",
+                                                    {{"", {{"type", "REG_SZ"}, {"data", (bin / "chrome.exe").string()}}}}}})
+                                       .dump());
+        const auto blob = dir / "blobs" / "PC-SECRETS.txt";
+        std::filesystem::create_directories(blob.parent_path());
+        test::write_text(blob, kBlobContent);
+        secrets["domain join blob"] = kBlobContent;
 
         QProcessEnvironment env = app_environment(dir, bin, "PC-SECRETS");
         for (const char* name : kKeyNames)
             env.remove(name);
         env.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
         env.insert("VORADORIVA_SHELL_LOG", QString::fromStdString((dir / "shell.log").string()));
+        env.insert("VORADORIVA_REGISTRY_FILE", QString::fromStdString(registry.string()));
+        env.insert("VR_SECRETS_BLOB", QString::fromStdString(blob.string()));
         auto count_calls = [&](const char* needle) {
             const auto recorded = recorded_calls(calls);
             return std::count_if(recorded.begin(), recorded.end(), [&](const nlohmann::json& call) {
@@ -164,7 +188,7 @@ private slots:
         }
 
         // With the kit: gate, look-up, update check, deployment, upload, error alert.
-        const QString storage = m_kit.value("KIT_STORAGE_DIR");
+        const QString storage = m_kit.var("KIT_STORAGE_DIR");
         auto stored = [&](const char* category) {
             return !files_under((storage + "/" + category).toStdString()).isEmpty();
         };
@@ -173,10 +197,11 @@ private slots:
             AppProcess app(env, kModeVariable, QStringLiteral("full"), QStringLiteral(VR_DATA_DIR));
             const auto done = app.next("done", 5 * kWait);
             QVERIFY2(done["event"] == "done", done.dump().c_str());
+            QVERIFY2(QTest::qWaitFor([&] { return count_calls("--incognito") > 0; }, kWait), "the browser never started");
             QVERIFY2(QTest::qWaitFor([&] { return stored("DeploymentLogs") && stored("AppErrors"); }, kWait),
                      qPrintable(files_under(storage.toStdString()).join('\n')));
             // The look-up and the update check reached the kit.
-            const std::string access_log = m_kit.value("KIT_RUN_DIR").toStdString() + "/logs/access.log";
+            const std::string access_log = m_kit.var("KIT_RUN_DIR").toStdString() + "/logs/access.log";
             QVERIFY2(QTest::qWaitFor(
                          [&] {
                              const std::string log = test::read_text(access_log);
@@ -229,6 +254,7 @@ private slots:
         }
         QVERIFY(tasks > 3);
         QVERIFY2(count_calls("Get-WmiObject") > 0 && count_calls("netsh") > 0, "no query or netsh child seen");
+        QVERIFY2(count_calls("/requestodj") == 1 && count_calls("--incognito") == 1, "no djoin or browser child seen");
         QVERIFY(others > 3);
     }
 };
