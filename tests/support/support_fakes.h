@@ -20,6 +20,36 @@
 
 namespace voradoriva::test {
 
+// Where a fake makes its callers wait while the test holds it: a slow server
+// or a slow probe.
+class Gate {
+public:
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_cv.notify_all();
+    }
+    // Returns at once unless held, else once released.
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_held; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_held = false;
+};
+
 // Its own data folder, no registry values, the PC name "PC-7", and a folder
 // for stand-in tools first on PATH.
 struct MachineSandbox {

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,19 +59,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_hardware = std::move(hw);
     }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_held = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
-        m_cv.notify_all();
-    }
+    void hold() { m_gate.hold(); }
+    void release() { m_gate.release(); }
     int calls(const std::string& probe) const
     {
         std::lock_guard lock(m_mutex);
@@ -91,9 +79,12 @@ public:
 private:
     CheckStatus answer(const std::string& probe)
     {
-        std::unique_lock lock(m_mutex);
-        ++m_calls[probe];
-        m_cv.wait(lock, [this] { return !m_held; });
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_calls[probe];
+        }
+        m_gate.pass();
+        std::lock_guard lock(m_mutex);
         return m_status[probe];
     }
     void install()
@@ -130,8 +121,7 @@ private:
     }
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_held = false;
+    test::Gate m_gate;
     std::map<std::string, CheckStatus> m_status;
     std::optional<core::HardwareInfo> m_hardware;
     std::map<std::string, int> m_calls;

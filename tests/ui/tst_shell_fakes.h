@@ -10,7 +10,6 @@
 #include "support_fakes.h"
 #include "ui/shell/main_window.h"
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,19 +51,8 @@ public:
     }
 
     // While held, requests wait (a slow server).
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_held = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
-        m_cv.notify_all();
-    }
+    void hold() { m_gate.hold(); }
+    void release() { m_gate.release(); }
 
     int count() const
     {
@@ -79,11 +67,16 @@ public:
 
     core::HttpResponse perform(const core::HttpRequest& request) override
     {
-        std::unique_lock lock(m_mutex);
-        m_requests.push_back(request);
-        m_cv.wait(lock, [this] { return !m_held; });
-        Answer answer = m_answer;
-        lock.unlock();
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+        }
+        m_gate.pass();
+        Answer answer;
+        {
+            std::lock_guard lock(m_mutex);
+            answer = m_answer;
+        }
         return answer ? answer(request) : response(404, {});
     }
 
@@ -98,10 +91,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    test::Gate m_gate;
     std::vector<core::HttpRequest> m_requests;
     Answer m_answer;
-    bool m_held = false;
 };
 
 // One test's surroundings: a private PROGRAMDATA, settings that point at the
