@@ -31,7 +31,8 @@ void refresh(benchmark::State& state, const std::string& out, const std::string&
 
 void BM_RefreshAscii(benchmark::State& state)
 {
-    static const std::string out = fill("Downloading https://example.invalid/pkg.msi  42%\r\n", core::MAX_BUFFERED_BYTES);
+    static const std::string out = fill("Downloading https://example.invalid/pkg.msi  42%\r\n",
+                                        core::MAX_BUFFERED_BYTES);
     static const std::string err = fill("warning: something to say about it\r\n", core::MAX_BUFFERED_BYTES);
     refresh(state, out, err);
 }
@@ -39,8 +40,10 @@ void BM_RefreshAscii(benchmark::State& state)
 void BM_RefreshUtf8Progress(benchmark::State& state)
 {
     // winget's block characters and umlauts: valid UTF-8, decoded as such.
-    static const std::string out = fill("  \xE2\x96\x88\xE2\x96\x88\xE2\x96\x92\xE2\x96\x92 1.2 MB / 3 MB Gr\xC3\xBC\xC3\x9F" "e\r",
-                                        core::MAX_BUFFERED_BYTES);
+    static const std::string out = fill(
+        "  \xE2\x96\x88\xE2\x96\x88\xE2\x96\x92\xE2\x96\x92 1.2 MB / 3 MB Gr\xC3\xBC\xC3\x9F"
+        "e\r",
+        core::MAX_BUFFERED_BYTES);
     static const std::string err = fill("Fehler: \xC3\xA4\xC3\xB6\xC3\xBC\r\n", core::MAX_BUFFERED_BYTES);
     refresh(state, out, err);
 }

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
     auto statement = update_statement("stable", "1.0.0", checksum->hash);
     if (verify_ed25519(key, statement, checksum->signature) == SignatureCheck::valid)
-        __builtin_trap();   // a random signature must never pass
+        __builtin_trap();  // a random signature must never pass
     return 0;
 }

@@ -18,6 +18,8 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 locales
   # company server kit
   apache2 libapache2-mod-php php-cli openssl curl ca-certificates
+  # fuzz targets (libFuzzer), the layout check and clang-tidy
+  clang libclang-rt-14-dev clang-format clang-tidy
   # demo and measurements
   xvfb x11-apps imagemagick hyperfine time python3
 )

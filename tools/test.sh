@@ -17,6 +17,8 @@ cmake --build --preset dev -j"$jobs"
 status=0
 echo "== Include layering"
 "$root/tools/check-layering.sh" || status=1
+echo "== Layout (.clang-format)"
+"$root/tools/format-check.sh" || status=1
 
 echo "== Linux tests"
 ctest --preset dev || status=1

@@ -64,7 +64,7 @@ bool spin_until(Done done, int timeout_ms)
 {
     QElapsedTimer t;
     t.start();
-    QTimer tick;   // wakes the loop to look at the clock
+    QTimer tick;  // wakes the loop to look at the clock
     tick.start(5);
     while (!done()) {
         if (t.elapsed() > timeout_ms)

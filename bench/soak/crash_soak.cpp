@@ -132,7 +132,7 @@ std::optional<std::string> torn(const std::filesystem::path& file)
 
 struct Figures {
     int runs = 0, kills = 0, offered = 0, expected = 0, mismatches = 0, torn = 0, errors = 0;
-    std::set<std::string> strays; // temporaries of interrupted replacements
+    std::set<std::string> strays;  // temporaries of interrupted replacements
 };
 
 void check_files(const std::filesystem::path& data_dir, Figures& figures)
@@ -158,8 +158,8 @@ int soak(int kills, unsigned seed)
     const auto bin = dir / "bin";
     auto slow = [](int ms) {
         // cmd.exe also answers the serial and model query of the session header.
-        return std::vector<std::string>{"print", "SN-SOAK", "print", "Model S", "sleep", std::to_string(ms), "exit",
-                                        "0"};
+        return std::vector<std::string>{"print", "SN-SOAK",          "print", "Model S",
+                                        "sleep", std::to_string(ms), "exit",  "0"};
     };
     test::install_standin(bin, "winget", slow(kWingetMs));
     test::install_standin(bin, "cmd.exe", slow(kCmdMs));
@@ -186,8 +186,8 @@ int soak(int kills, unsigned seed)
         const bool offered = page.contains("title");
         figures.offered += offered;
         figures.expected += expect.offer;
-        if (offered != expect.offer || (offered && (page["title"] != "Unfinished Deployment Found" ||
-                                                    page["text"] != expect.text))) {
+        if (offered != expect.offer ||
+            (offered && (page["title"] != "Unfinished Deployment Found" || page["text"] != expect.text))) {
             ++figures.mismatches;
             std::fprintf(stderr, "start %d: expected %s, got %s\n", round + 1,
                          expect.offer ? expect.text.c_str() : "no question", page.dump().c_str());
@@ -209,7 +209,9 @@ int soak(int kills, unsigned seed)
         figures.kills += was_running;
         const auto state = core::load_state();
         std::printf("kill %d at %d ms of about %d: state %s\n", round + 1, kill_ms, run_ms,
-                    !state ? "absent" : state->finished ? "finished" : "unfinished");
+                    !state            ? "absent"
+                    : state->finished ? "finished"
+                                      : "unfinished");
         std::fflush(stdout);
         check_files(data_dir, figures);
     }
@@ -220,13 +222,13 @@ int soak(int kills, unsigned seed)
     return figures.mismatches == 0 && figures.torn == 0 && figures.errors == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet(kModeVariable))
         return start_application(argc, argv, act);
-    QCoreApplication app(argc, argv); // the parent only starts and reads processes
+    QCoreApplication app(argc, argv);  // the parent only starts and reads processes
     const int kills = argc > 1 ? std::atoi(argv[1]) : 20;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : std::random_device{}();
     if (qEnvironmentVariable("VORADORIVA_SETTINGS").isEmpty()) {

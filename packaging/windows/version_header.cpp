@@ -31,13 +31,12 @@ int main(int argc, char** argv)
         }
     }
     const auto numbers = core::version_numbers(version);
-    const std::string header =
-        std::string("// Generated from project.toml by vr_version_header.\n") +
-        "#define VR_VERSION_MAJOR " + std::to_string(numbers[0]) + "\n" +
-        "#define VR_VERSION_MINOR " + std::to_string(numbers[1]) + "\n" +
-        "#define VR_VERSION_PATCH " + std::to_string(numbers[2]) + "\n" +
-        "#define VR_VERSION_TEXT \"" + version + "\"\n" +
-        "#define VR_FILE_FLAGS " + (core::is_prerelease_version(version) ? "VS_FF_PRERELEASE" : "0") + "\n";
+    const std::string header = std::string("// Generated from project.toml by vr_version_header.\n") +
+                               "#define VR_VERSION_MAJOR " + std::to_string(numbers[0]) + "\n" +
+                               "#define VR_VERSION_MINOR " + std::to_string(numbers[1]) + "\n" +
+                               "#define VR_VERSION_PATCH " + std::to_string(numbers[2]) + "\n" +
+                               "#define VR_VERSION_TEXT \"" + version + "\"\n" + "#define VR_FILE_FLAGS " +
+                               (core::is_prerelease_version(version) ? "VS_FF_PRERELEASE" : "0") + "\n";
     if (auto ec = core::write_file_atomic(argv[2], header)) {
         std::fprintf(stderr, "vr_version_header: cannot write %s: %s\n", argv[2], ec.message().c_str());
         return 1;

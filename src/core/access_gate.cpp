@@ -171,7 +171,7 @@ bool run_netsh(const std::string& command_line)
     options.args = {"/c", command_line};
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::NoWindow;
-    auto run = platform::run_captured(options);   // output and exit code are of no use
+    auto run = platform::run_captured(options);  // output and exit code are of no use
     if (!run.started) {
         log_warning("Wi-Fi Error: " + run.error);
         return false;

@@ -48,7 +48,7 @@ void BackgroundWork::serve()
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         --m_waiting;
         if (m_queue.empty())
-            return;   // stopping, and nothing left to do
+            return;  // stopping, and nothing left to do
         std::function<void()> work = std::move(m_queue.front());
         m_queue.pop_front();
         ++m_running;
@@ -58,7 +58,7 @@ void BackgroundWork::serve()
         } catch (...) {
             // background work reports its own failures; nothing reaches here on purpose
         }
-        work = nullptr;   // its captures go before the work counts as done
+        work = nullptr;  // its captures go before the work counts as done
         lock.lock();
         --m_running;
         if (m_queue.empty() && m_running == 0)

@@ -33,13 +33,13 @@ private:
     void serve();
 
     const std::size_t m_max_threads;
-    std::mutex m_mutex;   // guards the fields below
+    std::mutex m_mutex;  // guards the fields below
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_queue;
     std::vector<std::thread> m_threads;
-    std::size_t m_waiting = 0;   // threads waiting for work
-    std::size_t m_running = 0;   // works being run
+    std::size_t m_waiting = 0;  // threads waiting for work
+    std::size_t m_running = 0;  // works being run
     bool m_stopping = false;
 };
 

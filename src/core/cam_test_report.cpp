@@ -30,4 +30,4 @@ void send_cam_test_report(const std::string& image_path)
     }
 }
 
-} // namespace voradoriva::core
+}  // namespace voradoriva::core

@@ -9,4 +9,4 @@ namespace voradoriva::core {
 // (the dialog deletes the photo after the verdict). Blocks: run on a worker.
 void send_cam_test_report(const std::string& image_path);
 
-} // namespace voradoriva::core
+}  // namespace voradoriva::core

@@ -27,24 +27,23 @@ std::string_view trim(std::string_view s)
 std::string chassis_type_to_code(long chassis_type)
 {
     switch (chassis_type) {
-    case 8:    // Portable
-    case 9:    // Laptop
-    case 10:   // Notebook
-    case 11:   // Hand Held
-    case 12:   // Docking Station
-    case 14:   // Sub Notebook
-    case 31:   // Convertible
+    case 8:   // Portable
+    case 9:   // Laptop
+    case 10:  // Notebook
+    case 11:  // Hand Held
+    case 12:  // Docking Station
+    case 14:  // Sub Notebook
+    case 31:  // Convertible
         return "NB";
-    case 30:   // Tablet
-    case 32:   // Detachable
+    case 30:  // Tablet
+    case 32:  // Detachable
         return "TB";
-    case 13:   // All in One
+    case 13:  // All in One
         return "AIO";
-    case 17:   // Main Server Chassis
-    case 23:   // Rack Mount Chassis
+    case 17:  // Main Server Chassis
+    case 23:  // Rack Mount Chassis
         return "HV";
-    default:
-        return "PC";
+    default: return "PC";
     }
 }
 

@@ -41,9 +41,8 @@ std::error_code write_config_bytes(const std::string& path, const std::string& b
 
 bool counts_as_empty(const ConfigRecord& v)
 {
-    return v.is_null() || (v.is_string() && v.get<std::string>().empty()) ||
-           (v.is_boolean() && !v.get<bool>()) || (v.is_number() && v == 0) ||
-           ((v.is_array() || v.is_object()) && v.empty());
+    return v.is_null() || (v.is_string() && v.get<std::string>().empty()) || (v.is_boolean() && !v.get<bool>()) ||
+           (v.is_number() && v == 0) || ((v.is_array() || v.is_object()) && v.empty());
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ void _grant_users_modify(const std::string& path)
     options.program = "icacls";
     options.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
     options.console = platform::ConsoleMode::NoWindow;
-    platform::run_captured(options, std::chrono::seconds(30));   // result ignored by design
+    platform::run_captured(options, std::chrono::seconds(30));  // result ignored by design
 }
 
 void save_configuration(const ConfigRecord& config)
@@ -134,8 +133,8 @@ ConfigRecord load_configuration()
     if (auto text = read_file(config_file_path()))
         config = parse_configuration(*text);
     if (counts_as_empty(config["customer_id"])) {
-        auto value = platform::read_registry_value(platform::RegistryHive::LocalMachine,
-                                                   "SOFTWARE\\VelmorComputer", "CustomerNumber");
+        auto value = platform::read_registry_value(platform::RegistryHive::LocalMachine, "SOFTWARE\\VelmorComputer",
+                                                   "CustomerNumber");
         if (value && value->is_string && !value->data.empty()) {
             config["customer_id"] = value->data;
             save_configuration(config);

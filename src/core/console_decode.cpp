@@ -22,8 +22,10 @@ unsigned console_code_page()
 }
 }  // namespace
 
-void set_console_code_page_for_tests(std::optional<unsigned> code_page) { g_code_page_override = code_page.value_or(0); }
-
+void set_console_code_page_for_tests(std::optional<unsigned> code_page)
+{
+    g_code_page_override = code_page.value_or(0);
+}
 
 namespace {
 
@@ -130,7 +132,7 @@ std::string decode_utf16(std::string_view s, bool big_endian)
         append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : static_cast<char32_t>(u));
     }
     if (s.size() % 2)
-        append_utf8(out, kReplacement);   // a lone trailing byte
+        append_utf8(out, kReplacement);  // a lone trailing byte
     return out;
 }
 
@@ -191,7 +193,7 @@ enum class Encoding { Utf16LE, Utf16BE, Utf8, CodePage, Utf8Lossy };
 
 struct Judgement {
     Encoding encoding = Encoding::Utf8;
-    std::size_t skip = 0;   // the byte-order mark
+    std::size_t skip = 0;  // the byte-order mark
     unsigned code_page = 0;
 };
 
@@ -274,10 +276,10 @@ enum : unsigned {
     kNeed1 = 12,
     kNeed2 = 18,
     kNeed3 = 24,
-    kAfterE0 = 30,   // A0..BF
-    kAfterED = 36,   // 80..9F (no surrogates)
-    kAfterF0 = 42,   // 90..BF (no overlong)
-    kAfterF4 = 48,   // 80..8F (nothing above U+10FFFF)
+    kAfterE0 = 30,  // A0..BF
+    kAfterED = 36,  // 80..9F (no surrogates)
+    kAfterF0 = 42,  // 90..BF (no overlong)
+    kAfterF4 = 48,  // 80..8F (nothing above U+10FFFF)
 };
 
 constexpr std::array<std::uint64_t, 256> make_utf8_dfa()
@@ -312,9 +314,9 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 
 bool is_unicode_space(char32_t cp)
 {
-    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 ||
-           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
+    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
 }
 
 char32_t code_point_at(std::string_view s, std::size_t i)
@@ -368,10 +370,7 @@ bool is_valid_utf8(std::string_view s)
     return (state & 63) == kAccept;
 }
 
-std::string decode_utf8_dropping_invalid(std::string_view bytes)
-{
-    return decode_utf8_lossy(bytes, false);
-}
+std::string decode_utf8_dropping_invalid(std::string_view bytes) { return decode_utf8_lossy(bytes, false); }
 
 std::string decode_console_output(std::optional<std::string_view> bytes)
 {
@@ -434,7 +433,7 @@ std::string_view trim_text(std::string_view s)
 std::string_view last_chars(std::string_view s, std::size_t max_chars)
 {
     if (s.size() <= max_chars)
-        return s;   // never more code points than bytes
+        return s;  // never more code points than bytes
     std::size_t count = 0;
     std::size_t i = s.size();
     while (i > 0) {

@@ -10,10 +10,10 @@ namespace voradoriva::core {
 struct CatalogEntry {
     std::string name{};
     std::string id{};
-    std::string type{};        // "winget", "winget_uninstall", "bat", "ps1"
-    std::string icon_path{};   // programs only: "program_icons/<stem>.png"
+    std::string type{};       // "winget", "winget_uninstall", "bat", "ps1"
+    std::string icon_path{};  // programs only: "program_icons/<stem>.png"
     std::vector<std::string> presets{};
-    std::string exclusive_group{};   // empty: none
+    std::string exclusive_group{};  // empty: none
     bool needs_locale = false;
     std::vector<std::string> pin_targets{};
     bool requires_customer_number = false;

@@ -5,12 +5,9 @@ namespace voradoriva::core {
 namespace {
 
 // Desktops have no built-in camera or microphone worth testing.
-bool is_stationary(const std::string& type)
-{
-    return type == "PC" || type == "WS";
-}
+bool is_stationary(const std::string& type) { return type == "PC" || type == "WS"; }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> get_preflight_warnings(const PreflightInputs& inputs,
                                                 const std::vector<const CatalogEntry*>& selected)
@@ -39,4 +36,4 @@ std::vector<std::string> get_preflight_warnings(const PreflightInputs& inputs,
     return warnings;
 }
 
-} // namespace voradoriva::core
+}  // namespace voradoriva::core

@@ -24,4 +24,4 @@ struct PreflightInputs {
 std::vector<std::string> get_preflight_warnings(const PreflightInputs& inputs,
                                                 const std::vector<const CatalogEntry*>& selected);
 
-} // namespace voradoriva::core
+}  // namespace voradoriva::core

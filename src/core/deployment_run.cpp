@@ -3,9 +3,9 @@
 #include "background_work.h"
 #include "logging.h"
 #include "paths.h"
-#include "version.h"
 #include "platform/environment.h"
 #include "platform/power.h"
+#include "version.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -80,7 +80,7 @@ void upload_session_log(const std::string& step_log_path, std::uint64_t offset, 
                                     filename = std::move(filename), bytes = std::move(bytes)] {
                 try {
                     upload(category, filename, bytes);
-                } catch (...) {   // an upload never reaches the run
+                } catch (...) {  // an upload never reaches the run
                 }
             });
         } catch (const std::exception& e) {
@@ -174,8 +174,8 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
     std::optional<SessionLog> session;
     std::optional<DeploymentState> state;
     try {
-        const std::string context =
-            m_services.machine_context_header ? m_services.machine_context_header() : std::string();
+        const std::string context = m_services.machine_context_header ? m_services.machine_context_header()
+                                                                      : std::string();
         const std::string header = build_session_header(VELMOR_TOOL_VERSION(), current_user(), context);
         const auto now = std::chrono::system_clock::now();
         session = begin_session_log(now);
@@ -260,8 +260,8 @@ void DeploymentRun::refresh_winget_sources()
     TaskRunnerView quiet;
     quiet.has_output_panel = false;
     quiet.log_line = [this](const std::string& line) { m_log->write(line); };
-    for (std::vector<std::string> args : {std::vector<std::string>{"source", "reset", "--force"},
-                                          std::vector<std::string>{"source", "update"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"source", "reset", "--force"}, std::vector<std::string>{"source", "update"}}) {
         platform::ProcessOptions options;
         options.program = "winget";
         options.args = std::move(args);
@@ -308,7 +308,7 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
         update_task_status(state, task.id, result.status);
 
         m_observer.on_progress(++finished, total);
-        m_cancel.wait_for(m_timings.pause_after_task);   // cancel need not wait out the pause
+        m_cancel.wait_for(m_timings.pause_after_task);  // cancel need not wait out the pause
     }
 }
 
@@ -339,7 +339,8 @@ TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& 
     }
 }
 
-TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options)
+TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task,
+                                    const platform::ProcessOptions& options)
 {
     auto skip = std::make_shared<SkipSignal>();
     {
@@ -359,7 +360,7 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
             }
             try {
                 run.m_observer.on_skip_enabled(false);
-            } catch (...) {   // the row's verdict matters more than the button
+            } catch (...) {  // the row's verdict matters more than the button
             }
         }
     } scope{*this};

@@ -26,7 +26,7 @@ struct TaskResult {
 };
 
 struct RunSummary {
-    std::string text;   // "5 succeeded, 1 failed."
+    std::string text;  // "5 succeeded, 1 failed."
     bool cancelled = false;
     StatusCounts counts;
     // The first failure to write the step log, if any; the run itself went on.
@@ -69,9 +69,9 @@ using SessionLogUploader =
 
 // The services of the upload part, injected so the engine does not depend on them.
 struct DeploymentServices {
-    std::function<std::string()> machine_context_header;   // may block for seconds
-    SessionLogUploader upload;                              // upload_to_velmor_storage
-    std::function<std::string(const std::string& extension)> upload_filename;   // build_upload_filename(ext)
+    std::function<std::string()> machine_context_header;                       // may block for seconds
+    SessionLogUploader upload;                                                 // upload_to_velmor_storage
+    std::function<std::string(const std::string& extension)> upload_filename;  // build_upload_filename(ext)
     std::function<std::string(const std::string& base_category)> dated_category;
 };
 
@@ -122,7 +122,7 @@ private:
     RunTimings m_timings;
     std::unique_ptr<StepLogWriter> m_log;
     OneShotEvent m_cancel;
-    std::mutex m_mutex;   // guards the fields below
+    std::mutex m_mutex;  // guards the fields below
     std::shared_ptr<SkipSignal> m_current_skip;
     bool m_started = false;
     bool m_running = false;

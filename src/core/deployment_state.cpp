@@ -35,10 +35,7 @@ void write_state_file(const std::string& path, const std::string& bytes)
         write_file_atomic(path, bytes);
 }
 
-std::string dump(const Json& value)
-{
-    return to_crlf(value.dump(2, ' ', true, Json::error_handler_t::replace));
-}
+std::string dump(const Json& value) { return to_crlf(value.dump(2, ' ', true, Json::error_handler_t::replace)); }
 
 std::string iso_now()
 {
@@ -81,7 +78,7 @@ std::string serialize_state(const DeploymentState& state)
         Json entry = Json::object();
         entry["name"] = task.name;
         entry["status"] = task.status;
-        tasks[task.id] = std::move(entry);   // a repeated id shares one member
+        tasks[task.id] = std::move(entry);  // a repeated id shares one member
     }
     root["tasks"] = std::move(tasks);
     return dump(root);

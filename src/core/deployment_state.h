@@ -17,7 +17,7 @@ struct DeploymentStateTask {
 };
 
 struct DeploymentState {
-    std::string started_at;   // local ISO 8601, informational
+    std::string started_at;  // local ISO 8601, informational
     bool finished = false;
     std::vector<DeploymentStateTask> tasks;
 };
@@ -27,9 +27,9 @@ struct StateTaskInput {
     std::string name;
 };
 
-std::string state_dir();                 // the machine-wide data folder
-std::string state_file_path();           // deployment_state.json
-std::string installed_programs_path();   // installed_programs.json
+std::string state_dir();                // the machine-wide data folder
+std::string state_file_path();          // deployment_state.json
+std::string installed_programs_path();  // installed_programs.json
 
 // Every write replaces the whole file atomically and swallows failures: a run
 // never stops because its resume record could not be written.
@@ -42,7 +42,7 @@ void clear_state();
 
 // The history of programs this application installed; only grows.
 void record_installed_program(const std::string& program_id);
-std::vector<std::string> load_installed_programs();   // empty when unreadable
+std::vector<std::string> load_installed_programs();  // empty when unreadable
 
 // 2-space JSON, members in file order, \u escapes, CR LF.
 std::string serialize_state(const DeploymentState& state);

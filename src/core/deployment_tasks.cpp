@@ -3,10 +3,10 @@
 #include "console_decode.h"
 #include "deployment_catalog.h"
 #include "deployment_state.h"
+#include "platform/system_info.h"
 #include "resources.h"
 #include "service_keys.h"
 #include "task_runner.h"
-#include "platform/system_info.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -45,11 +45,11 @@ std::vector<DeploymentTask> with_framing_tasks(const std::vector<DeploymentTask>
 {
     std::vector<DeploymentTask> tasks;
     tasks.reserve(selection.size() + 2);
-    tasks.push_back({.name = "Preparing Deployment", .id = R"(scripts\bat\prepareDeployment.bat)",
-                     .install_method = "bat"});
+    tasks.push_back(
+        {.name = "Preparing Deployment", .id = R"(scripts\bat\prepareDeployment.bat)", .install_method = "bat"});
     tasks.insert(tasks.end(), selection.begin(), selection.end());
-    tasks.push_back({.name = "Finishing Deployment", .id = R"(scripts\bat\finishDeployment.bat)",
-                     .install_method = "bat"});
+    tasks.push_back(
+        {.name = "Finishing Deployment", .id = R"(scripts\bat\finishDeployment.bat)", .install_method = "bat"});
     return tasks;
 }
 
@@ -77,7 +77,8 @@ std::vector<std::string> resolve_taskbar_pin_targets()
     std::vector<std::string> targets;
     for (const auto& category : PROGRAMS())
         for (const auto& entry : category.entries)
-            if (!entry.pin_targets.empty() && std::find(installed.begin(), installed.end(), entry.id) != installed.end())
+            if (!entry.pin_targets.empty() &&
+                std::find(installed.begin(), installed.end(), entry.id) != installed.end())
                 targets.insert(targets.end(), entry.pin_targets.begin(), entry.pin_targets.end());
     return targets;
 }
@@ -96,20 +97,27 @@ std::string running_status_text(const std::string& install_method)
 }
 
 std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask& task, const std::string& package_id,
-                                                        const std::vector<std::string>& pin_targets)
+                                                           const std::vector<std::string>& pin_targets)
 {
     platform::ProcessOptions options;
     options.console = platform::ConsoleMode::HiddenConsole;
-    options.use_job = true;   // so a skip ends installers the step started, too
+    options.use_job = true;  // so a skip ends installers the step started, too
     const std::string& method = task.install_method;
     if (method == "winget") {
         options.program = "winget";
-        options.args = {"install", "--id", package_id, "--silent", "--disable-interactivity",
-                     "--accept-package-agreements", "--accept-source-agreements", "--force"};
+        options.args = {"install",
+                        "--id",
+                        package_id,
+                        "--silent",
+                        "--disable-interactivity",
+                        "--accept-package-agreements",
+                        "--accept-source-agreements",
+                        "--force"};
     } else if (method == "winget_uninstall") {
         options.program = "winget";
-        options.args = {"uninstall", "--id", task.id, "--silent", "--disable-interactivity",
-                     "--accept-source-agreements", "--force"};
+        options.args = {
+            "uninstall", "--id", task.id, "--silent", "--disable-interactivity", "--accept-source-agreements",
+            "--force"};
     } else if (method == "bat") {
         options.program = "cmd.exe";
         options.args = {"/c", get_resource_path(task.id)};
@@ -137,8 +145,8 @@ TaskJudgement judge_outcome(const DeploymentTask& task, const TaskOutcome& outco
 {
     if (outcome.skipped)
         return {"skipped", "Skipped by user", std::nullopt};
-    const bool missing_package =
-        task.install_method == "winget_uninstall" && outcome.returncode == WINGET_NO_PACKAGE_FOUND;
+    const bool missing_package = task.install_method == "winget_uninstall" &&
+                                 outcome.returncode == WINGET_NO_PACKAGE_FOUND;
     if (outcome.returncode == 0 || missing_package) {
         TaskJudgement judgement{"success", missing_package ? "Already not installed" : "Completed", std::nullopt};
         std::string out = trimmed_output(outcome.stdout_bytes);

@@ -17,16 +17,21 @@ struct TaskOutcome;
 struct DeploymentTask {
     std::string name{};
     std::string id{};
-    std::string install_method{};   // the catalogue entry's type
+    std::string install_method{};  // the catalogue entry's type
     bool needs_locale = false;
     bool detached = false;
-    std::string category{};       // "program" for programs, empty otherwise
+    std::string category{};  // "program" for programs, empty otherwise
 };
 
 inline const std::string TASKBAR_PIN_SCRIPT_ID = R"(scripts\ps1\setTaskbarPrograms.ps1)";
-constexpr std::uint32_t WINGET_NO_PACKAGE_FOUND = 0x8A150014u;   // 2316632084
+constexpr std::uint32_t WINGET_NO_PACKAGE_FOUND = 0x8A150014u;  // 2316632084
 inline const std::array<std::pair<const char*, const char*>, 6> MOZILLA_LOCALE_SUFFIXES = {{
-    {"de-DE", "de"}, {"de-AT", "de"}, {"de-CH", "de"}, {"de-LI", "de"}, {"it-IT", "it"}, {"it-CH", "it"},
+    {"de-DE", "de"},
+    {"de-AT", "de"},
+    {"de-CH", "de"},
+    {"de-LI", "de"},
+    {"it-IT", "it"},
+    {"it-CH", "it"},
 }};
 
 // Checked programs in catalogue order, then checked tweaks; every catalogue
@@ -46,15 +51,15 @@ std::vector<std::string> resolve_taskbar_pin_targets();
 
 // The child of a task, or nothing for an unknown install method.
 std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask& task, const std::string& package_id,
-                                                        const std::vector<std::string>& pin_targets);
+                                                           const std::vector<std::string>& pin_targets);
 // The row's text while the child runs.
 std::string running_status_text(const std::string& install_method);
 
 // A task's verdict from its child's outcome.
 struct TaskJudgement {
-    std::string status;        // "success", "failed", "skipped"
-    std::string status_text;   // "Completed", "Already not installed", "Skipped by user", "Error (Code: N)"
-    std::optional<std::string> log_text;   // "Output from ..." / "Error in ..."
+    std::string status;                   // "success", "failed", "skipped"
+    std::string status_text;              // "Completed", "Already not installed", "Skipped by user", "Error (Code: N)"
+    std::optional<std::string> log_text;  // "Output from ..." / "Error in ..."
 };
 TaskJudgement judge_outcome(const DeploymentTask& task, const TaskOutcome& outcome);
 

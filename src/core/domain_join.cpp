@@ -47,10 +47,7 @@ void note_log(DjoinRun& run, const std::string& message)
     }
 }
 
-std::string trimmed_output(const std::string& bytes)
-{
-    return std::string(trim_text(decode_console_output(bytes)));
-}
+std::string trimmed_output(const std::string& bytes) { return std::string(trim_text(decode_console_output(bytes))); }
 
 std::string with_log_note(std::string text, const DjoinRun& run)
 {
@@ -77,8 +74,8 @@ bool is_valid_fqdn(std::string_view domain)
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = domain.find('.', start);
-        const std::string_view label =
-            domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view label = domain.substr(start, dot == std::string_view::npos ? std::string_view::npos
+                                                                                          : dot - start);
         if (!is_valid_label(label))
             return false;
         ++labels;
@@ -116,10 +113,7 @@ std::error_code log_step(const std::string& message)
     return append_file(log_file_path(now), line);
 }
 
-std::string decode_console_output(std::optional<std::string_view> bytes)
-{
-    return decode_plain_console_output(bytes);
-}
+std::string decode_console_output(std::optional<std::string_view> bytes) { return decode_plain_console_output(bytes); }
 
 std::optional<std::string> get_pending_rename()
 {
@@ -140,7 +134,7 @@ std::string get_current_computer_name()
 }
 
 platform::ProcessOptions provision_command(const std::string& domain, const std::string& machine,
-                                          const std::string& organizational_unit, const std::string& save_path)
+                                           const std::string& organizational_unit, const std::string& save_path)
 {
     platform::ProcessOptions options;
     options.program = "djoin";
@@ -158,8 +152,12 @@ platform::ProcessOptions apply_command(const std::string& load_path)
     options.program = "djoin";
     options.console = platform::ConsoleMode::HiddenConsole;
     auto system_root = platform::get_env("SystemRoot");
-    options.args = {"/requestodj", "/loadfile", load_path, "/windowspath",
-                    system_root && !system_root->empty() ? *system_root : std::string("C:\\Windows"), "/localos"};
+    options.args = {"/requestodj",
+                    "/loadfile",
+                    load_path,
+                    "/windowspath",
+                    system_root && !system_root->empty() ? *system_root : std::string("C:\\Windows"),
+                    "/localos"};
     return options;
 }
 

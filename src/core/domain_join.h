@@ -45,16 +45,16 @@ std::string get_current_computer_name();
 // djoin /provision ...; "/machineou" only with an organizational unit. Every
 // value is one argument, quoted for Windows when the line is built.
 platform::ProcessOptions provision_command(const std::string& domain, const std::string& machine,
-                                          const std::string& organizational_unit, const std::string& save_path);
+                                           const std::string& organizational_unit, const std::string& save_path);
 // djoin /requestodj ... /windowspath %SystemRoot% /localos
 platform::ProcessOptions apply_command(const std::string& load_path);
 
 struct DjoinRun {
     bool started = false;
     std::uint32_t exit_code = 0;
-    std::string output;      // decoded stdout and stderr, trimmed, joined by a line break
-    std::string error;       // why djoin could not be started or followed
-    std::string log_error;   // the first log line that could not be written
+    std::string output;     // decoded stdout and stderr, trimmed, joined by a line break
+    std::string error;      // why djoin could not be started or followed
+    std::string log_error;  // the first log line that could not be written
 };
 
 // Logs `intro`, runs djoin to its end without a time limit, logs its output

@@ -94,10 +94,7 @@ bool is_reserved_device_name(std::string_view name)
 
 }  // namespace
 
-std::string DOWNLOAD_DIR()
-{
-    return join_path(join_path(platform::temp_dir(), "VoradoRiva"), "FileDownloads");
-}
+std::string DOWNLOAD_DIR() { return join_path(join_path(platform::temp_dir(), "VoradoRiva"), "FileDownloads"); }
 
 DownloadResult download_file(const std::string& url, const std::string& dest_path)
 {

@@ -15,7 +15,7 @@ std::string DOWNLOAD_DIR();
 
 struct DownloadResult {
     bool ok = false;
-    std::string error;   // the HTTP layer's or the file system's description when !ok
+    std::string error;  // the HTTP layer's or the file system's description when !ok
 };
 
 // Streams the file at `url` into `dest_path` (created or truncated). Blocks,

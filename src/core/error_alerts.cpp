@@ -49,8 +49,7 @@ void UploadErrorHandler::emit(const LogRecord& record, const std::string& line)
         m_launcher([filename = std::move(filename), category = std::move(category), line] {
             t_in_alert = true;
             try {
-                upload_to_velmor_storage(category, filename,
-                                         build_alert_body(get_machine_context_header(), line));
+                upload_to_velmor_storage(category, filename, build_alert_body(get_machine_context_header(), line));
             } catch (...) {
                 // an alert that cannot be built is dropped without a trace
             }

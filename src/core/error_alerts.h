@@ -34,7 +34,7 @@ private:
 
     Clock m_clock;
     Launcher m_launcher;
-    std::mutex m_mutex;   // guards only m_last_accepted
+    std::mutex m_mutex;  // guards only m_last_accepted
     std::optional<std::chrono::steady_clock::time_point> m_last_accepted;
 };
 

@@ -9,8 +9,8 @@ namespace voradoriva::core {
 namespace {
 
 struct NamedReference {
-    std::string_view name;    // with the ";" where the table has one
-    std::string_view value;   // UTF-8
+    std::string_view name;   // with the ";" where the table has one
+    std::string_view value;  // UTF-8
 };
 
 constexpr NamedReference kNamedReferences[] = {
@@ -34,10 +34,7 @@ const NamedReference* find_named(std::string_view name)
     return it;
 }
 
-bool is_ascii_alnum(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int hex_value(char c)
 {
@@ -52,8 +49,9 @@ int hex_value(char c)
 
 // Numeric references to C1 controls mean the Windows-1252 character (0 = keep).
 constexpr char32_t kC1Replacements[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char32_t fix_numeric(char32_t cp, bool overflow)
@@ -87,7 +85,7 @@ std::size_t decode_one(std::string_view text, std::size_t amp, ReferenceContext 
             value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
             if (value > 0x10FFFF) {
                 overflow = true;
-                value = 0x110000;   // keeps the product small while the digits go on
+                value = 0x110000;  // keeps the product small while the digits go on
             }
         }
         if (j == digits_start)

@@ -25,12 +25,12 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool completed = false;    // a full HTTP answer arrived (any status)
-    std::string error;         // transport failure when not completed
+    bool completed = false;  // a full HTTP answer arrived (any status)
+    std::string error;       // transport failure when not completed
     long status = 0;
-    std::string reason;        // reason phrase where the server sent one
+    std::string reason;  // reason phrase where the server sent one
     std::string content_type;
-    std::string body;          // empty when on_data consumed it
+    std::string body;  // empty when on_data consumed it
     std::string effective_url;
 
     // "404 Client Error: Not Found for url: ..." for statuses of 400 and above.

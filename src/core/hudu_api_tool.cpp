@@ -30,9 +30,8 @@ HuduAPITool::Headers HuduAPITool::headers() const
     return {{"x-api-key", m_api_key}, {"accept", "application/json"}};
 }
 
-std::optional<std::vector<HuduCompany>> HuduAPITool::fetch_companies(const Headers& headers,
-                                                                     const std::string& parameter,
-                                                                     const std::string& value) const
+std::optional<std::vector<HuduCompany>>
+HuduAPITool::fetch_companies(const Headers& headers, const std::string& parameter, const std::string& value) const
 {
     std::string base;
     {
@@ -68,7 +67,7 @@ std::optional<std::vector<HuduCompany>> HuduAPITool::fetch_companies(const Heade
         if (!it->is_array())
             throw std::runtime_error("\"companies\" is not a list");
         for (const auto& company : *it)
-            if (company.is_object())   // anything else cannot be shown or assigned
+            if (company.is_object())  // anything else cannot be shown or assigned
                 companies.push_back(company);
         return companies;
     } catch (const std::exception& e) {

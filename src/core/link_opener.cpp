@@ -34,8 +34,7 @@ constexpr const char* HTTPS_CHOICE_KEY =
     "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\https\\UserChoice";
 constexpr const char* APP_PATHS_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
-std::optional<std::string> read_text_value(platform::RegistryHive hive, const std::string& key,
-                                           const std::string& name)
+std::optional<std::string> read_text_value(platform::RegistryHive hive, const std::string& key, const std::string& name)
 {
     // Browsers register their command and path as REG_SZ or REG_EXPAND_SZ.
     auto value = platform::read_registry_value(hive, key, name);
@@ -89,8 +88,7 @@ bool _try_open_incognito(const std::string& url)
 {
     std::vector<IncognitoFlag> order(INCOGNITO_FLAGS.begin(), INCOGNITO_FLAGS.end());
     if (auto preferred = _get_default_browser_exe_name()) {
-        std::stable_partition(order.begin(), order.end(),
-                              [&](const IncognitoFlag& f) { return *preferred == f.exe; });
+        std::stable_partition(order.begin(), order.end(), [&](const IncognitoFlag& f) { return *preferred == f.exe; });
     }
     for (const auto& flag : order) {
         auto path = _find_browser_exe(flag.exe);

@@ -8,10 +8,10 @@ namespace voradoriva::core {
 inline constexpr const char* NO_PRIVATE_BROWSER_NOTICE = "No private browser found - opened normally instead.";
 
 struct LinkOpenResult {
-    bool private_window = false;   // a known browser was started with its private-window argument
-    bool show_notice = false;      // private wanted but none possible: tell the user
-    bool opened = false;           // private window started or the shell accepted the address
-    std::string error;             // why the address could not be opened at all
+    bool private_window = false;  // a known browser was started with its private-window argument
+    bool show_notice = false;     // private wanted but none possible: tell the user
+    bool opened = false;          // private window started or the shell accepted the address
+    std::string error;            // why the address could not be opened at all
 };
 
 // Opens a web address: in a private window of the default (or another known,

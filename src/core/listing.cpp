@@ -320,9 +320,9 @@ unsigned code_page_of(const std::string& charset)
     if (unsigned n = number_after("iso-8859-"); n >= 2 && n <= 15)
         return 28590 + n;
     static const std::pair<const char*, unsigned> named[] = {
-        {"us-ascii", 20127}, {"ascii", 20127},     {"utf-16le", 1200}, {"utf-16be", 1201}, {"koi8-r", 20866},
-        {"koi8-u", 21866},   {"shift_jis", 932},   {"gbk", 936},       {"gb2312", 936},    {"big5", 950},
-        {"euc-kr", 949},     {"euc-jp", 20932},    {"cp850", 850},     {"ibm850", 850},    {"cp437", 437},
+        {"us-ascii", 20127}, {"ascii", 20127},   {"utf-16le", 1200}, {"utf-16be", 1201}, {"koi8-r", 20866},
+        {"koi8-u", 21866},   {"shift_jis", 932}, {"gbk", 936},       {"gb2312", 936},    {"big5", 950},
+        {"euc-kr", 949},     {"euc-jp", 20932},  {"cp850", 850},     {"ibm850", 850},    {"cp437", 437},
     };
     for (const auto& [name, cp] : named)
         if (charset == name)
@@ -385,7 +385,7 @@ constexpr LowerRange kLowerRanges[] = {
 
 void append_lower(std::string& out, char32_t cp)
 {
-    if (cp == 0x130) {   // İ lower-cases to two code points
+    if (cp == 0x130) {  // İ lower-cases to two code points
         out += "i\xCC\x87";
         return;
     }
@@ -436,7 +436,7 @@ std::string field_text(std::string_view raw, std::optional<ReferenceContext> ref
 // lower-cased name, whose first eight bytes are compared as one number.
 struct SortKey {
     std::uint64_t prefix;
-    std::size_t offset;   // of the lower-cased name in the key buffer
+    std::size_t offset;  // of the lower-cased name in the key buffer
     std::size_t length;
     std::size_t index;
 };

@@ -15,16 +15,16 @@ inline constexpr std::string_view EASTER_EGG_ENTRY = "voradoriva.exe";
 
 // One row of a server folder listing.
 struct ListingEntry {
-    std::string name;       // link text, references decoded, trimmed; no trailing "/" for folders
-    std::string href;       // link target, references decoded, percent-escapes kept; relative
+    std::string name;  // link text, references decoded, trimmed; no trailing "/" for folders
+    std::string href;  // link target, references decoded, percent-escapes kept; relative
     bool is_dir = false;
-    std::string modified;   // as the server printed it; may be empty
-    std::string size;       // as printed ("-" for folders); may be empty
+    std::string modified;  // as the server printed it; may be empty
+    std::string size;      // as printed ("-" for folders); may be empty
 };
 
 // The captures of one table row of an Apache directory index, undecoded.
 struct ListingRow {
-    std::string_view alt;    // "[DIR]", "[   ]", "[PARENTDIR]" ...
+    std::string_view alt;  // "[DIR]", "[   ]", "[PARENTDIR]" ...
     std::string_view href;
     std::string_view text;
     std::string_view date;
@@ -51,7 +51,7 @@ std::string lower_name(std::string_view utf8);
 struct ListingResult {
     bool ok = false;
     std::vector<ListingEntry> entries;
-    std::string error;   // the HTTP layer's description when !ok
+    std::string error;  // the HTTP layer's description when !ok
 };
 
 // GET of a folder address (ends in "/"); blocks, for a worker thread.

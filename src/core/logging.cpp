@@ -31,8 +31,8 @@ std::string format_log_line(const LogRecord& record)
     auto millis = duration_cast<milliseconds>(record.time - secs).count();
     std::tm tm = platform::local_time(system_clock::to_time_t(secs));
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
     return std::string(stamp) + " " + level_name(record.level) + " " + record.logger + ": " + record.message;
 }
 
@@ -65,7 +65,7 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
         *m_size += bytes.size();
         m_counted += bytes.size();
     } else {
-        m_size.reset();   // unknown after a failed write: read it again next time
+        m_size.reset();  // unknown after a failed write: read it again next time
     }
 }
 

@@ -41,8 +41,8 @@ private:
     void rotate();
 
     std::string m_path;
-    std::optional<std::uint64_t> m_size;   // bytes in the current file, once known
-    std::uint64_t m_counted = 0;           // bytes we added since the file was measured
+    std::optional<std::uint64_t> m_size;  // bytes in the current file, once known
+    std::uint64_t m_counted = 0;          // bytes we added since the file was measured
     std::uint64_t m_max_bytes;
     int m_backups;
     std::mutex m_mutex;

@@ -3,9 +3,9 @@
 #include "config_store.h"
 #include "http.h"
 #include "logging.h"
-#include "service_keys.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
+#include "service_keys.h"
 #include "wmi_query.h"
 
 #include <nlohmann/json.hpp>
@@ -128,8 +128,7 @@ std::string base64_encode(std::string_view bytes)
     return out;
 }
 
-std::string build_upload_request(const std::string& category, const std::string& filename,
-                                  const std::string& content)
+std::string build_upload_request(const std::string& category, const std::string& filename, const std::string& content)
 {
     nlohmann::ordered_json body;
     body["category"] = category;
@@ -153,7 +152,7 @@ bool upload_to_velmor_storage(const std::string& category, const std::string& fi
             throw std::runtime_error("no HTTP client");
         HttpRequest request;
         request.method = "POST";
-        request.url = url;   // the address is the credential: never logged
+        request.url = url;  // the address is the credential: never logged
         request.headers = {{"Content-Type", "application/json"}};
         request.body = build_upload_request(category, filename, content);
         request.connect_timeout = UPLOAD_TIMEOUT;

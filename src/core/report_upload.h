@@ -11,8 +11,7 @@ namespace voradoriva::core {
 // True when the flow accepted it (200 or 202). Blocks (up to 20 s to connect
 // and 20 s per wait for the reply); failures are logged as warnings, never
 // thrown, so callers may ignore the result.
-bool upload_to_velmor_storage(const std::string& category, const std::string& filename,
-                              const std::string& content);
+bool upload_to_velmor_storage(const std::string& category, const std::string& filename, const std::string& content);
 
 // "<prefix>_<local timestamp>.<ext>" with a prefix, else
 // "<local timestamp>_<PC name>.<ext>"; the timestamp is "%Y-%m-%dT%H_%M_%S".
@@ -32,8 +31,7 @@ std::string get_machine_context_header();
 
 // Exposed for tests.
 std::string base64_encode(std::string_view bytes);
-std::string build_upload_request(const std::string& category, const std::string& filename,
-                                 const std::string& content);
+std::string build_upload_request(const std::string& category, const std::string& filename, const std::string& content);
 void reset_machine_context_cache_for_tests();
 
 }  // namespace voradoriva::core

@@ -126,10 +126,10 @@ std::optional<Checksum> parse_checksum(const std::string& text)
     return c;
 }
 
-
 UpdateUrls _update_urls(bool prerelease, const std::string& base_url)
 {
-    const std::string folder = base_url + (prerelease ? "Portable_Programs/VoradoRiva/beta/" : "Portable_Programs/VoradoRiva/");
+    const std::string folder = base_url +
+                               (prerelease ? "Portable_Programs/VoradoRiva/beta/" : "Portable_Programs/VoradoRiva/");
     return {prerelease ? "beta" : "stable", folder + "version.txt", folder + "VoradoRiva.exe",
             folder + "VoradoRiva.exe.sha256"};
 }
@@ -206,7 +206,8 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
         return {false, "Download failed: " + *error};
     const std::string hash = platform::sha256_hex(exe.body);
     if (hash.empty() || hash != checksum->hash) {
-        log_warning("Update discarded: SHA-256 " + hash + " of " + urls.executable + " does not match " + checksum->hash);
+        log_warning("Update discarded: SHA-256 " + hash + " of " + urls.executable + " does not match " +
+                    checksum->hash);
         return {false, kIntegrityFailed};
     }
     if (auto refusal = signature_refusal(env, urls, offered_version, hash, *checksum)) {

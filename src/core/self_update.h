@@ -10,10 +10,10 @@ namespace voradoriva::core {
 
 // The three files of one update channel on the company file server.
 struct UpdateUrls {
-    std::string channel;        // "stable" or "beta"
-    std::string version;        // UPDATE_URL / BETA_UPDATE_URL
-    std::string executable;     // EXE_DOWNLOAD_URL / BETA_EXE_DOWNLOAD_URL
-    std::string checksum;       // CHECKSUM_URL / BETA_CHECKSUM_URL
+    std::string channel;     // "stable" or "beta"
+    std::string version;     // UPDATE_URL / BETA_UPDATE_URL
+    std::string executable;  // EXE_DOWNLOAD_URL / BETA_EXE_DOWNLOAD_URL
+    std::string checksum;    // CHECKSUM_URL / BETA_CHECKSUM_URL
 };
 
 // Pre-release builds follow the beta channel.
@@ -31,10 +31,10 @@ struct UpdateEnvironment {
     std::string running_version;
     bool prerelease = false;
     std::string base_url;
-    std::string public_key;        // Base64 Ed25519 key; empty: SHA-256 only
-    std::string executable_path;   // the running program's file
-    bool packaged = false;         // runs from the packaged executable
-    std::string update_dir;        // the update folder in the temporary folder
+    std::string public_key;       // Base64 Ed25519 key; empty: SHA-256 only
+    std::string executable_path;  // the running program's file
+    bool packaged = false;        // runs from the packaged executable
+    std::string update_dir;       // the update folder in the temporary folder
 };
 
 UpdateEnvironment current_update_environment();
@@ -48,7 +48,7 @@ void set_packaged_program(bool packaged);
 // signature. Nothing when the file holds no word at all.
 struct Checksum {
     std::string hash;
-    std::string signature;   // Base64, empty when unsigned
+    std::string signature;  // Base64, empty when unsigned
 };
 std::optional<Checksum> parse_checksum(const std::string& text);
 

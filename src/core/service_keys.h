@@ -12,7 +12,7 @@ namespace voradoriva::core {
 // environment that every child would inherit.
 inline constexpr const char* SERVICE_KEY_NAMES[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUTOMATE_UPLOAD_URL"};
 
-using ServiceKeys = std::vector<std::pair<std::string, std::string>>;   // name, value
+using ServiceKeys = std::vector<std::pair<std::string, std::string>>;  // name, value
 
 // Replaces the held set; names outside SERVICE_KEY_NAMES are dropped.
 void set_service_keys(const ServiceKeys& keys);

@@ -2,12 +2,12 @@
 
 #include "file_io.h"
 #include "paths.h"
-#include "resources.h"
 #include "platform/environment.h"
+#include "resources.h"
 
+#include "toml_parse.h"
 #include <filesystem>
 #include <mutex>
-#include "toml_parse.h"
 
 namespace voradoriva::core {
 
@@ -31,8 +31,8 @@ std::string Settings::link(const std::string& key) const
     return {};
 }
 
-SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
-                                 const std::string& origin_dir, const std::string& origin_name)
+SettingsLoad apply_settings_text(const Settings& base, const std::string& text, const std::string& origin_dir,
+                                 const std::string& origin_name)
 {
     SettingsLoad result;
     result.settings = base;
@@ -44,15 +44,14 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text,
     if (!parsed) {
         const auto& err = parsed.error();
         result.errors.push_back("Settings file " + origin_name + " is malformed (line " +
-                                std::to_string(err.source().begin.line) + "): " +
-                                std::string(err.description()) + "; using the built-in settings");
+                                std::to_string(err.source().begin.line) + "): " + std::string(err.description()) +
+                                "; using the built-in settings");
         return result;
     }
     const toml::table& doc = parsed.table();
     Settings& s = result.settings;
 
-    auto read_text = [&](const char* key, std::string& target, bool url, bool trailing_slash,
-                         bool no_trailing_slash) {
+    auto read_text = [&](const char* key, std::string& target, bool url, bool trailing_slash, bool no_trailing_slash) {
         const toml::node* node = doc.get(key);
         if (!node)
             return;

@@ -59,15 +59,12 @@ std::string format_step_entry(const std::string& message, StepEntry kind, system
     const std::string equals(60, '=');
     std::string text;
     switch (kind) {
-    case StepEntry::Line:
-        text = "[" + clock_time(when) + "] " + message + "\n";
-        break;
+    case StepEntry::Line: text = "[" + clock_time(when) + "] " + message + "\n"; break;
     case StepEntry::Header:
         text = "\n" + equals + "\nSESSION START: " + full_time_stamp(when) + "\n" + message + "\n" + equals + "\n";
         break;
     case StepEntry::Footer:
-        text = std::string(60, '-') + "\nSESSION END: " + full_time_stamp(when) + "\n" + message + "\n" + equals +
-               "\n";
+        text = std::string(60, '-') + "\nSESSION END: " + full_time_stamp(when) + "\n" + message + "\n" + equals + "\n";
         break;
     }
     return to_crlf(text);

@@ -14,8 +14,7 @@ std::string step_log_path(std::chrono::system_clock::time_point when);
 // One entry as it goes into the file: CR LF line ends; a line is
 // "[HH:MM:SS] message"; header and footer blocks carry the full time stamp
 // "YYYY-MM-DD HH:MM:SS.ffffff" (without the fraction when it is zero).
-std::string format_step_entry(const std::string& message, StepEntry kind,
-                              std::chrono::system_clock::time_point when);
+std::string format_step_entry(const std::string& message, StepEntry kind, std::chrono::system_clock::time_point when);
 
 // Appends one entry to the day's step log. The file name is computed at every
 // call, so a run that passes midnight continues in the next day's file; the

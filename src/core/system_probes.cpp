@@ -37,8 +37,8 @@ const std::map<std::string, std::string> WIN32_EDITION_NAMES = {
     {"Ultimate", "Ultimate"},
 };
 
-const char* const DRIVER_ERRORS_WMI =
-    "@(Get-WmiObject -Query 'SELECT ConfigManagerErrorCode FROM Win32_PnPEntity WHERE ConfigManagerErrorCode <> 0').Count";
+const char* const DRIVER_ERRORS_WMI = "@(Get-WmiObject -Query 'SELECT ConfigManagerErrorCode FROM Win32_PnPEntity "
+                                      "WHERE ConfigManagerErrorCode <> 0').Count";
 const char* const DRIVER_ERRORS_PNP =
     "@(Get-PnpDevice | where {$_.Present -eq $true -and $_.ConfigManagerErrorCode -ne 0}).Count";
 
@@ -246,9 +246,8 @@ DriverCount _count_driver_errors(const std::string& command, std::chrono::second
             result.count = n;
     if (!result.count) {
         const std::string err = decode_utf8_dropping_invalid(run.err);
-        log_warning("Driver check produced no count (exit " + std::to_string(run.exit_code) +
-                    "): stdout=" + quoted(first_chars(trim_text(out), 500)) +
-                    " stderr=" + quoted(first_chars(trim_text(err), 500)));
+        log_warning("Driver check produced no count (exit " + std::to_string(run.exit_code) + "): stdout=" +
+                    quoted(first_chars(trim_text(out), 500)) + " stderr=" + quoted(first_chars(trim_text(err), 500)));
     }
     return result;
 }
@@ -284,7 +283,8 @@ std::optional<std::int64_t> bytes_to_gib(std::string_view text)
         return std::nullopt;
     const bool negative = *bytes < 0;
     // Magnitude in unsigned arithmetic: -INT64_MIN does not fit the signed type.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(*bytes) : static_cast<std::uint64_t>(*bytes);
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(*bytes)
+                                             : static_cast<std::uint64_t>(*bytes);
     std::uint64_t q = magnitude / GIB;
     const std::uint64_t r = magnitude % GIB;
     if (r * 2 > GIB || (r * 2 == GIB && q % 2 == 1))

@@ -35,9 +35,9 @@ CheckStatus architecture_status(std::string_view architecture);
 
 // Each blocks (run them on a worker thread) and never throws; every failure
 // becomes a status.
-CheckStatus check_windows_activation();                 // up to 15 s
-CheckStatus check_windows_drivers();                    // up to 15 + 20 s
-CheckStatus check_trend_micro_installed();              // one file test
+CheckStatus check_windows_activation();     // up to 15 s
+CheckStatus check_windows_drivers();        // up to 15 + 20 s
+CheckStatus check_trend_micro_installed();  // one file test
 
 extern const char* const DRIVER_ERRORS_WMI;
 extern const char* const DRIVER_ERRORS_PNP;
@@ -45,7 +45,7 @@ extern const char* const DRIVER_ERRORS_PNP;
 struct DriverCount {
     std::optional<std::int64_t> count;
     bool timed_out = false;
-    std::string failure;   // set when PowerShell could not be started
+    std::string failure;  // set when PowerShell could not be started
 };
 
 // Runs one counting command; the last line of standard output that consists

@@ -86,8 +86,7 @@ public:
         auto now = Clock::now();
         if (now < m_next)
             return;
-        const std::string elapsed =
-            format_tick_elapsed(std::chrono::duration<double>(now - m_start).count());
+        const std::string elapsed = format_tick_elapsed(std::chrono::duration<double>(now - m_start).count());
         if (m_view.on_tick)
             m_view.on_tick(elapsed, unseen_output());
         m_next = Clock::now() + m_interval;

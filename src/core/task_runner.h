@@ -40,8 +40,8 @@ private:
 using SkipSignal = OneShotEvent;
 
 struct TaskOutcome {
-    std::uint32_t returncode = 0;   // as Windows reports it (0x8A150014 = 2316632084)
-    std::string stdout_bytes;       // the head of the stream, at most MAX_BUFFERED_BYTES
+    std::uint32_t returncode = 0;  // as Windows reports it (0x8A150014 = 2316632084)
+    std::string stdout_bytes;      // the head of the stream, at most MAX_BUFFERED_BYTES
     std::string stderr_bytes;
     bool skipped = false;
     double elapsed = 0.0;           // seconds

@@ -228,12 +228,13 @@ std::pair<bool, std::string> run_update_loop_setup()
         run_preparation();
         run_step(powershell("if (!(Get-PackageProvider -Name NuGet -ListAvailable -ErrorAction SilentlyContinue)) "
                             "{ Install-PackageProvider -Name NuGet -Force }"));
-        run_step(powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
+        run_step(
+            powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
 
         platform::ProcessOptions schtasks;
         schtasks.program = "schtasks";
-        schtasks.args = {"/create", "/tn", TASK_NAME, "/tr", "\"" + paths.installed_loop + "\"",
-                         "/sc", "onlogon", "/rl", "highest", "/f"};
+        schtasks.args = {"/create", "/tn",     TASK_NAME, "/tr",     "\"" + paths.installed_loop + "\"",
+                         "/sc",     "onlogon", "/rl",     "highest", "/f"};
         schtasks.console = platform::ConsoleMode::NoWindow;
         run_required(schtasks);
         run_required(powershell(std::string("$t = Get-ScheduledTask -TaskName '") + TASK_NAME +

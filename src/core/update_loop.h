@@ -12,15 +12,15 @@ inline constexpr const char* TASK_NAME = "VoradoRivaUpdateLoop";
 // folder, which standard users may be able to write; what the elevated loop
 // reads or runs besides its own script lives in the protected subfolder.
 struct UpdateLoopPaths {
-    std::string prepare_script;   // data files
+    std::string prepare_script;  // data files
     std::string loop_script;
     std::string stop_script;
-    std::string loop_dir;         // %PROGRAMDATA%\VoradoRiva
-    std::string installed_loop;   // loop_dir\runUpdates.bat
-    std::string stop_flag;        // loop_dir\stop.flag
-    std::string private_dir;      // loop_dir\UpdateLoop: counter, logs, program copy
-    std::string program_copy;     // private_dir\VoradoRiva.exe, restarted when the loop ends
-    std::string installed_stop;   // <desktop>\stopUpdateLoop.bat
+    std::string loop_dir;        // %PROGRAMDATA%\VoradoRiva
+    std::string installed_loop;  // loop_dir\runUpdates.bat
+    std::string stop_flag;       // loop_dir\stop.flag
+    std::string private_dir;     // loop_dir\UpdateLoop: counter, logs, program copy
+    std::string program_copy;    // private_dir\VoradoRiva.exe, restarted when the loop ends
+    std::string installed_stop;  // <desktop>\stopUpdateLoop.bat
 };
 
 UpdateLoopPaths update_loop_paths(const std::string& desktop_dir);

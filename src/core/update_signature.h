@@ -16,9 +16,9 @@ inline constexpr const char* SIGNATURE_PREFIX = "ed25519:";
 
 enum class SignatureCheck {
     valid,
-    invalid,       // wrong, malformed or missing signature
-    bad_key,       // the configured public key is not a Base64 Ed25519 key
-    unavailable,   // this build carries no Ed25519 verifier
+    invalid,      // wrong, malformed or missing signature
+    bad_key,      // the configured public key is not a Base64 Ed25519 key
+    unavailable,  // this build carries no Ed25519 verifier
 };
 
 // Verifies an Ed25519 signature. Both the key (32 bytes) and the signature

@@ -3,9 +3,9 @@
 #include "file_io.h"
 #include "resources.h"
 
+#include "toml_parse.h"
 #include <charconv>
 #include <regex>
-#include "toml_parse.h"
 
 namespace voradoriva::core {
 

@@ -10,8 +10,8 @@
 namespace voradoriva::core {
 
 struct WmiQueryOutput {
-    std::optional<std::string> text;   // stdout as UTF-8 when the query succeeded
-    std::string failure;               // why not: start error, time-out, exit code, bad UTF-8
+    std::optional<std::string> text;  // stdout as UTF-8 when the query succeeded
+    std::string failure;              // why not: start error, time-out, exit code, bad UTF-8
 };
 
 // Runs `command_line` (a "powershell ..." line) as cmd.exe /c with a hidden

@@ -62,4 +62,4 @@ public:
 
 std::shared_ptr<AudioSystem> make_portaudio_system();
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

@@ -43,4 +43,4 @@ std::unique_ptr<Camera> make_opencv_camera(int index = 0);
 // A recorded video read through the same capture code (tests, demos).
 std::unique_ptr<Camera> make_opencv_file_camera(const std::string& path);
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

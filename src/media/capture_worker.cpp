@@ -20,7 +20,7 @@ struct ReleaseGuard {
     ~ReleaseGuard() { camera.release(); }
 };
 
-} // namespace
+}  // namespace
 
 void PreviewSlot::publish(std::string jpeg)
 {
@@ -71,4 +71,4 @@ CaptureResult capture_worker(Camera& camera, const std::atomic<bool>& keep_runni
     return result;
 }
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

@@ -26,7 +26,7 @@ private:
 
 struct CaptureResult {
     bool opened = false;
-    std::shared_ptr<const StillImage> last_frame; // none when no read succeeded
+    std::shared_ptr<const StillImage> last_frame;  // none when no read succeeded
 };
 
 // Opens the camera, lets it settle, then publishes a preview every
@@ -35,4 +35,4 @@ struct CaptureResult {
 CaptureResult capture_worker(Camera& camera, const std::atomic<bool>& keep_running, PreviewSlot& preview,
                              std::chrono::milliseconds frame_interval = std::chrono::milliseconds(50));
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

@@ -102,16 +102,13 @@ private:
     std::shared_ptr<const StillImage> m_last;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Camera> make_opencv_camera(int index)
-{
-    return std::make_unique<OpenCvCamera>(index);
-}
+std::unique_ptr<Camera> make_opencv_camera(int index) { return std::make_unique<OpenCvCamera>(index); }
 
 std::unique_ptr<Camera> make_opencv_file_camera(const std::string& path)
 {
     return std::make_unique<OpenCvCamera>(path);
 }
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

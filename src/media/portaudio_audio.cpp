@@ -13,10 +13,7 @@ namespace {
 // callbacks run outside this lock.
 std::mutex g_portaudio_mutex;
 
-std::string pa_error(const char* what, PaError code)
-{
-    return std::string(what) + ": " + Pa_GetErrorText(code);
-}
+std::string pa_error(const char* what, PaError code) { return std::string(what) + ": " + Pa_GetErrorText(code); }
 
 // One Pa_Initialize per stream, so that every run sees the devices plugged
 // in since the last one (PortAudio reads the device list only there).
@@ -185,11 +182,8 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<AudioSystem> make_portaudio_system()
-{
-    return std::make_shared<PortAudioSystem>();
-}
+std::shared_ptr<AudioSystem> make_portaudio_system() { return std::make_shared<PortAudioSystem>(); }
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

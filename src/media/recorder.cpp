@@ -37,4 +37,4 @@ std::vector<float> Recorder::samples() const
     return std::vector<float>(m_buffer.begin(), end);
 }
 
-} // namespace voradoriva::media
+}  // namespace voradoriva::media

@@ -256,7 +256,7 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     response.effective_url = effective ? effective : request.url;
     if (rc == CURLE_OK) {
-        announce(&transfer);   // an empty body never called on_body
+        announce(&transfer);  // an empty body never called on_body
         response.completed = !transfer.aborted_by_caller;
         if (transfer.aborted_by_caller)
             response.error = "aborted";

@@ -38,7 +38,7 @@ private:
     std::string m_extra_ca_file;
     std::vector<std::string> m_ca_origins;
     bool m_schannel = false;
-    std::string m_bundle;   // system store plus the extra CA, built once (OpenSSL)
+    std::string m_bundle;  // system store plus the extra CA, built once (OpenSSL)
 };
 
 }  // namespace voradoriva::net

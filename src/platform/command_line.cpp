@@ -30,8 +30,7 @@ std::string quote_windows_argument(const std::string& arg)
     return out;
 }
 
-std::string build_windows_command_line(const std::string& program,
-                                       const std::vector<std::string>& args)
+std::string build_windows_command_line(const std::string& program, const std::vector<std::string>& args)
 {
     // argv[0] is parsed by different rules: quotes only, no escapes.
     std::string line;

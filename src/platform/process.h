@@ -20,9 +20,9 @@ enum class ConsoleMode { HiddenConsole, NoWindow, Visible, OwnConsole };
 enum class StreamMode { Pipe, Null, Inherit };
 
 struct ProcessOptions {
-    std::string program;               // bare tool name (looked up on PATH) or a path
-    std::vector<std::string> args;     // without the program itself
-    std::string working_dir;           // empty: the parent's
+    std::string program;            // bare tool name (looked up on PATH) or a path
+    std::vector<std::string> args;  // without the program itself
+    std::string working_dir;        // empty: the parent's
     ConsoleMode console = ConsoleMode::HiddenConsole;
     StreamMode stdout_mode = StreamMode::Pipe;
     StreamMode stderr_mode = StreamMode::Pipe;
@@ -49,7 +49,7 @@ public:
     virtual std::size_t read_stderr(char* buffer, std::size_t size) = 0;
     // Exit code once the process has ended within `timeout`, else nothing.
     virtual std::optional<std::uint32_t> wait(std::chrono::milliseconds timeout) = 0;
-    virtual std::optional<std::uint32_t> exit_code() = 0;   // non-blocking
+    virtual std::optional<std::uint32_t> exit_code() = 0;  // non-blocking
     // Ends the process and every descendant it started.
     virtual void kill_tree() = 0;
     // Ends only this process.
@@ -61,7 +61,7 @@ public:
 
 struct StartResult {
     std::unique_ptr<Process> process;
-    std::string error;   // set when process is null
+    std::string error;  // set when process is null
 };
 
 StartResult start_process(const ProcessOptions& options);
@@ -76,7 +76,7 @@ struct CapturedRun {
     std::uint32_t exit_code = 0;
     std::string out;
     std::string err;
-    std::string error;   // why it did not start
+    std::string error;  // why it did not start
 };
 
 // Runs to completion (or until `timeout`, then kills the tree) reading both pipes.
@@ -89,8 +89,7 @@ std::string find_program(const std::string& name);
 // Windows command line from an argument vector by the MSVCRT parsing rules.
 // Pure function, available everywhere so it can be tested anywhere.
 std::string quote_windows_argument(const std::string& arg);
-std::string build_windows_command_line(const std::string& program,
-                                       const std::vector<std::string>& args);
+std::string build_windows_command_line(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace voradoriva::platform
 

@@ -26,7 +26,8 @@ CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chron
         }
         --readers_left;
     };
-    readers_left = (options.stdout_mode == StreamMode::Pipe ? 1 : 0) + (options.stderr_mode == StreamMode::Pipe ? 1 : 0);
+    readers_left = (options.stdout_mode == StreamMode::Pipe ? 1 : 0) +
+                   (options.stderr_mode == StreamMode::Pipe ? 1 : 0);
     std::thread out_reader;
     std::thread err_reader;
     if (options.stdout_mode == StreamMode::Pipe)

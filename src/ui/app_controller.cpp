@@ -2,18 +2,18 @@
 
 #include "core/access_gate.h"
 #include "core/hudu_api_tool.h"
+#include "core/logging.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "customer/customer_services.h"
 #include "pages/audio_video_dialog.h"
-#include "shell/main_layout.h"
-#include "shell/self_update_ui.h"
-#include "shell/status_footer.h"
-#include "core/logging.h"
-#include "core/settings.h"
-#include "core/service_keys.h"
 #include "platform/environment.h"
 #include "shell/login_dialog.h"
+#include "shell/main_layout.h"
 #include "shell/main_window.h"
+#include "shell/self_update_ui.h"
 #include "shell/start_screens.h"
+#include "shell/status_footer.h"
 #include "worker.h"
 
 #include <QApplication>
@@ -90,16 +90,18 @@ void AppController::start()
 
 void AppController::startup_check()
 {
-    run_async(WorkKind::lookup, this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
-        if (auto* keys = std::get_if<nlohmann::json>(&result)) {
-            m_window->state().remote_keys = std::move(*keys);
-            start_app();
-        } else if (std::holds_alternative<core::AuthRequired>(result)) {
-            show_login();
-        } else {
-            show_offline();
-        }
-    });
+    run_async(
+        WorkKind::lookup, this, [] { return core::get_remote_keys(); },
+        [this](core::GateResult result) {
+            if (auto* keys = std::get_if<nlohmann::json>(&result)) {
+                m_window->state().remote_keys = std::move(*keys);
+                start_app();
+            } else if (std::holds_alternative<core::AuthRequired>(result)) {
+                show_login();
+            } else {
+                show_offline();
+            }
+        });
 }
 
 void AppController::show_offline()
@@ -164,27 +166,31 @@ void AppController::connect_velmor_lab()
     offline->hideError();
 
     // netsh blocks for a while; on a worker thread the window keeps painting.
-    run_async(WorkKind::probe, this, [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
-              [this] {
-                  // Whatever netsh did, the Wi-Fi gets its time before the re-check.
-                  QTimer::singleShot(m_wifi_settle, this, [this] {
-                      run_async(WorkKind::lookup, this, [] { return core::get_remote_keys(); }, [this](core::GateResult result) {
-                          if (auto* keys = std::get_if<nlohmann::json>(&result)) {
-                              m_window->state().remote_keys = std::move(*keys);
-                              end_connecting();
-                              start_app();
-                          } else if (std::holds_alternative<core::AuthRequired>(result)) {
-                              end_connecting();
-                              show_login();
-                          } else {
-                              end_connecting();
-                              m_window->offlineScreen()->showError(
-                                  QStringLiteral("Connection failed. Please connect manually."));
-                              m_window->offlineScreen()->connectButton()->setFocus();
-                          }
-                      });
-                  });
-              });
+    run_async(
+        WorkKind::probe, this,
+        [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
+        [this] {
+            // Whatever netsh did, the Wi-Fi gets its time before the re-check.
+            QTimer::singleShot(m_wifi_settle, this, [this] {
+                run_async(
+                    WorkKind::lookup, this, [] { return core::get_remote_keys(); },
+                    [this](core::GateResult result) {
+                        if (auto* keys = std::get_if<nlohmann::json>(&result)) {
+                            m_window->state().remote_keys = std::move(*keys);
+                            end_connecting();
+                            start_app();
+                        } else if (std::holds_alternative<core::AuthRequired>(result)) {
+                            end_connecting();
+                            show_login();
+                        } else {
+                            end_connecting();
+                            m_window->offlineScreen()->showError(
+                                QStringLiteral("Connection failed. Please connect manually."));
+                            m_window->offlineScreen()->connectButton()->setFocus();
+                        }
+                    });
+            });
+        });
 }
 
 void AppController::end_connecting()

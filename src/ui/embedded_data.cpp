@@ -44,7 +44,8 @@ bool safe_relative_path(const QString& path)
 QByteArray file_sha256(QFile& file)
 {
     const QByteArray bytes = file.readAll();
-    const std::string hex = platform::sha256_hex(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string hex = platform::sha256_hex(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return hex.empty() ? QByteArray() : QByteArray::fromHex(QByteArray::fromStdString(hex));
 }
 
@@ -87,7 +88,7 @@ bool make_staging(const QString& staging, bool elevated, std::string* error)
             return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
         return true;
     }
-    QDir(staging).removeRecursively();   // our own leftover: the name carries our process id
+    QDir(staging).removeRecursively();  // our own leftover: the name carries our process id
     return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
 }
 
@@ -109,7 +110,8 @@ std::optional<DataManifest> parse_data_manifest(const QByteArray& text)
         auto m = entry.match(QString::fromUtf8(lines[i]));
         if (!m.hasMatch() || !safe_relative_path(m.captured(3)))
             return std::nullopt;
-        manifest.files.push_back({m.captured(3), m.captured(2).toLongLong(), QByteArray::fromHex(m.captured(1).toLatin1())});
+        manifest.files.push_back(
+            {m.captured(3), m.captured(2).toLongLong(), QByteArray::fromHex(m.captured(1).toLatin1())});
     }
     return manifest;
 }

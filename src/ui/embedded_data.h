@@ -13,11 +13,11 @@ namespace voradoriva::ui {
 // build time; `content_hash` is the hash of the whole list.
 struct DataManifest {
     struct Entry {
-        QString path;   // relative, with "/"
+        QString path;  // relative, with "/"
         qint64 size = 0;
-        QByteArray sha256;   // raw bytes
+        QByteArray sha256;  // raw bytes
     };
-    QString content_hash;   // hex
+    QString content_hash;  // hex
     QList<Entry> files;
 };
 
@@ -29,8 +29,8 @@ std::optional<DataManifest> parse_data_manifest(const QByteArray& text);
 bool matches_manifest(const QString& dir, const DataManifest& manifest);
 
 struct UnpackPlace {
-    QString base;         // the folder that holds the unpacked folders
-    bool elevated = false;   // administrators-only folder, machine-wide lock
+    QString base;           // the folder that holds the unpacked folders
+    bool elevated = false;  // administrators-only folder, machine-wide lock
 };
 
 // Makes `<base>/VoradoRiva-<version>-<hash>` hold exactly the manifest's files

@@ -13,14 +13,15 @@ void open_link(shell::MainWindow& window, const QString& url)
     // just have changed; the registry reads and the browser start leave the
     // UI thread. The notice goes to the window, which outlives the page.
     after_pending_writes(&window, [&window, url = url.toStdString()] {
-        run_async(WorkKind::probe, &window, [url] { return core::open_link(url); },
-                  [&window](core::LinkOpenResult result) {
-                      if (!result.opened)
-                          window.snackBar()->showMessage(QStringLiteral("Could not open the link: %1")
-                                                             .arg(QString::fromStdString(result.error)));
-                      else if (result.show_notice)
-                          window.snackBar()->showMessage(QString::fromUtf8(core::NO_PRIVATE_BROWSER_NOTICE));
-                  });
+        run_async(
+            WorkKind::probe, &window, [url] { return core::open_link(url); },
+            [&window](core::LinkOpenResult result) {
+                if (!result.opened)
+                    window.snackBar()->showMessage(
+                        QStringLiteral("Could not open the link: %1").arg(QString::fromStdString(result.error)));
+                else if (result.show_notice)
+                    window.snackBar()->showMessage(QString::fromUtf8(core::NO_PRIVATE_BROWSER_NOTICE));
+            });
     });
 }
 

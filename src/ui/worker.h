@@ -69,7 +69,8 @@ void run_async(WorkKind kind, QObject* context, Work work, Done done)
 template <typename Then>
 void after_pending_writes(QObject* context, Then then)
 {
-    run_async(WorkKind::store, context, [] {}, std::move(then));
+    run_async(
+        WorkKind::store, context, [] {}, std::move(then));
 }
 
 // Runs `work` on the pool of `kind` with nobody waiting for its result.

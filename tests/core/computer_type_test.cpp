@@ -1,7 +1,7 @@
 #include "core/computer_type.h"
 #include "platform/environment.h"
-#include "support_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,8 +13,8 @@ using namespace voradoriva;
 TEST(ChassisTypes, EveryNumberMapsByTheTable)
 {
     const std::map<long, std::string> special = {
-        {8, "NB"}, {9, "NB"}, {10, "NB"}, {11, "NB"}, {12, "NB"}, {14, "NB"}, {31, "NB"},
-        {30, "TB"}, {32, "TB"}, {13, "AIO"}, {17, "HV"}, {23, "HV"},
+        {8, "NB"},  {9, "NB"},  {10, "NB"}, {11, "NB"},  {12, "NB"}, {14, "NB"},
+        {31, "NB"}, {30, "TB"}, {32, "TB"}, {13, "AIO"}, {17, "HV"}, {23, "HV"},
     };
     for (long n = -1; n <= 40; ++n) {
         auto it = special.find(n);
@@ -55,9 +55,8 @@ TEST(ComputerTypeDetection, ReadsTheFirstChassisTypeThroughPowerShell)
         else
             EXPECT_EQ(log->count("WARNING Computer Type Detection error: "), warnings);
     }
-    auto line = nlohmann::json::array(
-        {"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
-               "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\""});
+    auto line = nlohmann::json::array({"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
+                                             "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\""});
     std::string calls = test::read_text(record);
     EXPECT_EQ(calls.substr(0, calls.find('\n')), line.dump());
 }

@@ -49,7 +49,8 @@ struct ConfigFixture : ::testing::Test {
 TEST_F(ConfigFixture, DefaultsWithoutFileWriteNothing)
 {
     auto config = core::load_configuration();
-    EXPECT_EQ(config.dump(), R"({"customer_id":"","computer_type":"","customer_name":"","audio_video_test_passed":null})");
+    EXPECT_EQ(config.dump(),
+              R"({"customer_id":"","computer_type":"","customer_name":"","audio_video_test_passed":null})");
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -175,15 +176,20 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
         {"detection fills an empty type", [] { return core::adopt_detected_computer_type("NB"); }, true, "||NB"},
         {"detection never replaces a stored type", [] { return core::adopt_detected_computer_type("PC"); }, false,
          "||NB"},
-        {"a hand choice does", [] { core::set_computer_type("WS"); return true; }, true, "||WS"},
+        {"a hand choice does",
+         [] {
+             core::set_computer_type("WS");
+             return true;
+         },
+         true, "||WS"},
         {"a number unpadded, as the registry gives it", [] { return core::assign_customer("69"); }, true, "69||WS"},
         {"the look-up pads it when it stores the name",
          [] { return core::store_customer_name("00069", "M\xC3\xBCller"); }, true, "00069|M\xC3\xBCller|WS"},
         {"the same number again keeps the name", [] { return core::assign_customer("00069"); }, false,
          "00069|M\xC3\xBCller|WS"},
         {"a new number clears the name", [] { return core::assign_customer("1234567"); }, true, "1234567||WS"},
-        {"a stale answer for the old number is dropped",
-         [] { return core::store_customer_name("00069", "Old"); }, false, "1234567||WS"},
+        {"a stale answer for the old number is dropped", [] { return core::store_customer_name("00069", "Old"); },
+         false, "1234567||WS"},
         {"a long number is never cut", [] { return core::store_customer_name("1234567", "Long"); }, true,
          "1234567|Long|WS"},
         {"an empty number clears both", [] { return core::assign_customer(""); }, true, "||WS"},

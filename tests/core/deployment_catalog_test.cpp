@@ -95,7 +95,7 @@ TEST(Catalog, TablesShapeAndFlags)
         }
     EXPECT_EQ(programs, 37u);
     EXPECT_EQ(tweaks, 35u);
-    EXPECT_EQ(ids.size(), 72u);   // unique across both tables
+    EXPECT_EQ(ids.size(), 72u);  // unique across both tables
     EXPECT_EQ(detached, (std::vector<std::string>{"Remove Widgets from Taskbar", "Check Memory on next reboot",
                                                   "Clear File and Folder History"}));
     EXPECT_EQ(customer_number, (std::vector<std::string>{"Atera Monitoring Agent", "Rename Computer (automatically)",

@@ -158,7 +158,7 @@ struct DeploymentFixture : ::testing::Test {
 
     void SetUp() override
     {
-        std::filesystem::create_directories(logs);   // done at program start
+        std::filesystem::create_directories(logs);  // done at program start
         core::set_resource_dir(resources.str());
         write_script(R"(scripts\bat\prepareDeployment.bat)", {"print", "prepared"});
         write_script(R"(scripts\bat\finishDeployment.bat)", {});
@@ -216,10 +216,7 @@ struct DeploymentFixture : ::testing::Test {
         run.wait();
     }
 
-    std::string step_log()
-    {
-        return read_text(core::step_log_path(std::chrono::system_clock::now()));
-    }
+    std::string step_log() { return read_text(core::step_log_path(std::chrono::system_clock::now())); }
 
     // The step log without clock times and durations, which vary.
     static std::string normalized(const std::string& text)

@@ -65,29 +65,36 @@ TEST_F(DeploymentFixture, ThreeTasksWriteStateSevenTimesAndAFullStepLog)
 
     const std::string header = "\r\n" + equals() + "\r\nSESSION START: T\r\nVersion: " + core::VELMOR_TOOL_VERSION() +
                                "\r\nUser: tech\r\nPC: TESTPC\r\nSerial: SN-1\r\nModel: Box\r\nCustomer: Unknown\r\n"
-                               "Type: PC\r\n" + equals() + "\r\n";
-    EXPECT_EQ(normalized(step_log()),
-              header +
-                  "Starting: Preparing Deployment via bat\r\n"
-                  "Output from Preparing Deployment:\r\nprepared\r\n"
-                  "Finished: Preparing Deployment - Status: success (Ns)\r\n"
-                  "Starting: Disable Fast Boot via bat\r\n"
-                  "Output from Disable Fast Boot:\r\nfast boot off\r\n"
-                  "Finished: Disable Fast Boot - Status: success (Ns)\r\n"
-                  "Starting: Remove Widgets from Taskbar via bat\r\n"
-                  "Finished: Remove Widgets from Taskbar - Status: success (Ns)\r\n"
-                  "Starting: Clear Notifications via ps1\r\n"
-                  "Error in Clear Notifications: partial\r\nAccess denied\r\n"
-                  "Finished: Clear Notifications - Status: failed (Ns)\r\n"
-                  "Starting: Finishing Deployment via bat\r\n"
-                  "Finished: Finishing Deployment - Status: success (Ns)\r\n" +
-                  std::string(60, '-') + "\r\nSESSION END: T\r\n4 succeeded, 1 failed.\r\n" + equals() + "\r\n");
+                               "Type: PC\r\n" +
+                               equals() + "\r\n";
+    EXPECT_EQ(normalized(step_log()), header +
+                                          "Starting: Preparing Deployment via bat\r\n"
+                                          "Output from Preparing Deployment:\r\nprepared\r\n"
+                                          "Finished: Preparing Deployment - Status: success (Ns)\r\n"
+                                          "Starting: Disable Fast Boot via bat\r\n"
+                                          "Output from Disable Fast Boot:\r\nfast boot off\r\n"
+                                          "Finished: Disable Fast Boot - Status: success (Ns)\r\n"
+                                          "Starting: Remove Widgets from Taskbar via bat\r\n"
+                                          "Finished: Remove Widgets from Taskbar - Status: success (Ns)\r\n"
+                                          "Starting: Clear Notifications via ps1\r\n"
+                                          "Error in Clear Notifications: partial\r\nAccess denied\r\n"
+                                          "Finished: Clear Notifications - Status: failed (Ns)\r\n"
+                                          "Starting: Finishing Deployment via bat\r\n"
+                                          "Finished: Finishing Deployment - Status: success (Ns)\r\n" +
+                                          std::string(60, '-') + "\r\nSESSION END: T\r\n4 succeeded, 1 failed.\r\n" +
+                                          equals() + "\r\n");
 
     // Exact command lines; a tweaks-only run leaves winget's sources alone.
-    EXPECT_EQ(calls("cmd.exe"), "[\"/c\"," + resource_json("scripts/bat/prepareDeployment.bat") + "]\n"
-                                "[\"/c\"," + resource_json("scripts/bat/disableFastBoot.bat") + "]\n"
-                                "[\"/c\"," + resource_json("scripts/bat/disableWidgets.bat") + "]\n"
-                                "[\"/c\"," + resource_json("scripts/bat/finishDeployment.bat") + "]\n");
+    EXPECT_EQ(calls("cmd.exe"), "[\"/c\"," + resource_json("scripts/bat/prepareDeployment.bat") +
+                                    "]\n"
+                                    "[\"/c\"," +
+                                    resource_json("scripts/bat/disableFastBoot.bat") +
+                                    "]\n"
+                                    "[\"/c\"," +
+                                    resource_json("scripts/bat/disableWidgets.bat") +
+                                    "]\n"
+                                    "[\"/c\"," +
+                                    resource_json("scripts/bat/finishDeployment.bat") + "]\n");
     EXPECT_EQ(calls("powershell.exe"), "[\"-ExecutionPolicy\",\"Bypass\",\"-File\"," +
                                            resource_json("scripts/ps1/clearNotifications.ps1") + "]\n");
     EXPECT_FALSE(std::filesystem::exists(tools / "winget.log"));
@@ -96,7 +103,7 @@ TEST_F(DeploymentFixture, ThreeTasksWriteStateSevenTimesAndAFullStepLog)
               (std::vector<std::string>{"finished 0 success Completed", "finished 1 success Completed",
                                         "finished 2 success Completed", "finished 3 failed Error (Code: 1)",
                                         "finished 4 success Completed"}));
-    EXPECT_FALSE(observer.has("output 2"));   // the detached step has no panel
+    EXPECT_FALSE(observer.has("output 2"));  // the detached step has no panel
     EXPECT_TRUE(observer.has("progress 5/5"));
     ASSERT_TRUE(observer.summary);
     EXPECT_FALSE(observer.summary->cancelled);
@@ -119,22 +126,21 @@ TEST_F(DeploymentFixture, MissingPackageIsSuccessOnlyForAnUninstall)
     EXPECT_EQ(observer.events_starting("finished 2"),
               (std::vector<std::string>{"finished 2 success Already not installed"}));
     EXPECT_TRUE(core::load_installed_programs().empty());
-    EXPECT_EQ(calls("winget"),
-              "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n"
-              "[\"install\",\"--id\",\"Valve.Steam\",\"--silent\",\"--disable-interactivity\","
-              "\"--accept-package-agreements\",\"--accept-source-agreements\",\"--force\"]\n"
-              "[\"uninstall\",\"--id\",\"9NHT9RB2F4HD\",\"--silent\",\"--disable-interactivity\","
-              "\"--accept-source-agreements\",\"--force\"]\n");
+    EXPECT_EQ(calls("winget"), "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n"
+                               "[\"install\",\"--id\",\"Valve.Steam\",\"--silent\",\"--disable-interactivity\","
+                               "\"--accept-package-agreements\",\"--accept-source-agreements\",\"--force\"]\n"
+                               "[\"uninstall\",\"--id\",\"9NHT9RB2F4HD\",\"--silent\",\"--disable-interactivity\","
+                               "\"--accept-source-agreements\",\"--force\"]\n");
     EXPECT_NE(step_log().find("Output from Uninstall Microsoft Copilot:\r\nNo installed package found"),
               std::string::npos);
 }
 
 TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
 {
-    test::ScopedServiceKeys keys{{{"HUDU_API_KEY", "h-key"}, {"ATERA_API_KEY", "a-key"},
-                                  {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}}};
-    const std::vector<std::string> print_keys{"env", "HUDU_API_KEY", "env", "ATERA_API_KEY",
-                                              "env", "POWER_AUTOMATE_UPLOAD_URL"};
+    test::ScopedServiceKeys keys{
+        {{"HUDU_API_KEY", "h-key"}, {"ATERA_API_KEY", "a-key"}, {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}}};
+    const std::vector<std::string> print_keys{"env",           "HUDU_API_KEY", "env",
+                                              "ATERA_API_KEY", "env",          "POWER_AUTOMATE_UPLOAD_URL"};
     write_script(R"(scripts\bat\prepareDeployment.bat)", print_keys);
     write_script(kFastBoot, print_keys);
     write_script(kNotifications, print_keys);
@@ -167,15 +173,17 @@ TEST_F(DeploymentFixture, FirefoxOnAustrianGermanInstallsTheGermanPackage)
         std::optional<std::string> tag;
         std::string id;
     };
-    for (const auto& c : std::vector<Case>{{"de-DE", "Mozilla.Thunderbird.de"}, {"it-CH", "Mozilla.Thunderbird.it"},
-                                           {"fr-FR", "Mozilla.Thunderbird"}, {"DE-de", "Mozilla.Thunderbird"},
+    for (const auto& c : std::vector<Case>{{"de-DE", "Mozilla.Thunderbird.de"},
+                                           {"it-CH", "Mozilla.Thunderbird.it"},
+                                           {"fr-FR", "Mozilla.Thunderbird"},
+                                           {"DE-de", "Mozilla.Thunderbird"},
                                            {std::nullopt, "Mozilla.Thunderbird"}})
         EXPECT_EQ(core::get_locale_aware_winget_id("Mozilla.Thunderbird", c.tag), c.id);
 }
 
 TEST_F(DeploymentFixture, PinScriptGetsEveryInstalledProgramsTargetsInCatalogueOrder)
 {
-    core::record_installed_program(kM365);   // installed by an earlier run
+    core::record_installed_program(kM365);  // installed by an earlier run
     core::record_installed_program("retired.program.id");
     write_script(kChrome, {"exit", "0"});
     write_script(kPinScript, {"exit", "0"});
@@ -194,14 +202,14 @@ TEST_F(DeploymentFixture, CancelDuringSourceRefreshCancelsEveryTask)
     for (int i = 0; i < 200 && !std::filesystem::exists(tools / "winget.log"); ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(run.request_cancel());
-    EXPECT_FALSE(run.request_cancel());   // one-shot
+    EXPECT_FALSE(run.request_cancel());  // one-shot
     run.wait();
 
     ASSERT_TRUE(observer.summary);
     EXPECT_TRUE(observer.summary->cancelled);
     EXPECT_EQ(observer.summary->text, "0 succeeded, 4 not started (cancelled).");
     EXPECT_TRUE(observer.events_starting("start").empty());
-    EXPECT_EQ(state_writes, 6);   // start, one per unstarted task, finished
+    EXPECT_EQ(state_writes, 6);  // start, one per unstarted task, finished
     EXPECT_EQ(calls("winget"), "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n");
     EXPECT_FALSE(std::filesystem::exists(tools / "cmd.exe.log"));
     std::string log = normalized(step_log());
@@ -215,13 +223,13 @@ TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTh
     write_script(kWidgets, {"print", "waiting too", "hang"});
     write_script(kRunHistory, {"exit", "0"});
     core::DeploymentRun run(observer, uploads.services(), timings);
-    EXPECT_FALSE(run.request_skip());   // nothing supervised yet
+    EXPECT_FALSE(run.request_skip());  // nothing supervised yet
     ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot, kWidgets, kRunHistory})));
 
     ASSERT_TRUE(observer.wait_for("start 1 Disable Fast Boot"));
     ASSERT_TRUE(observer.wait_for("output 1"));
     EXPECT_TRUE(run.request_skip());
-    EXPECT_FALSE(run.request_skip());   // already set for this step
+    EXPECT_FALSE(run.request_skip());  // already set for this step
     ASSERT_TRUE(observer.wait_for("start 2 Remove Widgets from Taskbar"));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(run.request_cancel());
@@ -240,7 +248,7 @@ TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTh
     EXPECT_NE(log.find("Cancel requested by user.\r\nFinished: Remove Widgets from Taskbar - Status: skipped (Ns)\r\n"
                        "Deployment cancelled by user. 2 task(s) skipped.\r\n"),
               std::string::npos);
-    EXPECT_EQ(log.find("Skip requested"), log.rfind("Skip requested"));   // cancel writes no skip line
+    EXPECT_EQ(log.find("Skip requested"), log.rfind("Skip requested"));  // cancel writes no skip line
     EXPECT_FALSE(run.request_cancel());
 }
 
@@ -351,7 +359,7 @@ TEST_F(DeploymentFixture, FailingProgressDisplayEndsOnlyThatStep)
         core::DeploymentRun run(broken, uploads.services(), timings);
         ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);   // the hanging child did not hold the run
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the hanging child did not hold the run
     EXPECT_EQ(broken.events_starting("finished"),
               (std::vector<std::string>{"finished 0 success Completed", "finished 1 failed Launch failed: panel gone",
                                         "finished 2 success Completed"}));

@@ -82,7 +82,7 @@ TEST(TaskRunner, CarriageReturnProgressShowsWhileRunning)
     EXPECT_EQ(outcome.stderr_bytes, "done\n");
     ASSERT_FALSE(rec.ticks.empty());
     EXPECT_EQ(rec.ticks.back().first.back(), 's');
-    EXPECT_NE(rec.ticks.back().first.find('.'), std::string::npos);   // the final "1.0s"
+    EXPECT_NE(rec.ticks.back().first.find('.'), std::string::npos);  // the final "1.0s"
 }
 
 TEST(TaskRunner, KeepsTheHeadUpToTheCapAndDrainsTheRest)
@@ -91,9 +91,8 @@ TEST(TaskRunner, KeepsTheHeadUpToTheCapAndDrainsTheRest)
         unsigned long long bytes;
         bool truncated;
     };
-    for (const auto& c : std::vector<Case>{{core::MAX_BUFFERED_BYTES, false},
-                                           {core::MAX_BUFFERED_BYTES + 1, true},
-                                           {3ull << 20, true}}) {
+    for (const auto& c : std::vector<Case>{
+             {core::MAX_BUFFERED_BYTES, false}, {core::MAX_BUFFERED_BYTES + 1, true}, {3ull << 20, true}}) {
         // The sleep afterwards shows that full buffers no longer refresh the panel.
         auto child = start_helper({"bytes", std::to_string(c.bytes), "sleep", "600"});
         core::SkipSignal skip;
@@ -161,7 +160,7 @@ TEST(TaskRunner, SkipEndsTheStepAndExitWinsATie)
         auto outcome = core::run_task_process(*child.process, child.streams, skip, rec.view(), kFast);
         EXPECT_FALSE(outcome.skipped);
         EXPECT_EQ(outcome.returncode, 4u);
-        EXPECT_FALSE(outcome.stdout_truncated);   // closed within the drain time
+        EXPECT_FALSE(outcome.stdout_truncated);  // closed within the drain time
         EXPECT_TRUE(rec.log.empty());
     }
 }
@@ -171,7 +170,8 @@ TEST(TaskRunner, LingeringGrandchildCostsTheDrainTimeAndIsLogged)
     auto child = start_helper({"print", "started it", "linger-out", "8000", "exit", "0"});
     core::SkipSignal skip;
     Recorder rec;
-    auto outcome = core::run_task_process(*child.process, child.streams, skip, rec.view(), {1000ms, core::DRAIN_TIMEOUT});
+    auto outcome = core::run_task_process(*child.process, child.streams, skip, rec.view(),
+                                          {1000ms, core::DRAIN_TIMEOUT});
     EXPECT_EQ(outcome.returncode, 0u);
     EXPECT_GE(outcome.elapsed, 4.8);
     EXPECT_LT(outcome.elapsed, 7.0);

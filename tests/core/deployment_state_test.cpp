@@ -42,7 +42,7 @@ TEST_F(StateFixture, FileFormatAndLifecycle)
 {
     auto state = core::start_state({{"a.bat", "Pr\xC3\xA4parieren"}, {"Mozilla.Firefox", "Mozilla Firefox"}});
     core::update_task_status(state, "a.bat", "success");
-    core::update_task_status(state, "not-a-task", "failed");   // still rewrites
+    core::update_task_status(state, "not-a-task", "failed");  // still rewrites
     core::mark_finished(state);
     EXPECT_EQ(writes.size(), 4u);
 
@@ -68,17 +68,18 @@ TEST_F(StateFixture, FileFormatAndLifecycle)
 
     core::clear_state();
     EXPECT_FALSE(std::filesystem::exists(state_file));
-    core::clear_state();   // a missing file is fine
+    core::clear_state();  // a missing file is fine
     EXPECT_FALSE(core::load_state());
 }
 
 TEST_F(StateFixture, TornOrForeignFilesCountAsAbsentOrEmpty)
 {
     std::filesystem::create_directories(folder);
-    for (std::string bad : {"{\"started_at\": \"x\", \"finished\": fa", "[]", "{}", "null",
-                            R"({"started_at": "x", "finished": "no", "tasks": {}})",
-                            R"({"started_at": "x", "finished": false, "tasks": {"a": {"name": "A"}}})",
-                            R"({"started_at": "x", "finished": false, "tasks": {"a": {"name": "A", "status": "done"}}})"}) {
+    for (std::string bad :
+         {"{\"started_at\": \"x\", \"finished\": fa", "[]", "{}", "null",
+          R"({"started_at": "x", "finished": "no", "tasks": {}})",
+          R"({"started_at": "x", "finished": false, "tasks": {"a": {"name": "A"}}})",
+          R"({"started_at": "x", "finished": false, "tasks": {"a": {"name": "A", "status": "done"}}})"}) {
         test::write_text(state_file, bad);
         EXPECT_FALSE(core::load_state()) << bad;
     }

@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Machine : test::MachineSandbox {
-    std::string log_text() const { return test::read_text(core::to_path(dj::log_file_path(std::chrono::system_clock::now()))); }
+    std::string log_text() const
+    {
+        return test::read_text(core::to_path(dj::log_file_path(std::chrono::system_clock::now())));
+    }
     std::vector<nlohmann::json> recorded(const std::string& name) const
     {
         std::vector<nlohmann::json> lines;
@@ -39,13 +42,27 @@ TEST(DomainJoinFqdn, AcceptsOnlyDottedHostLabels)
 {
     const std::string l63(63, 'a'), l64(64, 'a');
     const std::pair<std::string, bool> cases[] = {
-        {"customer.local", true},      {"customer", false},          {"-bad.local", false},
-        {"bad-.local", false},         {"customer.local.", false},   {" customer.local", false},
-        {"123.456", true},             {"a.b.c.d.e", true},          {"x-1.y--2.z", true},
-        {l63 + ".local", true},        {l64 + ".local", false},      {"local." + l63, true},
-        {"local." + l64, false},       {"cust_omer.local", false},   {"kunde\xc3\xa4.local", false},
-        {"customer..local", false},    {".customer.local", false},   {"", false},
-        {"customer.local\n", false},   {"a.-b", false},              {"A.B", true},
+        {"customer.local", true},
+        {"customer", false},
+        {"-bad.local", false},
+        {"bad-.local", false},
+        {"customer.local.", false},
+        {" customer.local", false},
+        {"123.456", true},
+        {"a.b.c.d.e", true},
+        {"x-1.y--2.z", true},
+        {l63 + ".local", true},
+        {l64 + ".local", false},
+        {"local." + l63, true},
+        {"local." + l64, false},
+        {"cust_omer.local", false},
+        {"kunde\xc3\xa4.local", false},
+        {"customer..local", false},
+        {".customer.local", false},
+        {"", false},
+        {"customer.local\n", false},
+        {"a.-b", false},
+        {"A.B", true},
     };
     const std::regex pattern(dj::FQDN_PATTERN);
     for (const auto& [text, valid] : cases) {
@@ -77,8 +94,7 @@ TEST(DomainJoinCommands, EachValueIsOneArgumentThatReachesDjoinIntact)
         {dj::provision_command("customer.local", "PC", hostile_ou, hostile_path),
          {"/provision", "/domain", "customer.local", "/machine", "PC", "/machineou", hostile_ou, "/savefile",
           hostile_path}},
-        {apply,
-         {"/requestodj", "/loadfile", hostile_path, "/windowspath", "C:\\Windows", "/localos"}},
+        {apply, {"/requestodj", "/loadfile", hostile_path, "/windowspath", "C:\\Windows", "/localos"}},
     };
     for (const auto& [command, expected] : cases) {
         EXPECT_EQ(command.program, "djoin");
@@ -107,7 +123,10 @@ TEST(DomainJoinRun, StatusAndLogFollowTheExitCodeAndOutput)
         std::string logged;
     };
     const Case cases[] = {
-        {{"print", "Provisioning the computer...", "exit", "0"}, true, "Blob saved to C:\\b.txt", true,
+        {{"print", "Provisioning the computer...", "exit", "0"},
+         true,
+         "Blob saved to C:\\b.txt",
+         true,
          "] Provisioning the computer...\r\n"},
         {{"exit", "5"}, true, "djoin failed with exit code 5.", false, "] (no output, exit code 5)\r\n"},
         {{"print", "  out  ", "eprint", "err", "exit", "87"}, false, "out\nerr", false, "] out\r\nerr\r\n"},
@@ -122,8 +141,8 @@ TEST(DomainJoinRun, StatusAndLogFollowTheExitCodeAndOutput)
         EXPECT_EQ(status.success, c.success);
         const std::string log = m.log_text();
         EXPECT_NE(log.find("] Step " + c.actions.front() + "\r\n["), std::string::npos) << log;
-        EXPECT_TRUE(log.size() >= c.logged.size() && log.compare(log.size() - c.logged.size(), std::string::npos,
-                                                                  c.logged) == 0)
+        EXPECT_TRUE(log.size() >= c.logged.size() &&
+                    log.compare(log.size() - c.logged.size(), std::string::npos, c.logged) == 0)
             << log;
     }
 
@@ -180,7 +199,10 @@ TEST(DomainJoinDecode, PlainConsoleRulesWithoutUtf16Guessing)
     EXPECT_EQ(dj::decode_console_output("Ung\x81ltig"), "Ung\xc3\xbcltig");
     // Zero bytes and a byte-order mark are text here, not UTF-16.
     EXPECT_EQ(dj::decode_console_output(std::string_view("A\0B\0", 4)), std::string("A\0B\0", 4));
-    EXPECT_EQ(dj::decode_console_output("\xff\xfe" "A"), "\xc2\xa0\xe2\x96\xa0" "A");
+    EXPECT_EQ(dj::decode_console_output("\xff\xfe"
+                                        "A"),
+              "\xc2\xa0\xe2\x96\xa0"
+              "A");
 }
 
 TEST(DomainJoinComputerName, PendingRenameThenComputerNameThenUnknown)

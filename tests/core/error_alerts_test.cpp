@@ -1,8 +1,8 @@
 #include "core/background_work.h"
 #include "core/error_alerts.h"
 #include "core/report_upload.h"
-#include "support_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,7 +36,10 @@ struct AlertFixture : ::testing::Test {
     }
     void TearDown() override { core::Logger::instance().set_second_sink(nullptr); }
 
-    void at(std::chrono::seconds t) { now = std::chrono::duration_cast<std::chrono::steady_clock::duration>(t).count(); }
+    void at(std::chrono::seconds t)
+    {
+        now = std::chrono::duration_cast<std::chrono::steady_clock::duration>(t).count();
+    }
 
     static nlohmann::json body(const core::HttpRequest& r) { return nlohmann::json::parse(r.body); }
 };
@@ -67,7 +70,8 @@ TEST_F(AlertFixture, OneAlertPerCooldownWhateverTheText)
     }
     auto requests = http->requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_TRUE(std::regex_match(body(requests[0])["category"].get<std::string>(), std::regex(R"(AppErrors/\d{4}-\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(body(requests[0])["category"].get<std::string>(), std::regex(R"(AppErrors/\d{4}-\d\d)")));
     EXPECT_TRUE(std::regex_match(body(requests[0])["filename"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d_\d\d_\d\d_PC-7\.log)")));
 }

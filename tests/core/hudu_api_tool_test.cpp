@@ -107,16 +107,20 @@ TEST_F(HuduFixture, RecordsThatAreNoObjectsAreLeftOut)
     reply(200, R"({"companies": [7, "x", {"name": "Caf\u00e9 Gr\u00f6\u00dfenwahn", "id_number": "00533"}]})");
     auto found = tool.search_customers_by_name("Caf");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(core::company_name(found[0]), "Caf\xC3\xA9 Gr\xC3\xB6\xC3\x9F""enwahn");
+    EXPECT_EQ(core::company_name(found[0]), "Caf\xC3\xA9 Gr\xC3\xB6\xC3\x9F"
+                                            "enwahn");
     ASSERT_TRUE(tool.get_customer_by_id("00533"));
 }
 
 TEST(HuduRecords, NameAndNumberFromUntrustedMembers)
 {
     const std::pair<const char*, const char*> numbers[] = {
-        {R"({"id_number": "00042"})", "00042"}, {R"({"id_number": 318})", "318"},
-        {R"({"id_number": null})", ""},        {R"({"id_number": -1})", ""},
-        {R"({})", ""},                          {R"({"id_number": ["00042"]})", ""},
+        {R"({"id_number": "00042"})", "00042"},
+        {R"({"id_number": 318})", "318"},
+        {R"({"id_number": null})", ""},
+        {R"({"id_number": -1})", ""},
+        {R"({})", ""},
+        {R"({"id_number": ["00042"]})", ""},
     };
     for (const auto& [json, expected] : numbers)
         EXPECT_EQ(core::company_id_number(nlohmann::json::parse(json)), expected) << json;

@@ -1,8 +1,8 @@
 #include "core/config_store.h"
 #include "core/link_opener.h"
 #include "platform/environment.h"
-#include "support_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -165,8 +165,8 @@ TEST_F(LinkFixture, ExpandableRegistryTextsNameTheBrowser)
     install("chrome.exe");
     install("firefox.exe");
     registry[kChoice]["ProgId"] = sz("FirefoxURL");
-    registry["HKCR\\FirefoxURL\\shell\\open\\command"][""] =
-        expand_sz("\"%VR_BROWSER_ROOT%\\firefox.exe\" -osint -url \"%1\"");
+    registry["HKCR\\FirefoxURL\\shell\\open\\command"][""] = expand_sz(
+        "\"%VR_BROWSER_ROOT%\\firefox.exe\" -osint -url \"%1\"");
     registry["HKLM\\" + kAppPaths + "firefox.exe"][""] = expand_sz("%VR_BROWSER_ROOT%/firefox.exe");
     write_registry();
     EXPECT_TRUE(core::open_link(kUrl).private_window);

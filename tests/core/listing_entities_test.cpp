@@ -9,8 +9,8 @@ TEST(HtmlReferences, DecodeLikeAnHtml5Parser)
 {
     struct Case {
         const char* in;
-        const char* text;        // in element content
-        const char* attribute;   // in an attribute value
+        const char* text;       // in element content
+        const char* attribute;  // in an attribute value
     };
     for (auto c : {
              Case{"A &amp; B", "A & B", "A & B"},
@@ -29,7 +29,8 @@ TEST(HtmlReferences, DecodeLikeAnHtml5Parser)
              // Numeric references and their fix-ups.
              Case{"&#65;&#x42;&#X43", "ABC", "ABC"},
              Case{"&#x1F600;", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-             Case{"&#0;|&#xD800;|&#1114112;|&#99999999999999999999;", "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD",
+             Case{"&#0;|&#xD800;|&#1114112;|&#99999999999999999999;",
+                  "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD",
                   "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD"},
              Case{"&#x80;&#x81;", "\xE2\x82\xAC\xC2\x81", "\xE2\x82\xAC\xC2\x81"},
              Case{"&#;&#x;&#xg", "&#;&#x;&#xg", "&#;&#x;&#xg"},

@@ -32,15 +32,12 @@ const char* const kHeaderRow =
 std::string file_row(const std::string& href, const std::string& text, const std::string& size = "  2 ",
                      const std::string& alt = "[   ]")
 {
-    return R"(<tr><td valign="top"><img src="/icons/text.gif" alt=")" + alt + R"("></td><td><a href=")" + href +
-           "\">" + text + R"(</a></td><td align="right">2026-12-15 05:01  </td><td align="right">)" + size +
+    return R"(<tr><td valign="top"><img src="/icons/text.gif" alt=")" + alt + R"("></td><td><a href=")" + href + "\">" +
+           text + R"(</a></td><td align="right">2026-12-15 05:01  </td><td align="right">)" + size +
            "</td><td>&nbsp;</td></tr>\n";
 }
 
-std::string dir_row(const std::string& href, const std::string& text)
-{
-    return file_row(href, text, "  - ", "[DIR]");
-}
+std::string dir_row(const std::string& href, const std::string& text) { return file_row(href, text, "  - ", "[DIR]"); }
 
 }  // namespace
 
@@ -53,18 +50,24 @@ TEST(ParseListing, RowsBecomeRecords)
     };
     const std::vector<Case> cases = {
         {"folder row", dir_row("Tools/", "Tools/"), {{"Tools", "Tools/", true, "2026-12-15 05:01", "-"}}},
-        {"folder with escapes", dir_row("Tools%20A/", "Tools A/"),
+        {"folder with escapes",
+         dir_row("Tools%20A/", "Tools A/"),
          {{"Tools A", "Tools%20A/", true, "2026-12-15 05:01", "-"}}},
-        {"ampersand in text and target", file_row("A%20&amp;%20B.txt", "A &amp; B.txt"),
+        {"ampersand in text and target",
+         file_row("A%20&amp;%20B.txt", "A &amp; B.txt"),
          {{"A & B.txt", "A%20&%20B.txt", false, "2026-12-15 05:01", "2"}}},
-        {"escaped markup characters", file_row("lt%3cgt%3e.txt", "lt&lt;gt&gt;.txt") + file_row("quo%22te.txt", "quo&quot;te.txt"),
+        {"escaped markup characters",
+         file_row("lt%3cgt%3e.txt", "lt&lt;gt&gt;.txt") + file_row("quo%22te.txt", "quo&quot;te.txt"),
          {{"lt<gt>.txt", "lt%3cgt%3e.txt", false, "2026-12-15 05:01", "2"},
           {"quo\"te.txt", "quo%22te.txt", false, "2026-12-15 05:01", "2"}}},
-        {"percent-escapes stay", file_row("100%25%20sure%231%3f.txt", "100% sure#1?.txt"),
+        {"percent-escapes stay",
+         file_row("100%25%20sure%231%3f.txt", "100% sure#1?.txt"),
          {{"100% sure#1?.txt", "100%25%20sure%231%3f.txt", false, "2026-12-15 05:01", "2"}}},
-        {"folder named like the program", dir_row("VoradoRiva.exe/", "VoradoRiva.exe/"),
+        {"folder named like the program",
+         dir_row("VoradoRiva.exe/", "VoradoRiva.exe/"),
          {{"VoradoRiva.exe", "VoradoRiva.exe/", true, "2026-12-15 05:01", "-"}}},
-        {"program file stays listed", file_row("VoradoRiva.exe", "VoradoRiva.exe", "4.9K"),
+        {"program file stays listed",
+         file_row("VoradoRiva.exe", "VoradoRiva.exe", "4.9K"),
          {{"VoradoRiva.exe", "VoradoRiva.exe", false, "2026-12-15 05:01", "4.9K"}}},
         {"header and parent rows only", std::string(kHeaderRow) + "\n" + kParentRow + "\n", {}},
         {"hidden names in any case",
@@ -75,7 +78,8 @@ TEST(ParseListing, RowsBecomeRecords)
         {"white space and nbsp trimmed, slashes of folders removed",
          dir_row("b/", " b// ") + file_row("c/", "&nbsp;c/&#32;", " 1K\n"),
          {{"b", "b/", true, "2026-12-15 05:01", "-"}, {"c/", "c/", false, "2026-12-15 05:01", "1K"}}},
-        {"empty cells", R"(<tr><td valign="top"><img src="/icons/x.gif" alt="[]"></td><td><a href="n">n</a></td><td></td><td></td>)",
+        {"empty cells",
+         R"(<tr><td valign="top"><img src="/icons/x.gif" alt="[]"></td><td><a href="n">n</a></td><td></td><td></td>)",
          {{"n", "n", false, "", ""}}},
     };
     for (const auto& c : cases) {
@@ -109,9 +113,9 @@ TEST(ParseListing, FoldersFirstThenCaseInsensitiveStable)
 
 TEST(ParseListing, RealApachePages)
 {
-    const std::vector<std::string> expected = {"Tools", "Tools A", "VoradoRiva.exe", ".7z", "100% sure#1?.txt",
-                                               "A & B.txt", "lt<gt>.txt", "quo\"te.txt", "setup.exe",
-                                               "Ünïcode.msi"};
+    const std::vector<std::string> expected = {
+        "Tools",     "Tools A",    "VoradoRiva.exe", ".7z",       "100% sure#1?.txt",
+        "A & B.txt", "lt<gt>.txt", "quo\"te.txt",    "setup.exe", "Ünïcode.msi"};
     EXPECT_EQ(names_of(core::parse_listing(fixture("apache_utf8.html"))), expected);
     auto unlabelled = fixture("apache_unlabelled.html");
     EXPECT_EQ(names_of(core::parse_listing(core::decode_listing_body(unlabelled, "text/html;charset=ISO-8859-1"))),
@@ -182,7 +186,8 @@ TEST(DecodeListingBody, CharsetRules)
         std::string body;
         std::string expected;
     };
-    const std::string utf8_name = "\xC3\x9Cn\xC3\xAF" "code.msi";   // Ünïcode.msi
+    const std::string utf8_name = "\xC3\x9Cn\xC3\xAF"
+                                  "code.msi";  // Ünïcode.msi
     for (const auto& c : std::vector<Case>{
              {"text/html;charset=UTF-8", utf8_name, utf8_name},
              {"text/html; charset=\"utf-8\"", "a\xFF", "a\xEF\xBF\xBD"},
@@ -190,15 +195,31 @@ TEST(DecodeListingBody, CharsetRules)
              {"text/html;charset=ISO-8859-1", utf8_name, utf8_name},
              {"text/html", utf8_name, utf8_name},
              // Real ISO-8859-1 bytes stay ISO-8859-1.
-             {"text/html;charset=ISO-8859-1", "\xDC" "ber", "\xC3\x9C" "ber"},
+             {"text/html;charset=ISO-8859-1",
+              "\xDC"
+              "ber",
+              "\xC3\x9C"
+              "ber"},
              {"text/html", "\xC3\x28", "\xC3\x83("},
              {"", "plain", "plain"},
              {"text/html;charset=windows-1252", "\x80", "\xE2\x82\xAC"},
              {"text/html;charset=no-such-charset", utf8_name, utf8_name},
              // ASCII is checked eight bytes at a time: faults and sequences past and across those steps.
-             {"text/html;charset=UTF-8", "12345678\xFF" "9abcdefg\xC3", "12345678\xEF\xBF\xBD" "9abcdefg\xEF\xBF\xBD"},
-             {"text/html;charset=UTF-8", "1234567\xC3\x9C" "12345678", "1234567\xC3\x9C" "12345678"},
-             {"text/html", "1234567\xC3\x9C" "12345678", "1234567\xC3\x9C" "12345678"},
+             {"text/html;charset=UTF-8",
+              "12345678\xFF"
+              "9abcdefg\xC3",
+              "12345678\xEF\xBF\xBD"
+              "9abcdefg\xEF\xBF\xBD"},
+             {"text/html;charset=UTF-8",
+              "1234567\xC3\x9C"
+              "12345678",
+              "1234567\xC3\x9C"
+              "12345678"},
+             {"text/html",
+              "1234567\xC3\x9C"
+              "12345678",
+              "1234567\xC3\x9C"
+              "12345678"},
              {"text/html", "123456789abcdef\xC3\x28", "123456789abcdef\xC3\x83("},
          })
         EXPECT_EQ(core::decode_listing_body(c.body, c.content_type), c.expected) << c.content_type << " " << c.body;
@@ -207,13 +228,22 @@ TEST(DecodeListingBody, CharsetRules)
 TEST(LowerName, UnicodeLowerCase)
 {
     EXPECT_EQ(core::lower_name("VoradoRiva.EXE"), "voradoriva.exe");
-    EXPECT_EQ(core::lower_name("\xC3\x9C" "BER \xCE\xA3"), "\xC3\xBC" "ber \xCF\x83");   // ÜBER Σ
-    EXPECT_EQ(core::lower_name("\xC4\xB0"), "i\xCC\x87");                                   // İ
-    EXPECT_EQ(core::lower_name("\xE2\x84\xAA"), "k");                                       // Kelvin sign
-    EXPECT_EQ(core::lower_name("a\xFF" "B"), "a\xFF" "b");
+    EXPECT_EQ(core::lower_name("\xC3\x9C"
+                               "BER \xCE\xA3"),
+              "\xC3\xBC"
+              "ber \xCF\x83");                             // ÜBER Σ
+    EXPECT_EQ(core::lower_name("\xC4\xB0"), "i\xCC\x87");  // İ
+    EXPECT_EQ(core::lower_name("\xE2\x84\xAA"), "k");      // Kelvin sign
+    EXPECT_EQ(core::lower_name("a\xFF"
+                               "B"),
+              "a\xFF"
+              "b");
     // ASCII-only names take a faster way that must give the same result: the
     // letters' neighbours stay, long names are mapped to the end.
     EXPECT_EQ(core::lower_name("@AZ[`az{"), "@az[`az{");
     EXPECT_EQ(core::lower_name("SETUP_Tool-2024 FINAL (X64).EXE"), "setup_tool-2024 final (x64).exe");
-    EXPECT_EQ(core::lower_name("SETUP_Tool-2024 FINAL \xC3\x9C" "BER.EXE"), "setup_tool-2024 final \xC3\xBC" "ber.exe");
+    EXPECT_EQ(core::lower_name("SETUP_Tool-2024 FINAL \xC3\x9C"
+                               "BER.EXE"),
+              "setup_tool-2024 final \xC3\xBC"
+              "ber.exe");
 }

@@ -14,7 +14,8 @@ TEST(Logging, LineLayout)
 {
     core::LogRecord r{std::chrono::system_clock::now(), core::LogLevel::Warning, "root", "Hudu API Error: x"};
     auto line = core::format_log_line(r);
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} WARNING root: Hudu API Error: x)")))
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} WARNING root: Hudu API Error: x)")))
         << line;
 }
 
@@ -24,14 +25,14 @@ TEST(Logging, RotationKeepsThreeBackupsAndNeverReachesTheLimit)
     auto path = (dir / "app.log").string();
     core::RotatingFileSink sink(path, 1000, 3);
     core::LogRecord r{std::chrono::system_clock::now(), core::LogLevel::Info, "root", std::string(90, 'a')};
-    std::string line = core::format_log_line(r);   // + CR LF
+    std::string line = core::format_log_line(r);  // + CR LF
     for (int i = 0; i < 200; ++i)
         sink.write(r, line);
     for (auto name : {"app.log", "app.log.1", "app.log.2", "app.log.3"}) {
         auto size = std::filesystem::file_size(dir / name);
         EXPECT_LT(size, 1000u) << name;
         if (std::string(name) != "app.log") {
-            EXPECT_GT(size, 800u) << name;   // full backups, not empty ones
+            EXPECT_GT(size, 800u) << name;  // full backups, not empty ones
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "app.log.4"));
@@ -46,10 +47,10 @@ TEST(Logging, RotationSeesOtherWriters)
 {
     namespace fs = std::filesystem;
     core::LogRecord r{std::chrono::system_clock::now(), core::LogLevel::Info, "root", std::string(40, 'a')};
-    const std::string line = core::format_log_line(r);   // 77 bytes with CR LF
+    const std::string line = core::format_log_line(r);  // 77 bytes with CR LF
     struct Case {
         const char* what;
-        int before;   // our records before the other writer's turn
+        int before;  // our records before the other writer's turn
         std::function<void(const fs::path& dir)> other_writer;
     };
     const Case cases[] = {

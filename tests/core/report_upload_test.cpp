@@ -1,8 +1,8 @@
 #include "core/config_store.h"
 #include "core/report_upload.h"
 #include "platform/environment.h"
-#include "support_fakes.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,9 +58,14 @@ struct UploadFixture : ::testing::Test {
 TEST(Base64, Rfc4648VectorsAndBinary)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00\xfb", 4), "//4A+w=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xff\xfe\x00\xfb", 4), "//4A+w=="},
     };
     for (const auto& [raw, encoded] : cases)
         EXPECT_EQ(core::base64_encode(raw), encoded) << encoded;
@@ -124,7 +129,7 @@ TEST_F(UploadFixture, NamesAndCategoriesUseLocalTime)
     if (!posix_standins())
         GTEST_SKIP() << "sets the time zone through TZ";
     {
-        ScopedEnv tz("TZ", "CET-1");   // UTC+1 all year
+        ScopedEnv tz("TZ", "CET-1");  // UTC+1 all year
         tzset();
         // 2026-02-28 23:05:00 UTC is 00:05 on the first of March in local time.
         const std::time_t t = 1772319900;
@@ -164,7 +169,12 @@ TEST_F(UploadFixture, HeaderLinesFollowTheConfiguration)
         const char* type_line;
     };
     const Case cases[] = {
-        {"B\xC3\xA4""ckerei M\xC3\xBCller", "00042", "NB", "Customer: B\xC3\xA4""ckerei M\xC3\xBCller (00042)", "Type: NB"},
+        {"B\xC3\xA4"
+         "ckerei M\xC3\xBCller",
+         "00042", "NB",
+         "Customer: B\xC3\xA4"
+         "ckerei M\xC3\xBCller (00042)",
+         "Type: NB"},
         {"", "00069", "WS", "Customer: 00069", "Type: WS"},
         {"Only Name", "", "PC", "Customer: Only Name", "Type: PC"},
         {"", "", "", "Customer: Unknown", "Type: Unknown"},

@@ -20,7 +20,7 @@ struct SettingsFixture : ::testing::Test {
     void TearDown() override
     {
         core::set_resource_dir(old_resources);
-        core::load_settings(false, core::builtin_settings_text());   // leave the built-in values in force
+        core::load_settings(false, core::builtin_settings_text());  // leave the built-in values in force
     }
 };
 

@@ -45,8 +45,9 @@ TEST(SystemInfo, ReleaseEditionAndArchitecture)
          })
         EXPECT_EQ(core::os_status(c.release, c.edition), c.os) << c.release << " " << c.edition;
 
-    for (auto [arch, status] : {std::pair{"AMD64", CheckStatus{"ok", "64-bit"}}, std::pair{"ARM64", CheckStatus{"ok", "64-bit"}},
-                                std::pair{"x86", CheckStatus{"error", "32-bit"}}, std::pair{"", CheckStatus{"error", "32-bit"}}})
+    for (auto [arch, status] :
+         {std::pair{"AMD64", CheckStatus{"ok", "64-bit"}}, std::pair{"ARM64", CheckStatus{"ok", "64-bit"}},
+          std::pair{"x86", CheckStatus{"error", "32-bit"}}, std::pair{"", CheckStatus{"error", "32-bit"}}})
         EXPECT_EQ(core::architecture_status(arch), status) << arch;
 }
 
@@ -85,11 +86,12 @@ TEST(Activation, LicenseStatusLinesThroughTheCommandInterpreter)
         EXPECT_EQ(core::check_windows_activation(), c.status) << nlohmann::json(c.actions).dump();
     }
     std::string calls = test::read_text(record);
-    EXPECT_EQ(calls.substr(0, calls.find('\n')),
-              nlohmann::json::array({"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
-                                           "\"(Get-WmiObject -Query 'SELECT LicenseStatus FROM SoftwareLicensingProduct "
-                                           "WHERE PartialProductKey IS NOT NULL').LicenseStatus\""})
-                  .dump());
+    EXPECT_EQ(
+        calls.substr(0, calls.find('\n')),
+        nlohmann::json::array({"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
+                                     "\"(Get-WmiObject -Query 'SELECT LicenseStatus FROM SoftwareLicensingProduct "
+                                     "WHERE PartialProductKey IS NOT NULL').LicenseStatus\""})
+            .dump());
 
     std::filesystem::remove(machine.tools / "cmd.exe");
     EXPECT_EQ(core::check_windows_activation(), (CheckStatus{"error", "Check Failed"}));
@@ -102,8 +104,8 @@ TEST(Drivers, CountFromTheFirstCommandElseTheSecond)
     ShortTimeouts fast;
     const std::string record = (machine.tools / "calls.txt").string();
     struct Case {
-        std::vector<std::string> first;    // answer to the WMI command
-        std::vector<std::string> second;   // answer to the Get-PnpDevice command
+        std::vector<std::string> first;   // answer to the WMI command
+        std::vector<std::string> second;  // answer to the Get-PnpDevice command
         CheckStatus status;
         std::size_t calls;
     };
@@ -133,9 +135,13 @@ TEST(Drivers, CountFromTheFirstCommandElseTheSecond)
     }
     auto calls = test::read_text(record);
     EXPECT_EQ(calls, nlohmann::json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                                            core::DRIVER_ERRORS_WMI}).dump() + "\n" +
-                         nlohmann::json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                                                core::DRIVER_ERRORS_PNP}).dump() + "\n");
+                                            core::DRIVER_ERRORS_WMI})
+                             .dump() +
+                         "\n" +
+                         nlohmann::json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                                "-Command", core::DRIVER_ERRORS_PNP})
+                             .dump() +
+                         "\n");
     // Each fall-through names what the command printed, quoted on one line.
     EXPECT_EQ(log->count("WARNING Driver check produced no count (exit 1): stdout='' stderr='Invalid class'"), 1u);
     EXPECT_EQ(log->count("WARNING Driver check produced no count (exit 0): stdout='no' stderr=''"), 1u);
@@ -154,7 +160,8 @@ TEST(Drivers, LongOutputIsCutAndEscapedInTheWarning)
 {
     test::MachineSandbox machine;
     test::ScopedLogCapture log;
-    install_powershell(machine.tools.path(), {"print", std::string(600, 'a'), "eprint", "it's \"bad\"\tnow", "exit", "1"});
+    install_powershell(machine.tools.path(),
+                       {"print", std::string(600, 'a'), "eprint", "it's \"bad\"\tnow", "exit", "1"});
     EXPECT_FALSE(core::_count_driver_errors("x", std::chrono::seconds(15)).count);
     EXPECT_EQ(log->count("stdout='" + std::string(500, 'a') + "' stderr='it\\'s \"bad\"\\tnow'"), 1u);
 }
@@ -163,13 +170,18 @@ TEST(Hardware, KeyValueLines)
 {
     const std::string gib16 = std::to_string(16LL << 30);
     core::HardwareInfo hw = core::parse_hardware_output(
-        "\xEF\xBB\xBF" "CPU=Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\r\n"
+        "\xEF\xBB\xBF"
+        "CPU=Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\r\n"
         "CORES=4\r\nTHREADS=8\r\n"
-        "RAMBYTES=" + gib16 + "\r\nRAMMODULES=2\r\nRAMSLOTSTOTAL=4\r\nRAMTYPE= DDR4 \r\n"
+        "RAMBYTES=" +
+        gib16 +
+        "\r\nRAMMODULES=2\r\nRAMSLOTSTOTAL=4\r\nRAMTYPE= DDR4 \r\n"
         "SERIAL=\r\nSERIAL=5CG1234XYZ\r\nSERIAL=\r\n"
         "cpu=lower case key is another key\r\n CPU=leading blank is another key\r\n"
         "no equals sign\r\n"
-        "DISK=NVMe|" + std::to_string(500LL << 30) + "|C:\r\n"
+        "DISK=NVMe|" +
+        std::to_string(500LL << 30) +
+        "|C:\r\n"
         "DISK=|1000204886016|D:, E:\r\n"
         "DISK= SSD |unknown|\r\n"
         "DISK=HDD\r\n"
@@ -203,11 +215,11 @@ TEST(Hardware, BytesRoundToWholeGibHalvesToEven)
     for (auto [text, expected] : std::initializer_list<std::pair<std::string, std::optional<std::int64_t>>>{
              {std::to_string(16 * gib), 16},
              {std::to_string(16 * gib - 1), 16},
-             {std::to_string(gib / 2), 0},                 // 0.5 -> 0
-             {std::to_string(gib + gib / 2), 2},           // 1.5 -> 2
-             {std::to_string(2 * gib + gib / 2), 2},       // 2.5 -> 2
+             {std::to_string(gib / 2), 0},            // 0.5 -> 0
+             {std::to_string(gib + gib / 2), 2},      // 1.5 -> 2
+             {std::to_string(2 * gib + gib / 2), 2},  // 2.5 -> 2
              {std::to_string(2 * gib + gib / 2 + 1), 3},
-             {"17079205888", 16},                          // 15.9 GiB as Windows reports 16 GB modules
+             {"17079205888", 16},  // 15.9 GiB as Windows reports 16 GB modules
              {"+1073741824", 1},
              {"-1073741824", -1},
              {"16 GB", std::nullopt},
@@ -236,7 +248,8 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     install_powershell(machine.tools.path(), {"record", record, "run-file"});
     const auto script = resources / "scripts" / "ps1" / "getHardwareInfo.ps1";
     std::filesystem::create_directories(script.parent_path());
-    test::write_text(script, "print\nCPU=Ryzen 5\nprint\nDISK=SSD|256060514304|C:\nhex\n49 50 3d 31 30 2e 30 2e 30 2e 35 ff 0a\n");
+    test::write_text(
+        script, "print\nCPU=Ryzen 5\nprint\nDISK=SSD|256060514304|C:\nhex\n49 50 3d 31 30 2e 30 2e 30 2e 35 ff 0a\n");
 
     http->set_reply([](const core::HttpRequest&) { return test::FakeHttp::answer(200, " 203.0.113.7\n"); });
     auto hw = core::get_hardware_info();
@@ -251,13 +264,21 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     EXPECT_EQ(http->requests()[0].read_timeout, std::chrono::seconds(3));
     std::string calls = test::read_text(record);
     EXPECT_EQ(calls, nlohmann::json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File",
-                                            core::get_resource_path("scripts/ps1/getHardwareInfo.ps1")}).dump() + "\n");
+                                            core::get_resource_path("scripts/ps1/getHardwareInfo.ps1")})
+                             .dump() +
+                         "\n");
 
     // Every failed answer of the echo service reads "Unavailable"; the rest stays.
     for (auto reply : std::initializer_list<test::FakeHttp::Reply>{
-             [](const core::HttpRequest&) { core::HttpResponse r; r.error = "Could not resolve host"; return r; },
+             [](const core::HttpRequest&) {
+                 core::HttpResponse r;
+                 r.error = "Could not resolve host";
+                 return r;
+             },
              [](const core::HttpRequest&) { return test::FakeHttp::answer(503, "203.0.113.7"); },
-             [](const core::HttpRequest&) { return test::FakeHttp::answer(200, "<html>Sign in to the hotel Wi-Fi</html>"); },
+             [](const core::HttpRequest&) {
+                 return test::FakeHttp::answer(200, "<html>Sign in to the hotel Wi-Fi</html>");
+             },
              [](const core::HttpRequest&) { return test::FakeHttp::answer(200, "  "); },
          }) {
         http->set_reply(reply);
@@ -269,7 +290,8 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
 
     // A missing script still gives a record: PowerShell only complains.
     std::filesystem::remove(script);
-    install_powershell(machine.tools.path(), {"run-file", "eprint", "The argument 'x.ps1' is not recognized", "exit", "4294770688"});
+    install_powershell(machine.tools.path(),
+                       {"run-file", "eprint", "The argument 'x.ps1' is not recognized", "exit", "4294770688"});
     auto missing = core::get_hardware_info();
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->cpu, "Unknown");
@@ -286,7 +308,7 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
     std::filesystem::remove(machine.tools / "powershell.exe");
     EXPECT_FALSE(core::get_hardware_info());
     EXPECT_EQ(log->count("WARNING Device Info error: "), 2u);
-    EXPECT_EQ(http->count(), requests);   // no address without a record
+    EXPECT_EQ(http->count(), requests);  // no address without a record
     core::set_resource_dir(saved_resources);
     core::set_settings(saved);
 }
@@ -298,12 +320,14 @@ TEST(Antivirus, OnlyTheFixedAgentPathCounts)
     test::TempDir drives;
     test::ScopedEnv env("VORADORIVA_DRIVES", drives.str());
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
-    const auto elsewhere = drives / "C" / "Program Files" / "Trend Micro" / "Client Server Security Agent" / "PccNtMon.exe";
+    const auto elsewhere = drives / "C" / "Program Files" / "Trend Micro" / "Client Server Security Agent" /
+                           "PccNtMon.exe";
     std::filesystem::create_directories(elsewhere.parent_path());
     test::write_text(elsewhere, "");
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
-    const auto agent = drives / "C" / "Program Files (x86)" / "Trend Micro" / "Client Server Security Agent" / "PccNtMon.exe";
-    std::filesystem::create_directories(agent);   // a folder of that name is no agent
+    const auto agent = drives / "C" / "Program Files (x86)" / "Trend Micro" / "Client Server Security Agent" /
+                       "PccNtMon.exe";
+    std::filesystem::create_directories(agent);  // a folder of that name is no agent
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
     std::filesystem::remove(agent);
     test::write_text(agent, "");

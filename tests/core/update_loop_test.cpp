@@ -20,7 +20,8 @@ namespace {
 const std::string kDesktopQuery = "[Environment]::GetFolderPath('Desktop')";
 const std::string kNuget = "if (!(Get-PackageProvider -Name NuGet -ListAvailable -ErrorAction SilentlyContinue)) "
                            "{ Install-PackageProvider -Name NuGet -Force }";
-const std::string kModule = "if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }";
+const std::string kModule =
+    "if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }";
 const std::string kBattery = "$t = Get-ScheduledTask -TaskName 'VoradoRivaUpdateLoop'; "
                              "$t.Settings.DisallowStartIfOnBatteries = $false; $t.Settings.StopIfGoingOnBatteries = "
                              "$false; Set-ScheduledTask -InputObject $t | Out-Null";
@@ -130,12 +131,10 @@ TEST(UpdateLoopSetup, InstallsRegistersAndStartsWithPathsThroughTheEnvironment)
     EXPECT_EQ(test::read_text(m.desktop / "stopUpdateLoop.bat"), "rem stopUpdateLoop.bat\r\n");
     EXPECT_EQ(test::read_text(m.loop_dir() / "UpdateLoop" / "VoradoRiva.exe"), "program");
 
-    EXPECT_EQ(m.calls("powershell"),
-              (std::vector<json>{ps(kDesktopQuery), ps(kNuget), ps(kModule), ps(kBattery)}));
-    EXPECT_EQ(m.calls("schtasks"),
-              std::vector<json>{json({"/create", "/tn", "VoradoRivaUpdateLoop", "/tr",
-                                      "\"" + core::to_utf8(installed) + "\"", "/sc", "onlogon", "/rl", "highest",
-                                      "/f"})});
+    EXPECT_EQ(m.calls("powershell"), (std::vector<json>{ps(kDesktopQuery), ps(kNuget), ps(kModule), ps(kBattery)}));
+    EXPECT_EQ(m.calls("schtasks"), std::vector<json>{json({"/create", "/tn", "VoradoRivaUpdateLoop", "/tr",
+                                                           "\"" + core::to_utf8(installed) + "\"", "/sc", "onlogon",
+                                                           "/rl", "highest", "/f"})});
     // Nothing of a path is on cmd's line; it reads them from its environment.
     EXPECT_EQ(m.cmd_lines(), (std::vector<std::string>{"/d /v:off /s /c \"\"%VR_PREPARE_SCRIPT%\"\"",
                                                        "/d /v:off /s /c \"start \"\" \"%VR_LOOP_SCRIPT%\"\""}));
@@ -156,12 +155,21 @@ TEST(UpdateLoopSetup, FailuresStopAtTheirStepAndDescribeTheCommand)
         std::size_t powershell_calls, cmd_calls;
     };
     const Case cases[] = {
-        {"schtasks refused", {}, {"print", "ERROR: Access is denied.", "exit", "1"}, {},
+        {"schtasks refused",
+         {},
+         {"print", "ERROR: Access is denied.", "exit", "1"},
+         {},
          {"schtasks /create /tn VoradoRivaUpdateLoop /tr ", "onlogon /rl highest /f",
           "returned exit code 1: ERROR: Access is denied."},
-         3, 1},
-        {"battery settings refused", {"exit-if-arg", "Set-ScheduledTask", "1"}, {}, {},
-         {"Set-ScheduledTask -InputObject $t", "returned exit code 1"}, 4, 1},
+         3,
+         1},
+        {"battery settings refused",
+         {"exit-if-arg", "Set-ScheduledTask", "1"},
+         {},
+         {},
+         {"Set-ScheduledTask -InputObject $t", "returned exit code 1"},
+         4,
+         1},
     };
     for (const auto& c : cases) {
         SetupMachine m;

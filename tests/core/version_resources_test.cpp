@@ -28,8 +28,8 @@ TEST(Version, NumbersForTheWindowsVersionRecord)
         std::array<unsigned, 3> numbers;
     };
     for (auto c : {Case{"1.3.2a0", {1, 3, 2}}, Case{"2.0rc1", {2, 0, 0}}, Case{"7", {7, 0, 0}},
-                   Case{"1.2.3.4", {1, 2, 3}}, Case{"1..2", {1, 0, 0}}, Case{"v1.2", {0, 0, 0}},
-                   Case{"", {0, 0, 0}}, Case{"1.65535.65536", {1, 65535, 0}}, Case{"99999999999", {0, 0, 0}}})
+                   Case{"1.2.3.4", {1, 2, 3}}, Case{"1..2", {1, 0, 0}}, Case{"v1.2", {0, 0, 0}}, Case{"", {0, 0, 0}},
+                   Case{"1.65535.65536", {1, 65535, 0}}, Case{"99999999999", {0, 0, 0}}})
         EXPECT_EQ(core::version_numbers(c.version), c.numbers) << c.version;
 }
 
@@ -62,10 +62,13 @@ TEST(Resources, JoinsBothSlashKindsWithoutCheckingExistence)
 // and strings keep their letters.
 TEST(TomlText, NonAsciiOutsideStringsIsMalformedInsideKept)
 {
-    for (const char* bad : {"1.\xCE\x9E\xCD\x99" "0.", "3name =+Riva\"\xEF\xBB\xBD\nv = 1\n",
-                            "1nam =+\"Vo.\"\"\"\"\"v\"\"e\"\"\xCE\x8E", "[project]\nversion = \xC3\xBC\n"})
+    for (const char* bad : {"1.\xCE\x9E\xCD\x99"
+                            "0.",
+                            "3name =+Riva\"\xEF\xBB\xBD\nv = 1\n", "1nam =+\"Vo.\"\"\"\"\"v\"\"e\"\"\xCE\x8E",
+                            "[project]\nversion = \xC3\xBC\n"})
         EXPECT_EQ(core::parse_project_version(bad), std::nullopt) << bad;
-    EXPECT_EQ(core::parse_project_version("[project] # Gr\xC3\xBC\xC3\x9F" "e\nversion = \"1.0\xC3\xA9\"\n"),
+    EXPECT_EQ(core::parse_project_version("[project] # Gr\xC3\xBC\xC3\x9F"
+                                          "e\nversion = \"1.0\xC3\xA9\"\n"),
               "1.0\xC3\xA9");
 
     auto load = core::apply_settings_text(core::Settings{}, "base_url = \xCE\x9E\n", "/", "override.toml");

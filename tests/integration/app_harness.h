@@ -58,7 +58,8 @@ inline void report(const nlohmann::json& event)
     std::_Exit(2);
 }
 
-template <typename F> void wait_until(F ready, const std::string& what, int ms = kWait)
+template <typename F>
+void wait_until(F ready, const std::string& what, int ms = kWait)
 {
     if (!QTest::qWaitFor(ready, ms))
         fail("timed out waiting for " + what);
@@ -117,7 +118,7 @@ inline void start_deployment(ui::shell::MainWindow& window)
 // The start-up of main(), then `act` with the window once the event loop runs.
 inline int start_application(int argc, char** argv, std::function<void(ui::shell::MainWindow&)> act)
 {
-    core::set_resource_dir(core::resource_dir()); // the working directory: data/
+    core::set_resource_dir(core::resource_dir());  // the working directory: data/
     if (!core::setup_application_log())
         fail("no log folder");
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
@@ -139,11 +140,11 @@ inline int start_application(int argc, char** argv, std::function<void(ui::shell
 
 // Starts `instance` (a test::kit::Instance) from a test slot; skips the test where
 // the kit cannot run on this machine. A macro: QSKIP and QVERIFY return from the slot.
-#define VR_HARNESS_START_KIT(instance)                                                             \
-    do {                                                                                           \
-        if (auto vr_why = ::voradoriva::test::kit::unavailable())                                  \
-            QSKIP(("server kit unavailable: " + *vr_why).c_str());                                 \
-        QVERIFY2((instance).start(), (instance).error().c_str());                                  \
+#define VR_HARNESS_START_KIT(instance)                                                                                 \
+    do {                                                                                                               \
+        if (auto vr_why = ::voradoriva::test::kit::unavailable())                                                      \
+            QSKIP(("server kit unavailable: " + *vr_why).c_str());                                                     \
+        QVERIFY2((instance).start(), (instance).error().c_str());                                                      \
     } while (false)
 
 // The environment of a child run in `dir`: its own data folder (programdata/),
@@ -214,4 +215,4 @@ private:
     QProcess m_process;
 };
 
-} // namespace voradoriva::test::harness
+}  // namespace voradoriva::test::harness

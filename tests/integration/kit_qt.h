@@ -17,4 +17,4 @@ public:
     QString totp() const { return QString::fromStdString((*this)->totp()); }
 };
 
-} // namespace voradoriva::test
+}  // namespace voradoriva::test

@@ -16,16 +16,16 @@ namespace {
 
 TEST(Recorder, KeepsBlocksInOrderUpToItsLimitAndTheLatestLevel)
 {
-    media::Recorder recorder(1000, std::chrono::milliseconds(1000)); // room for 1000 samples
+    media::Recorder recorder(1000, std::chrono::milliseconds(1000));  // room for 1000 samples
     std::vector<float> loud(600, 0.5f);
     std::vector<float> quiet(600, -0.1f);
-    quiet[0] = std::numeric_limits<float>::quiet_NaN(); // garbage from a driver is silence
+    quiet[0] = std::numeric_limits<float>::quiet_NaN();  // garbage from a driver is silence
     quiet[1] = std::numeric_limits<float>::infinity();
     EXPECT_TRUE(recorder.on_block(loud.data(), loud.size()));
     EXPECT_FLOAT_EQ(recorder.level(), 0.5f);
     EXPECT_FALSE(recorder.on_block(quiet.data(), quiet.size()));
     EXPECT_NEAR(recorder.level(), 0.1f * std::sqrt(598.0f / 600.0f), 1e-6);
-    EXPECT_FALSE(recorder.on_block(loud.data(), loud.size())); // full: dropped
+    EXPECT_FALSE(recorder.on_block(loud.data(), loud.size()));  // full: dropped
 
     auto samples = recorder.samples();
     ASSERT_EQ(samples.size(), 1000u);
@@ -74,7 +74,7 @@ TEST(PortAudioSystem, RecordsSilenceFromTheDefaultInputAndPlaysItBack)
     auto samples = recorder.samples();
     ASSERT_GE(samples.size(), 44100u);
     EXPECT_LE(samples.size(), 88200u);
-    EXPECT_EQ(recorder.level(), 0.0f); // silence: stays below any "speaking" level
+    EXPECT_EQ(recorder.level(), 0.0f);  // silence: stays below any "speaking" level
 
     std::atomic<bool> abort{false};
     EXPECT_EQ(audio->play(samples, media::AUDIO_SAMPLE_RATE, abort), "");
@@ -83,4 +83,4 @@ TEST(PortAudioSystem, RecordsSilenceFromTheDefaultInputAndPlaysItBack)
     EXPECT_TRUE(stream) << error;
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // The OpenCV camera adapter and the capture worker, fed from a generated
 // video file through the same VideoCapture code a camera uses.
-#include "support_fakes.h"
 #include "media/capture_worker.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +169,4 @@ TEST(CaptureWorker, ReleasesTheCameraOnEveryWayOut)
     }
 }
 
-} // namespace
+}  // namespace

@@ -57,8 +57,8 @@ TEST(Process, EnvironmentForOneChildOnly)
     test::ScopedEnv replaced("VR_TEST_REPLACED", "inherited");
     auto options = helper({"env", "VR_TEST_ONLY_CHILD", "env", "VR_TEST_REPLACED", "env", "VR_TEST_DROPPED", "env",
                            "VR_TEST_INHERITED_TOO"});
-    options.environment = {{"VR_TEST_ONLY_CHILD", "key \xC3\xBC"}, {"VR_TEST_REPLACED", "given"},
-                           {"VR_TEST_DROPPED", ""}};
+    options.environment = {
+        {"VR_TEST_ONLY_CHILD", "key \xC3\xBC"}, {"VR_TEST_REPLACED", "given"}, {"VR_TEST_DROPPED", ""}};
     test::ScopedEnv kept("VR_TEST_INHERITED_TOO", "kept");
     auto run = platform::run_captured(options);
     ASSERT_TRUE(run.started) << run.error;
@@ -75,7 +75,7 @@ TEST(Process, TimeoutKillsTheWholeTree)
 {
     auto start = std::chrono::steady_clock::now();
     auto options = helper({"linger", "30000", "hang"});
-    options.use_job = true;   // also reaches the grandchild where taskkill /T is missing (Wine)
+    options.use_job = true;  // also reaches the grandchild where taskkill /T is missing (Wine)
     auto run = platform::run_captured(options, 300ms);
     EXPECT_TRUE(run.timed_out);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);

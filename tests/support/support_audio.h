@@ -13,4 +13,4 @@ inline constexpr const char* kSilentAsoundrc =
     "    capture.pcm { type file slave.pcm { type null } file \"/dev/null\" infile \"/dev/zero\" format \"raw\" }\n"
     "}\n";
 
-} // namespace voradoriva::test
+}  // namespace voradoriva::test

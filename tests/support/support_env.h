@@ -18,7 +18,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return m_path; }
-    std::string str() const;   // UTF-8
+    std::string str() const;  // UTF-8
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
 private:

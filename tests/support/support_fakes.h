@@ -318,4 +318,4 @@ private:
     std::vector<Upload> m_uploads;
 };
 
-} // namespace voradoriva::test
+}  // namespace voradoriva::test

@@ -32,7 +32,7 @@ bool installed(const std::string& tool)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::map<std::string, std::string> read_env(const fs::path& run_dir)
 {
@@ -61,7 +61,7 @@ fs::path in_docroot(const Kit& kit, const std::string& relative)
     return kit.docroot() / fs::path(std::u8string(relative.begin(), relative.end()));
 }
 
-} // namespace
+}  // namespace
 
 std::string Kit::var(const std::string& name) const
 {
@@ -96,10 +96,7 @@ std::string Kit::totp() const
     return code;
 }
 
-fs::path kit_dir()
-{
-    return VR_KIT_DIR;
-}
+fs::path kit_dir() { return VR_KIT_DIR; }
 
 std::optional<std::string> unavailable()
 {
@@ -184,4 +181,4 @@ void put_folder(const Kit& kit, const std::string& relative)
     make_enterable(kit, dir);
 }
 
-} // namespace voradoriva::test::kit
+}  // namespace voradoriva::test::kit

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // What start-kit.sh reported about one running instance.
 struct Kit {
     std::string run_dir;
-    std::map<std::string, std::string> vars; // kit.env
+    std::map<std::string, std::string> vars;  // kit.env
 
     // Empty when kit.env does not name it.
     std::string var(const std::string& name) const;
@@ -86,4 +86,4 @@ private:
 void put_file(const Kit& kit, const std::string& relative, const std::string& content);
 void put_folder(const Kit& kit, const std::string& relative);
 
-} // namespace voradoriva::test::kit
+}  // namespace voradoriva::test::kit

@@ -82,8 +82,7 @@ void put(const std::string& s, FILE* f = stdout)
 {
     if (code > 255) {
         if (auto dir = voradoriva::platform::get_env("VORADORIVA_EXIT_CODE_DIR"); dir && !dir->empty())
-            std::ofstream(utf8_path(*dir + "/" +
-                                    std::to_string(voradoriva::platform::current_process_id()) + ".code"))
+            std::ofstream(utf8_path(*dir + "/" + std::to_string(voradoriva::platform::current_process_id()) + ".code"))
                 << code;
     }
     std::fflush(stdout);
@@ -102,7 +101,7 @@ int main(int argc, char** argv)
     std::vector<std::string> actions;
     std::vector<std::string> tool_args;
     bool in_args = false;
-    bool whole_line_is_tools = false;   // a Windows stand-in: no "--args" marker
+    bool whole_line_is_tools = false;  // a Windows stand-in: no "--args" marker
     std::size_t first = 1;
     if (args.size() > 1 && args[1] == "--helper") {
         first = 2;
@@ -195,7 +194,7 @@ int main(int argc, char** argv)
             options.stderr_mode = platform::StreamMode::Inherit;
             auto started = platform::start_process(options);
             if (started.process)
-                started.process.release();   // left running on purpose
+                started.process.release();  // left running on purpose
         } else if (act == "linger-out") {
             voradoriva::platform::ProcessOptions options;
             options.program = std::filesystem::absolute(argv[0]).string();
@@ -273,8 +272,8 @@ int main(int argc, char** argv)
                 first_name = false;
             }
             line += "}}\n";
-            std::ofstream(utf8_path(file), std::ios::app | std::ios::binary).write(line.data(),
-                                                                                  static_cast<std::streamsize>(line.size()));
+            std::ofstream(utf8_path(file), std::ios::app | std::ios::binary)
+                .write(line.data(), static_cast<std::streamsize>(line.size()));
         } else if (act == "lock") {
             put(platform::acquire_single_instance_lock(need(++i)) ? "locked\n" : "refused\n");
         } else if (act == "cwd") {

@@ -24,10 +24,7 @@ inline QModelIndex row_of(QWidget* page, const QString& name)
     return {};
 }
 
-inline bool busy(QWidget* page, const QString& name)
-{
-    return row_of(page, name).data(ui::pages::BusyRole).toBool();
-}
+inline bool busy(QWidget* page, const QString& name) { return row_of(page, name).data(ui::pages::BusyRole).toBool(); }
 
 // The names of all rows of the folder, or of those the search lets through.
 inline QStringList row_names(QWidget* page, bool visible_only)

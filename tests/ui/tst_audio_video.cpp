@@ -172,7 +172,7 @@ int photos_in(const fs::path& dir)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 class TestAudioVideo : public QObject {
     Q_OBJECT
@@ -423,7 +423,7 @@ private slots:
         dialog->trigger_start();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral("s left)")), 20000);
-        QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_none")); // silence
+        QCOMPARE(dialog->micIcon()->iconName(), QStringLiteral("mic_none"));  // silence
         dialog->stopButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Test complete. Does it look/sound good?"), 20000);
         QVERIFY(!dialog->recording().empty());

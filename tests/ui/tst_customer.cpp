@@ -1,8 +1,8 @@
 // Customer assignment and computer type: footer buttons, the two dialogs and
 // what saving, searching and detecting change in the configuration file.
-#include "support_fakes.h"
 #include "core/config_store.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/customer/computer_type_button.h"
 #include "ui/customer/computer_type_dialog.h"
 #include "ui/customer/customer_button.h"
@@ -146,7 +146,12 @@ private slots:
             {"", "", "Assign Customer", ui::material::orange_500()},
             {"", "Name without number", "Assign Customer", ui::material::orange_500()},
             {"69", "", "Customer: 00069", Qt::white},
-            {"00042", "B\xC3\xA4""ckerei M\xC3\xBCller GmbH", "B\xC3\xA4""ckerei M\xC3\xBCller GmbH (00042)", Qt::white},
+            {"00042",
+             "B\xC3\xA4"
+             "ckerei M\xC3\xBCller GmbH",
+             "B\xC3\xA4"
+             "ckerei M\xC3\xBCller GmbH (00042)",
+             Qt::white},
             {"123456", "", "Customer: 123456", Qt::white},
         };
         for (const auto& c : cases) {
@@ -169,7 +174,9 @@ private slots:
     {
         m_env->http->set_reply([](const core::HttpRequest& r) {
             return test::FakeHttp::answer(200, r.url.find("id_number=00069") != std::string::npos
-                                                   ? companies("B\xC3\xA4""ckerei", "00069")
+                                                   ? companies("B\xC3\xA4"
+                                                               "ckerei",
+                                                               "00069")
                                                    : R"({"companies": []})");
         });
         auto* s = services();
@@ -182,8 +189,10 @@ private slots:
         QVERIFY(!s->customerDialog()->isVisible());
         QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00069"));
         QTRY_COMPARE(stored("customer_id"), std::string("00069"));
-        QTRY_COMPARE(s->customerButton()->label(), QString::fromUtf8("B\xC3\xA4""ckerei (00069)"));
-        QTRY_COMPARE(stored("customer_name"), std::string("B\xC3\xA4""ckerei"));
+        QTRY_COMPARE(s->customerButton()->label(), QString::fromUtf8("B\xC3\xA4"
+                                                                     "ckerei (00069)"));
+        QTRY_COMPARE(stored("customer_name"), std::string("B\xC3\xA4"
+                                                          "ckerei"));
         QCOMPARE(requests_with("id_number=00069"), std::size_t(1));
     }
 
@@ -252,8 +261,7 @@ private slots:
     void searchWaitsForQuietAndNeedsThreeCharacters()
     {
         m_env->http->set_reply([](const core::HttpRequest&) {
-            return test::FakeHttp::answer(
-                200, R"({"companies": [{"name": "Alpenblick Hotel", "id_number": "00318"},
+            return test::FakeHttp::answer(200, R"({"companies": [{"name": "Alpenblick Hotel", "id_number": "00318"},
                                        {"name": "Neukunde ohne Nummer", "id_number": null}]})");
         });
         auto* s = services();
@@ -284,7 +292,8 @@ private slots:
         QVERIFY(dialog->searchField()->text().isEmpty());
         QVERIFY(dialog->isVisible());
 
-        m_env->http->set_reply([](const core::HttpRequest&) { return test::FakeHttp::answer(200, R"({"companies": []})"); });
+        m_env->http->set_reply(
+            [](const core::HttpRequest&) { return test::FakeHttp::answer(200, R"({"companies": []})"); });
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Nobody");
         QTRY_COMPARE(dialog->resultList()->findChildren<QLabel*>().size(), 1);
@@ -305,7 +314,7 @@ private slots:
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Late");
         QTRY_COMPARE(m_env->http->count(), std::size_t(1));
-        dialog->toggle_search();   // hides the area while the request runs
+        dialog->toggle_search();  // hides the area while the request runs
         gate.open();
         settle();
         QVERIFY(result_tiles(s).isEmpty());

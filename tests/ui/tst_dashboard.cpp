@@ -89,7 +89,8 @@ private:
     }
     void install()
     {
-        m_status = {{"activation", {"ok", "Activated"}}, {"drivers", {"ok", "Clean"}}, {"antivirus", {"ok", "Installed"}}};
+        m_status = {
+            {"activation", {"ok", "Activated"}}, {"drivers", {"ok", "Clean"}}, {"antivirus", {"ok", "Installed"}}};
         core::HardwareInfo hw;
         hw.cpu = "Ryzen 7 5800U";
         hw.cores = "8";
@@ -135,8 +136,9 @@ QStringList rows(QWidget* card)
         if (w->objectName() == QLatin1String("status_row")) {
             auto* icon = w->findChild<QLabel*>(QStringLiteral("status_icon"));
             auto labels = w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-            out << QStringLiteral("%1 %2 %3").arg(icon->property("state").toString(), labels.at(1)->text(),
-                                                  w->findChild<QLabel*>(QStringLiteral("status_text"))->text());
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(icon->property("state").toString(), labels.at(1)->text(),
+                            w->findChild<QLabel*>(QStringLiteral("status_text"))->text());
         } else if (w->objectName() == QLatin1String("loading_row")) {
             for (QLabel* label : w->findChildren<QLabel*>())
                 out << QStringLiteral("...") + label->text();
@@ -165,7 +167,10 @@ bool red(ui::material::Card* card)
     return card->borderWidth() == 2 && card->borderColor() == ui::material::red_accent_400();
 }
 
-QToolButton* refresh(ui::material::Card* card) { return card->findChild<QToolButton*>(QStringLiteral("refresh_button")); }
+QToolButton* refresh(ui::material::Card* card)
+{
+    return card->findChild<QToolButton*>(QStringLiteral("refresh_button"));
+}
 
 }  // namespace
 
@@ -240,13 +245,13 @@ private slots:
         m_probes->hold();
         build();
         QCOMPARE(rows(m_page->systemCard()), (QStringList{"... OS...", "... Architecture...", "... Winget...",
-                                                         "... Activation...", "... Drivers..."}));
+                                                          "... Activation...", "... Drivers..."}));
         QVERIFY(!red(m_page->systemCard()));
         m_probes->release();
         wait_for_system_check();
         auto line = [](const char* label, const CheckStatus& s) {
-            return QStringLiteral("%1 %2: %3").arg(QString::fromStdString(s.first), QLatin1String(label),
-                                                    QString::fromStdString(s.second));
+            return QStringLiteral("%1 %2: %3")
+                .arg(QString::fromStdString(s.first), QLatin1String(label), QString::fromStdString(s.second));
         };
         QCOMPARE(rows(m_page->systemCard()),
                  (QStringList{"ok OS: Windows 11 Pro", "ok Architecture: 64-bit", "ok Winget: Installed",
@@ -269,7 +274,7 @@ private slots:
         QCOMPARE(m_probes->calls("hardware"), 1);
 
         m_probes->set_hardware(core::HardwareInfo{});
-        delete m_page.data();   // the page is left: nothing of it is kept
+        delete m_page.data();  // the page is left: nothing of it is kept
         m_probes->hold();
         build();
         // Stored results show at once, red where they were red.
@@ -293,7 +298,7 @@ private slots:
         m_probes->hold();
         build();
         delete m_page.data();
-        build();   // a rebuild while the probes run starts none of them again
+        build();  // a rebuild while the probes run starts none of them again
         m_probes->release();
         wait_for_system_check();
         wait_idle();
@@ -304,7 +309,7 @@ private slots:
 
         m_probes->hold();
         refresh(m_page->deviceCard())->click();
-        delete m_page.data();   // left while the read runs
+        delete m_page.data();  // left while the read runs
         core::HardwareInfo changed;
         changed.cpu = "Core i5";
         m_probes->set_hardware(changed);
@@ -454,7 +459,7 @@ private slots:
 
     void windows_updates_data()
     {
-        QTest::addColumn<int>("outcome");   // 0 fails, 1 throws, 2 succeeds
+        QTest::addColumn<int>("outcome");  // 0 fails, 1 throws, 2 succeeds
         QTest::addColumn<QString>("snack");
         QTest::addColumn<bool>("closed");
         QTest::newRow("set-up fails") << 0 << "Error: Source BAT not found" << false;
@@ -495,7 +500,7 @@ private slots:
         dialog->action(QStringLiteral("Start"))->click();
         QCOMPARE(button->text(), QStringLiteral("Processing..."));
         QVERIFY(!button->isEnabled());
-        button->click();   // a disabled button does nothing
+        button->click();  // a disabled button does nothing
         QTRY_VERIFY(closed ? terminated : button->isEnabled());
         QCOMPARE(runs.load(), 1);
         if (!closed) {

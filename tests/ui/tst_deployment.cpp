@@ -57,7 +57,7 @@ QStringList visible_names(const DeploymentWindow& w)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 class TstDeployment : public QObject {
     Q_OBJECT
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(!w.selection().uncheckAllButton()->isVisibleTo(w.page()));
         // Chosen by hand first; a preset drops what it does not name.
         QTest::mouseClick(w.selection().tile(kEdge), Qt::LeftButton);
-        w.selection().checkBox(kRepair)->click(); // below the fold
+        w.selection().checkBox(kRepair)->click();  // below the fold
         QCOMPARE(checked(w), (std::set<std::string>{kEdge, kRepair}));
         QVERIFY(w.selection().uncheckAllButton()->isVisibleTo(w.page()));
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(checked(w).empty());
         QVERIFY(!w.selection().uncheckAllButton()->isVisibleTo(w.page()));
         QCOMPARE(m_env->terminated, 0);
-        w.key(Qt::Key_F5); // beyond the list
+        w.key(Qt::Key_F5);  // beyond the list
         QVERIFY(checked(w).empty());
     }
 
@@ -131,7 +131,7 @@ private slots:
     {
         DeploymentWindow w;
         auto& s = w.selection();
-        QTest::mouseClick(s.tile(kM365), Qt::LeftButton); // the tile flips its box
+        QTest::mouseClick(s.tile(kM365), Qt::LeftButton);  // the tile flips its box
         QVERIFY(s.checkBox(kM365)->isChecked());
         QTest::mouseClick(s.checkBox(kLibre), Qt::LeftButton);
         QVERIFY(s.checkBox(kLibre)->isChecked());
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(s.categoryGroup("Clearing Histories")->isVisibleTo(w.page()));
         QCOMPARE(checked(w), before);
         QVERIFY(s.uncheckAllButton()->isVisibleTo(w.page()));
-        QCOMPARE(w.page()->collect_tasks().size(), before.size()); // hidden boxes still run
+        QCOMPARE(w.page()->collect_tasks().size(), before.size());  // hidden boxes still run
 
         // The clear button shows everything at once and leaves no filter waiting.
         QTest::mouseClick(s.clearButton(), Qt::LeftButton);
@@ -203,8 +203,8 @@ private slots:
     void preflight_warnings_data()
     {
         QTest::addColumn<QString>("config");
-        QTest::addColumn<int>("sys_error");    // -1: no result yet
-        QTest::addColumn<QString>("tm_state"); // empty: no result yet
+        QTest::addColumn<int>("sys_error");     // -1: no result yet
+        QTest::addColumn<QString>("tm_state");  // empty: no result yet
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QStringList>("warnings");
         const QString cam = "Cam/Audio test has not passed.";
@@ -327,7 +327,6 @@ private slots:
         QVERIFY(tasks[2].detached);
         QVERIFY(tasks[2].category.empty());
     }
-
 };
 
 QTEST_MAIN(TstDeployment)

@@ -4,7 +4,6 @@
 // every Windows tool a run may start (so nothing reaches the host's own
 // shutdown), and the window showing the page with fast run timings.
 
-#include "ui/pages/dashboard_page.h"
 #include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/resources.h"
@@ -12,6 +11,7 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/widgets.h"
+#include "ui/pages/dashboard_page.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_progress.h"
@@ -181,4 +181,4 @@ public:
     ui::shell::MainWindow window;
 };
 
-} // namespace voradoriva::test
+}  // namespace voradoriva::test

@@ -23,7 +23,7 @@ namespace {
 
 const std::string kChrome = R"(scripts\bat\installChrome.bat)";
 const std::string kFastBoot = R"(scripts\bat\disableFastBoot.bat)";
-const std::string kWidgets = R"(scripts\bat\disableWidgets.bat)"; // detached
+const std::string kWidgets = R"(scripts\bat\disableWidgets.bat)";  // detached
 const std::string kPrepare = R"(scripts\bat\prepareDeployment.bat)";
 
 QStringList row_titles(const ProgressScreen& screen)
@@ -39,7 +39,7 @@ bool has_line(const std::string& log, const std::string& message)
     return log.find("] " + message + "\r\n") != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 class TstDeploymentRun : public QObject {
     Q_OBJECT
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(chrome->statusLabel()->text(), QStringLiteral("Completed"));
         QCOMPARE(chrome->iconName(), QStringLiteral("check_circle"));
         QVERIFY(!chrome->isExpanded());
-        QVERIFY(chrome->output()->toPlainText().contains("chrome installed")); // kept while folded
+        QVERIFY(chrome->output()->toPlainText().contains("chrome installed"));  // kept while folded
         QVERIFY(chrome->elapsedLabel()->text().endsWith('s'));
         TaskRow* failed = screen.row(2);
         QCOMPARE(failed->statusLabel()->text(), QStringLiteral("Error (Code: 5)"));
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(bar->value(), 0);
 
         screen.setProgress(1, 12);
-        QVERIFY(bar->value() < bar->maximum());   // animated, not a jump
+        QVERIFY(bar->value() < bar->maximum());  // animated, not a jump
         QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
@@ -217,7 +217,7 @@ private slots:
         QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);
         QVERIFY(!screen.cancelButton()->isEnabled());
         QCOMPARE(screen.cancelButton()->label(), QStringLiteral("Cancelling..."));
-        QTest::mouseClick(screen.cancelButton(), Qt::LeftButton); // disabled: nothing
+        QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);  // disabled: nothing
 
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
@@ -292,7 +292,7 @@ private slots:
     void resume_question_follows_the_state_file_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("answer"); // empty: no question expected
+        QTest::addColumn<QString>("answer");  // empty: no question expected
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("file_kept");
         auto state = [](bool finished, std::vector<core::DeploymentStateTask> tasks) {
@@ -330,7 +330,7 @@ private slots:
         } else {
             QVERIFY(w.dialog());
             QCOMPARE(w.dialog()->text(), question);
-            QTest::keyClick(w.dialog(), Qt::Key_Escape); // no answer
+            QTest::keyClick(w.dialog(), Qt::Key_Escape);  // no answer
             QVERIFY(w.dialog());
             QTest::mouseClick(w.dialog()->action(answer), Qt::LeftButton);
             QVERIFY(!w.window.state().resume_dialog_open);
@@ -338,7 +338,6 @@ private slots:
         }
         QCOMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
     }
-
 };
 
 QTEST_MAIN(TstDeploymentRun)

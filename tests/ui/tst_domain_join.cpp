@@ -42,8 +42,8 @@ private:
     std::unique_ptr<Environment> m_env;
     std::unique_ptr<ui::shell::MainWindow> m_window;
     std::unique_ptr<DomainJoinPage> m_page;
-    QStringList m_dialogs;   // "title|proposed name" of each file dialog asked for
-    QString m_answer;        // the path a file dialog answers with
+    QStringList m_dialogs;  // "title|proposed name" of each file dialog asked for
+    QString m_answer;       // the path a file dialog answers with
 
     DomainJoinPage* build()
     {
@@ -148,7 +148,7 @@ private slots:
         type("domain", QStringLiteral("  customer.local "));
         type("computerName", QStringLiteral(" PC 05 "));
         type("organizationalUnit", QStringLiteral(" OU=Work \"A\",DC=customer,DC=local "));
-        m_answer.clear();   // cancelled: nothing happens
+        m_answer.clear();  // cancelled: nothing happens
         QTest::mouseClick(button("generate"), Qt::LeftButton);
         QCOMPARE(m_dialogs, QStringList{QStringLiteral("Save Domain Join Blob|PC 05.txt")});
         QVERIFY(button("generate")->isEnabled());
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!button("generate")->isEnabled());
         QCOMPARE(button("generate")->label(), QStringLiteral("Generating..."));
         QVERIFY(!field("domain")->isEnabled() && !field("organizationalUnit")->isEnabled());
-        m_page->on_generate_click();   // ignored while busy
+        m_page->on_generate_click();  // ignored while busy
         QTRY_VERIFY_WITH_TIMEOUT(button("generate")->isEnabled(), 15000);
         QCOMPARE(button("generate")->label(), QStringLiteral("Generate Blob"));
         QVERIFY(field("domain")->isEnabled());
@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(label("applyStatus")->palette().color(QPalette::WindowText), ui::material::green_accent_400());
         QCOMPARE(button("apply")->label(), QStringLiteral("Select Blob & Apply"));
         QVERIFY(nlohmann::json::parse(recorded("djoin.log")) ==
-                nlohmann::json({"/requestodj", "/loadfile", "D:\\blob files\\PC.txt", "/windowspath", "C:\\Windows",
-                                "/localos"}));
+                nlohmann::json(
+                    {"/requestodj", "/loadfile", "D:\\blob files\\PC.txt", "/windowspath", "C:\\Windows", "/localos"}));
         QCOMPARE(reboot_dialog()->text(), QStringLiteral("The offline domain join was applied successfully.\n\n"
                                                          "Do you want to reboot the system now?"));
         QVERIFY(reboot_dialog()->action(QStringLiteral("Yes, Reboot Now"))->hasFocus() ||

@@ -161,7 +161,7 @@ void TestFileDownloads::searchIsDelayedAndCaseInsensitive()
 {
     auto* search = m_page->findChild<QLineEdit*>(QStringLiteral("search"));
     QTest::keyClicks(search, QStringLiteral("EXE"));
-    QCOMPARE(row_names(m_page, true).size(), 9);   // not before the delay
+    QCOMPARE(row_names(m_page, true).size(), 9);  // not before the delay
     QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 of 9 item(s)"), kWait);
     QCOMPARE(row_names(m_page, true), (QStringList{"setup.exe", "VoradoRiva.exe"}));
 

@@ -45,8 +45,8 @@ std::string apache_row(const std::string& alt, const std::string& href, const st
 
 std::string index_page(const std::string& rows)
 {
-    return "<html><body><table><tr><th>Name</th></tr>\n" +
-           apache_row("[PARENTDIR]", "/", "Parent Directory", "-") + rows + "</table></body></html>\n";
+    return "<html><body><table><tr><th>Name</th></tr>\n" + apache_row("[PARENTDIR]", "/", "Parent Directory", "-") +
+           rows + "</table></body></html>\n";
 }
 
 // Every tenth entry a folder, every seventh other one a "Setup" file: the
@@ -113,7 +113,7 @@ private:
     LargeFolder m_folder;
     std::unique_ptr<test::ScopedFakeHttp> m_http;
     std::atomic<bool> m_hold{false};
-    std::atomic<bool> m_large_root{false};   // the root holds the large folder, else three odd names
+    std::atomic<bool> m_large_root{false};  // the root holds the large folder, else three odd names
     std::unique_ptr<test::TempDir> m_tmp;
     std::unique_ptr<test::ScopedEnv> m_tmp_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
@@ -195,13 +195,12 @@ void TestFileDownloadsLarge::largeFolderCountsSearchesAndOpensAFarRow()
 
     auto* search = page->findChild<QLineEdit*>(QStringLiteral("search"));
     QTest::keyClicks(search, QStringLiteral("SETUP 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(status_of(page), QStringLiteral("%1 of 20000 item(s)").arg(
-                                                   [this] {
-                                                       int n = 0;
-                                                       for (int i = 10000; i < kEntries; ++i)
-                                                           n += i % 10 != 0 && i % 7 == 0 ? 1 : 0;
-                                                       return n;
-                                                   }()),
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(page), QStringLiteral("%1 of 20000 item(s)").arg([this] {
+        int n = 0;
+        for (int i = 10000; i < kEntries; ++i)
+            n += i % 10 != 0 && i % 7 == 0 ? 1 : 0;
+        return n;
+    }()),
                               kWait);
     search->clear();
     QTRY_COMPARE_WITH_TIMEOUT(status_of(page), QStringLiteral("20000 item(s)"), kWait);
@@ -211,8 +210,7 @@ void TestFileDownloadsLarge::largeFolderCountsSearchesAndOpensAFarRow()
     const QAbstractItemModel* rows = list_of(page)->model();
     QCOMPARE(rows->index(kEntries - 1, 0).data().toString(), QStringLiteral("Setup 19999.exe"));
     click_row(page, QStringLiteral("Setup 19999.exe"));
-    QTRY_COMPARE_WITH_TIMEOUT(status_of(page), QStringLiteral("Downloaded Setup 19999.exe \u2014 launching..."),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(page), QStringLiteral("Downloaded Setup 19999.exe \u2014 launching..."), kWait);
     QCOMPARE(m_http->fake.requests().back().url, kBase + "Setup%2019999.exe");
     const std::string dest = (fs::path(core::DOWNLOAD_DIR()) / "Setup 19999.exe").string();
     QTRY_VERIFY_WITH_TIMEOUT(shell_log() == std::vector<std::string>{dest}, kWait);
@@ -228,8 +226,7 @@ void TestFileDownloadsLarge::serverNamesStayPlainText()
 
     // A refused download (the name holds a "/") names the file in the status line, as text.
     click_row(page, QStringLiteral("<b>bold</b>.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(status_of(page).startsWith(QStringLiteral("Download failed (<b>bold</b>.txt): ")),
-                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(status_of(page).startsWith(QStringLiteral("Download failed (<b>bold</b>.txt): ")), kWait);
     QCOMPARE(page->findChild<QLabel*>(QStringLiteral("status"))->textFormat(), Qt::PlainText);
 
     // The trail shows the folder "R&D" with its "&", not as a shortcut.

@@ -45,7 +45,7 @@ private slots:
                 const auto m = matches.next();
                 const QString args = m.captured(1);
                 if (args.isEmpty() || args.startsWith(QLatin1String("const char* name")))
-                    continue;   // mentions in comments, the declarations in icons.h
+                    continue;  // mentions in comments, the declarations in icons.h
                 const auto lit = literal.match(args);
                 const QString where = QDir(QStringLiteral(VR_SOURCE_DIR)).relativeFilePath(path);
                 if (!lit.hasMatch()) {

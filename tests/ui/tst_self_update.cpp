@@ -14,9 +14,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 
 using namespace voradoriva;
 using ui::shell::FooterButton;
@@ -82,8 +82,11 @@ private slots:
         MainWindow window;
         FooterButton* button = window.mainLayout()->statusFooter()->versionButton();
         auto* updater = new SelfUpdateController(window, button);
-        updater->setWork([found]() -> std::optional<std::string> { return found ? std::optional<std::string>("0.9") : std::nullopt; },
-                         [](const std::string&) { return std::make_pair(false, std::string("unused")); });
+        updater->setWork(
+            [found]() -> std::optional<std::string> {
+                return found ? std::optional<std::string>("0.9") : std::nullopt;
+            },
+            [](const std::string&) { return std::make_pair(false, std::string("unused")); });
         updater->perform_update_check();
         if (!found) {
             // Current: grey, disabled, no tooltip, whatever the check takes.
@@ -107,10 +110,11 @@ private slots:
         FooterButton* button = window.mainLayout()->statusFooter()->versionButton();
         auto* updater = new SelfUpdateController(window, button);
         auto gate = std::make_shared<Gate>();
-        updater->setWork([] { return std::optional<std::string>("2.0"); }, [gate](const std::string& offered) {
-            gate->wait();
-            return std::make_pair(false, "Download failed: for " + offered);
-        });
+        updater->setWork([] { return std::optional<std::string>("2.0"); },
+                         [gate](const std::string& offered) {
+                             gate->wait();
+                             return std::make_pair(false, "Download failed: for " + offered);
+                         });
         updater->perform_update_check();
         QTRY_VERIFY(button->isEnabled());
         const QString offer = button->label();
@@ -120,7 +124,7 @@ private slots:
         QCOMPARE(button->labelColor(), ui::material::grey(400));
         QCOMPARE(button->iconColor(), ui::material::orange_400());
         QVERIFY(!button->isEnabled());
-        updater->on_update_click();   // the handler itself ignores a disabled button
+        updater->on_update_click();  // the handler itself ignores a disabled button
         QTRY_COMPARE(gate->calls.load(), 1);
         gate->release();
 

@@ -8,13 +8,14 @@
 #include "support_env.h"
 #include "tst_shell_fakes.h"
 #include "ui/app_controller.h"
+#include "ui/customer/computer_type_button.h"
 #include "ui/customer/computer_type_dialog.h"
 #include "ui/customer/customer_button.h"
 #include "ui/customer/customer_dialog.h"
 #include "ui/customer/customer_services.h"
-#include "ui/customer/computer_type_button.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
+#include "ui/qt_log.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
@@ -23,7 +24,6 @@
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
 #include "ui/shell/text_field.h"
-#include "ui/qt_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -188,7 +188,7 @@ private slots:
 
     void connect_button_rechecks_after_the_wait_data()
     {
-        QTest::addColumn<int>("status");   // of the re-check; 0: no answer
+        QTest::addColumn<int>("status");  // of the re-check; 0: no answer
         QTest::addColumn<bool>("with_cmd");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("key set") << 200 << true << "main";
@@ -222,9 +222,8 @@ private slots:
         // The re-check must come after both netsh runs.
         int commands_seen_by_recheck = -1;
         m_server->answer([&, status](const core::HttpRequest&) {
-            if (commands_seen_by_recheck < 0)   // later requests belong to the main layout
-                commands_seen_by_recheck =
-                    QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
+            if (commands_seen_by_recheck < 0)  // later requests belong to the main layout
+                commands_seen_by_recheck = QString::fromStdString(test::read_text(record)).count(QLatin1Char('\n'));
             if (status == 0)
                 return core::HttpResponse{};
             return test::FakeAuthServer::response(status, status == 200 ? R"({"HUDU_API_KEY":"h"})" : "");
@@ -233,7 +232,7 @@ private slots:
         QVERIFY(offline->connectButton()->isBusy());
         QCOMPARE(offline->connectButton()->label(), QStringLiteral("Connecting..."));
         QVERIFY(offline->errorText().isEmpty());
-        QTest::mouseClick(offline->connectButton(), Qt::LeftButton);   // busy: ignored
+        QTest::mouseClick(offline->connectButton(), Qt::LeftButton);  // busy: ignored
 
         // A key set starts the main layout, whose update check asks the same
         // server: at least the first check and the re-check.
@@ -338,7 +337,7 @@ private slots:
 
     void footer_first_look_data()
     {
-        QTest::addColumn<QString>("computername");   // "-": unset
+        QTest::addColumn<QString>("computername");  // "-": unset
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("host");
@@ -346,12 +345,27 @@ private slots:
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QString>("type");
         QTest::newRow("all known")
-            << "PC-7" << "tech" << R"({"customer_id":"69","customer_name":"Bäckerei Müller GmbH","computer_type":"NB"})"
-            << "Host: PC-7" << "User: tech" << "Bäckerei Müller GmbH (00069)" << "Type: NB";
-        QTest::newRow("nothing known") << "-" << "-" << "{}"
-                                       << "Host: Unknown" << "User: Unknown" << "Assign Customer" << "Type: loading...";
-        QTest::newRow("number without name") << "-" << "tech" << R"({"customer_id":"00420"})" << "Host: Unknown"
-                                             << "User: tech" << "Customer: 00420" << "Type: loading...";
+            << "PC-7"
+            << "tech"
+            << R"({"customer_id":"69","customer_name":"Bäckerei Müller GmbH","computer_type":"NB"})"
+            << "Host: PC-7"
+            << "User: tech"
+            << "Bäckerei Müller GmbH (00069)"
+            << "Type: NB";
+        QTest::newRow("nothing known") << "-"
+                                       << "-"
+                                       << "{}"
+                                       << "Host: Unknown"
+                                       << "User: Unknown"
+                                       << "Assign Customer"
+                                       << "Type: loading...";
+        QTest::newRow("number without name") << "-"
+                                             << "tech"
+                                             << R"({"customer_id":"00420"})"
+                                             << "Host: Unknown"
+                                             << "User: tech"
+                                             << "Customer: 00420"
+                                             << "Type: loading...";
     }
 
     void footer_first_look()
@@ -393,7 +407,7 @@ private slots:
         ui::customer::CustomerServices* services = layout->customerServices();
         QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
         QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
-        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);   // customer, type, version
+        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);  // customer, type, version
         window.showScreen(layout);
         QTest::mouseClick(services->customerButton(), Qt::LeftButton);
         QVERIFY(services->customerDialog()->isVisible());
@@ -497,7 +511,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);   // on the loading screen
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);  // on the loading screen
         QCOMPARE(m_env->terminated, 1);
         window.showScreen(window.offlineScreen());
         QTest::keyClick(window.windowHandle(), Qt::Key_A);

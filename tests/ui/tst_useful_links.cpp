@@ -1,9 +1,9 @@
 // The Useful Links page: rows and addresses from the settings, the private-
 // window switch stored in the configuration file, and what a click opens.
-#include "support_fakes.h"
 #include "core/config_store.h"
 #include "core/settings.h"
 #include "support_env.h"
+#include "support_fakes.h"
 #include "ui/customer/list_tile.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/useful_links_page.h"
@@ -34,8 +34,8 @@ core::Settings portal_settings()
     core::Settings s;
     s.hudu_url = "https://docs.velmor.test";
     s.links = {
-        {"wiki", "https://wiki.velmor.test"},       {"status", "https://status.velmor.test/"},
-        {"cloud", "https://cloud.velmor.test:4443"}, {"it_tools", "https://tools.velmor.test"},
+        {"wiki", "https://wiki.velmor.test"},         {"status", "https://status.velmor.test/"},
+        {"cloud", "https://cloud.velmor.test:4443"},  {"it_tools", "https://tools.velmor.test"},
         {"timebuzzer", "https://my.timebuzzer.test"}, {"firewall", "https://fw.velmor.test/"},
         {"haos", "https://haos.velmor.test:8123"},
     };
@@ -55,7 +55,7 @@ private:
     void build()
     {
         m_page.reset(ui::pages::get_useful_links_view(*m_window));
-        m_page->resize(900, 1400);   // every row on screen, clickable where it is laid out
+        m_page->resize(900, 1400);  // every row on screen, clickable where it is laid out
         m_page->show();
         // The stored preference arrives from the store queue.
         QTRY_VERIFY(incognito_switch()->isEnabled());
@@ -126,7 +126,7 @@ private slots:
     void switchRoundTripsThroughTheConfiguration()
     {
         build();
-        QVERIFY(incognito_switch()->isChecked());   // missing counts as on
+        QVERIFY(incognito_switch()->isChecked());  // missing counts as on
         QCOMPARE(stored_preference(), std::nullopt);
         QTest::mouseClick(incognito_switch(), Qt::LeftButton);
         QTRY_COMPARE(stored_preference(), std::optional<bool>(false));
@@ -141,7 +141,7 @@ private slots:
     void linkRowsOpenThroughTheLinkOpener()
     {
         build();
-        QTest::mouseClick(incognito_switch(), Qt::LeftButton);   // off: straight to the shell
+        QTest::mouseClick(incognito_switch(), Qt::LeftButton);  // off: straight to the shell
         // Clicked at once: the link waits for the switch's write.
         QTest::mouseClick(rows()[1], Qt::LeftButton);
         QTRY_COMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\n"));
@@ -149,7 +149,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(m_window->snackBar()->text().isEmpty());
 
-        QTest::mouseClick(incognito_switch(), Qt::LeftButton);   // on, but no browser is installed
+        QTest::mouseClick(incognito_switch(), Qt::LeftButton);  // on, but no browser is installed
         QTest::mouseClick(rows()[4], Qt::LeftButton);
         QTRY_COMPARE(shell_opened(), std::string("https://wiki.velmor.test/public\nhttps://docs.velmor.test\n"));
         QTRY_COMPARE(m_window->snackBar()->text(),

@@ -23,13 +23,16 @@ private slots:
         QThread* worker_thread = nullptr;
         QThread* done_thread = nullptr;
         int value = 0;
-        run_async(WorkKind::lookup, &receiver, [&] {
-            worker_thread = QThread::currentThread();
-            return std::make_unique<int>(42);   // a result that can only be moved
-        }, [&](std::unique_ptr<int> result) {
-            done_thread = QThread::currentThread();
-            value = *result;
-        });
+        run_async(
+            WorkKind::lookup, &receiver,
+            [&] {
+                worker_thread = QThread::currentThread();
+                return std::make_unique<int>(42);  // a result that can only be moved
+            },
+            [&](std::unique_ptr<int> result) {
+                done_thread = QThread::currentThread();
+                value = *result;
+            });
         QTRY_COMPARE(value, 42);
         QVERIFY(worker_thread != qApp->thread());
         QCOMPARE(done_thread, qApp->thread());
@@ -43,23 +46,29 @@ private slots:
         std::binary_semaphore release{0};
         std::atomic<bool> finished{false};
         auto* receiver = new QObject;
-        run_async(WorkKind::probe, receiver, [&] {
-            release.acquire();
-            finished = true;
-            return 1;
-        }, [&](int) { ++delivered; });
+        run_async(
+            WorkKind::probe, receiver,
+            [&] {
+                release.acquire();
+                finished = true;
+                return 1;
+            },
+            [&](int) { ++delivered; });
         delete receiver;
         release.release();
         QTRY_VERIFY(finished.load());
 
         receiver = new QObject;
         std::binary_semaphore ended{0};
-        run_async(WorkKind::probe, receiver, [&] {
-            ended.release();
-            return 2;
-        }, [&](int) { ++delivered; });
+        run_async(
+            WorkKind::probe, receiver,
+            [&] {
+                ended.release();
+                return 2;
+            },
+            [&](int) { ++delivered; });
         ended.acquire();
-        QThread::msleep(50);   // no events handled: the result waits in the queue
+        QThread::msleep(50);  // no events handled: the result waits in the queue
         delete receiver;
         QTest::qWait(50);
         QCOMPARE(delivered.load(), 0);
@@ -69,11 +78,12 @@ private slots:
     {
         QObject receiver;
         int calls = 0;
-        run_async(WorkKind::store, &receiver, []() -> int { throw std::runtime_error("broken"); },
-                  [&](int) { ++calls; });
+        run_async(
+            WorkKind::store, &receiver, []() -> int { throw std::runtime_error("broken"); }, [&](int) { ++calls; });
         bool after = false;
-        run_async(WorkKind::store, &receiver, [] {}, [&] { after = true; });
-        QTRY_VERIFY(after);   // the store queue runs in order, so the first has been handled
+        run_async(
+            WorkKind::store, &receiver, [] {}, [&] { after = true; });
+        QTRY_VERIFY(after);  // the store queue runs in order, so the first has been handled
         QCOMPARE(calls, 0);
     }
 };

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 platform::ProcessOptions cmd_line(std::vector<std::string> raw_args,
-                               platform::ConsoleMode console = platform::ConsoleMode::HiddenConsole)
+                                  platform::ConsoleMode console = platform::ConsoleMode::HiddenConsole)
 {
     auto options = test::options_for("cmd.exe", std::move(raw_args), console);
     options.raw_command_line = true;
@@ -77,7 +77,8 @@ TEST(Batch, CmdWritesTheOemCodePageWithoutAConsoleWindow)
 {
     if (platform::oem_code_page() != 850)
         GTEST_SKIP() << "needs the OEM code page 850 (LANG=de_DE.UTF-8, as tools/test-wine.sh sets it)";
-    auto run = platform::run_captured(cmd_line({"/d", "/c", "echo Ung\xC3\xBCltiger"}, platform::ConsoleMode::NoWindow));
+    auto run = platform::run_captured(
+        cmd_line({"/d", "/c", "echo Ung\xC3\xBCltiger"}, platform::ConsoleMode::NoWindow));
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_EQ(run.out, "Ung\x81ltiger\r\n");
     EXPECT_EQ(platform::decode_code_page(run.out, platform::oem_code_page()), "Ung\xC3\xBCltiger\r\n");

@@ -38,13 +38,13 @@ TEST(Win32FileSecurity, OnlyDescriptorsThatNoOneElseCanChangeCountAsProtected)
     } cases[] = {
         {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", true},
         {"O:SYD:P(A;;FA;;;SY)(A;;0x1200a9;;;WD)", true},
-        {"O:BAD:P(D;;FA;;;BU)(A;;FA;;;BA)", true},                                  // a deny entry takes nothing
+        {"O:BAD:P(D;;FA;;;BU)(A;;FA;;;BA)", true},                                   // a deny entry takes nothing
         {"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false},  // users may modify
-        {"O:BAD:AI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},                       // inherits from the parent
-        {"O:BUD:P(A;;FA;;;SY)(A;;FA;;;BA)", false},                                 // owned by users
-        {"O:BAD:P(A;;FA;;;SY)(A;;0x100000;;;WD)(A;;0x40000;;;AU)", false},          // WRITE_DAC for users
+        {"O:BAD:AI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},                         // inherits from the parent
+        {"O:BUD:P(A;;FA;;;SY)(A;;FA;;;BA)", false},                                  // owned by users
+        {"O:BAD:P(A;;FA;;;SY)(A;;0x100000;;;WD)(A;;0x40000;;;AU)", false},           // WRITE_DAC for users
         {"O:BAD:P(A;;GA;;;WD)", false},
-        {"O:BA", false},                                                            // no list: everyone
+        {"O:BA", false},  // no list: everyone
         {"", false},
         {"not a descriptor", false},
     };

@@ -14,9 +14,25 @@ namespace fs = std::filesystem;
 TEST(Win32CommandLine, HostileArgumentsRoundTripThroughCommandLineToArgvAndTheCrt)
 {
     const std::vector<std::string> args = {
-        "plain", "with blank", "", "say \"hi\"", "trailing\\", "C:\\dir with blank\\", "a\\\\\"b",
-        "tab\there", "line\nbreak", "\"", "\\\\server\\share\\", "two  blanks", "%PATH%", "a&b|c<d>e^f",
-        "\xC3\x9C" "ml\xC3\xA4ut \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC", "-", "/c", "\"\"",
+        "plain",
+        "with blank",
+        "",
+        "say \"hi\"",
+        "trailing\\",
+        "C:\\dir with blank\\",
+        "a\\\\\"b",
+        "tab\there",
+        "line\nbreak",
+        "\"",
+        "\\\\server\\share\\",
+        "two  blanks",
+        "%PATH%",
+        "a&b|c<d>e^f",
+        "\xC3\x9C"
+        "ml\xC3\xA4ut \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC",
+        "-",
+        "/c",
+        "\"\"",
     };
     // argv[0] with a blank takes its own quoting rule.
     test::TempDir dir;
@@ -56,7 +72,7 @@ namespace {
 template <typename Start>
 bool child_inherits_foreign_pipe(Start start)
 {
-    SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!::CreatePipe(&read_end, &write_end, &inherit, 0))
         return false;
@@ -75,9 +91,9 @@ TEST(Win32Process, OnlyTheListedHandlesReachTheChild)
     // Plain handle inheritance leaks the pipe: the check can see a leak.
     EXPECT_TRUE(child_inherits_foreign_pipe([] {
         std::wstring line = L"\"" + test::path_of(test::win_helper()).wstring() + L"\" hang";
-        STARTUPINFOW si {};
+        STARTUPINFOW si{};
         si.cb = sizeof si;
-        PROCESS_INFORMATION pi {};
+        PROCESS_INFORMATION pi{};
         ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
         ::CloseHandle(pi.hThread);
         return [pi] {
@@ -99,8 +115,8 @@ TEST(Win32Process, OnlyTheListedHandlesReachTheChild)
 
 TEST(Win32Process, ExitCodesAreUnsigned32Bit)
 {
-    for (auto [code, expected] : {std::pair{"0x8A150014", 2316632084u}, std::pair{"0xFFFFFFFF", 4294967295u},
-                                  std::pair{"259", 259u}}) {
+    for (auto [code, expected] :
+         {std::pair{"0x8A150014", 2316632084u}, std::pair{"0xFFFFFFFF", 4294967295u}, std::pair{"259", 259u}}) {
         auto run = platform::run_captured(test::options_for(test::win_helper(), {"exit", code}));
         EXPECT_EQ(run.exit_code, expected) << code;
     }
@@ -131,8 +147,8 @@ TEST(Win32Process, FindProgramSearchesPathByDirectoryThenPathext)
     EXPECT_EQ(platform::find_program("dirtool"), "");
     EXPECT_EQ(platform::find_program("cwdtool"), "") << "the working directory is not searched";
     EXPECT_TRUE(same(platform::find_program(".\\cwdtool"), cwd / "cwdtool.exe")) << "explicit relative path";
-    EXPECT_TRUE(same(platform::find_program("cmd"), fs::path(platform::get_env("SystemRoot").value_or("C:\\windows")) /
-                                                         "system32" / "cmd.exe"));
+    EXPECT_TRUE(same(platform::find_program("cmd"),
+                     fs::path(platform::get_env("SystemRoot").value_or("C:\\windows")) / "system32" / "cmd.exe"));
     fs::current_path(old_cwd);
 }
 
@@ -163,7 +179,7 @@ std::optional<bool> orphan_ends(bool kill_tree)
         return std::nullopt;
     if (kill_tree)
         child.process->kill_tree();
-    child.process.reset();   // closes the job handle
+    child.process.reset();  // closes the job handle
     bool ended = test::process_ends(*grandchild, kill_tree ? 10s : 500ms);
     test::kill_pid(*grandchild);
     return ended;
@@ -188,7 +204,8 @@ TEST(Win32Process, KillTreeWithoutJobUsesTaskkillTree_WineTaskkillLacksT)
 
     test::TempDir dir;
     auto pid_file = dir / "grandchild.pid";
-    auto child = platform::start_process(test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "hang"}));
+    auto child = platform::start_process(
+        test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "hang"}));
     ASSERT_TRUE(child.process) << child.error;
     auto grandchild = test::wait_for_pid_file(pid_file);
     ASSERT_TRUE(grandchild);
@@ -206,7 +223,7 @@ TEST(Win32Process, ClosePipesReleasesReadersBlockedByALingeringGrandchild)
     test::ScopedEnv helper("VR_WIN_HELPER", test::win_helper());
     test::ScopedEnv pid("VR_PID_FILE", test::utf8_of(pid_file));
     auto options = test::options_for("cmd.exe", {"/c", test::utf8_of(test::bat_fixture("leave_running.bat"))},
-                               platform::ConsoleMode::HiddenConsole);
+                                     platform::ConsoleMode::HiddenConsole);
     options.use_job = true;
     auto child = platform::start_process(options);
     ASSERT_TRUE(child.process) << child.error;
@@ -227,7 +244,7 @@ TEST(Win32Process, ClosePipesReleasesReadersBlockedByALingeringGrandchild)
     auto code = p.wait(20s);
     auto grandchild = test::wait_for_pid_file(pid_file);
     std::this_thread::sleep_for(500ms);
-    bool blocked = !reader_done;   // the grandchild still holds the write end
+    bool blocked = !reader_done;  // the grandchild still holds the write end
 
     auto start = std::chrono::steady_clock::now();
     p.close_pipes();
@@ -255,8 +272,8 @@ TEST(Win32Process, StartDetachedRunsOnItsOwn)
     for (auto mode : {platform::ConsoleMode::NoWindow, platform::ConsoleMode::HiddenConsole}) {
         std::filesystem::remove(pid_file);
         std::string error;
-        ASSERT_TRUE(platform::start_detached(test::options_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode),
-                                             &error))
+        ASSERT_TRUE(platform::start_detached(
+            test::options_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode), &error))
             << error;
         auto pid = test::wait_for_pid_file(pid_file);
         ASSERT_TRUE(pid);

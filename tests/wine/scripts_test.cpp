@@ -21,7 +21,8 @@ fs::path scripts_dir()
 platform::CapturedRun run_script(const std::string& name)
 {
     const std::string script = test::utf8_of(scripts_dir() / name);
-    auto options = test::options_for("cmd.exe", {"/d", "/c", "\"" + script + "\""}, platform::ConsoleMode::HiddenConsole);
+    auto options = test::options_for("cmd.exe", {"/d", "/c", "\"" + script + "\""},
+                                     platform::ConsoleMode::HiddenConsole);
     options.raw_command_line = true;
     return platform::run_captured(options, std::chrono::seconds(60));
 }
@@ -62,8 +63,8 @@ bool tasklist_shows_explorer()
     return list.out.find("explorer.exe") != std::string::npos;
 }
 
-#define REQUIRE_WINE_PREFIX()                                                                        \
-    if (!test::running_on_wine())                                                                    \
+#define REQUIRE_WINE_PREFIX()                                                                                          \
+    if (!test::running_on_wine())                                                                                      \
     GTEST_SKIP() << "changes this machine's settings; runs only in the Wine prefix of tools/test-wine.sh"
 
 }  // namespace
@@ -83,14 +84,13 @@ TEST(DeploymentScripts, DwordSettingsAreWrittenAndRerunsKeepThem)
     const std::string cdm = "Software\\Microsoft\\Windows\\CurrentVersion\\";
     const std::vector<Case> cases = {
         {"disableFastBoot.bat",
-         {{HKEY_LOCAL_MACHINE, "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power",
-           "HiberbootEnabled", 1, 0}}},
+         {{HKEY_LOCAL_MACHINE, "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power", "HiberbootEnabled",
+           1, 0}}},
         {"turnOffWindowsWelcomeExperience.bat",
          {{HKEY_CURRENT_USER, "HKCU", cdm + "ContentDeliveryManager", "SubscribedContent-310093Enabled", 1, 0},
           {HKEY_CURRENT_USER, "HKCU", cdm + "UserProfileEngagement", "ScoobeSystemSettingEnabled", 1, 0}}},
         {"enableEndTask.bat",
-         {{HKEY_CURRENT_USER, "HKCU", cdm + "Explorer\\Advanced\\TaskbarDeveloperSettings", "TaskbarEndTask", 0,
-           1}}},
+         {{HKEY_CURRENT_USER, "HKCU", cdm + "Explorer\\Advanced\\TaskbarDeveloperSettings", "TaskbarEndTask", 0, 1}}},
     };
     for (const auto& c : cases) {
         // Start from the opposite value, so a script that writes nothing fails.

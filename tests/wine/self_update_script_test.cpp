@@ -37,8 +37,8 @@ TEST(SelfUpdateScript, ReplacesALockedProgramWhosePathHoldsBlanksBangsPercentsAn
     test::TempDir dir;
     // "!" vanishes under delayed expansion, "%PATH%" would expand if a value
     // were expanded twice, and the letters need more than the OEM code page.
-    const fs::path folder =
-        dir.path() / test::path_of(test::cmd_hostile("Velmor 100% sure! \xC3\x84\xC3\xB6 \xE2\x82\xAC \xCE\xA9"));
+    const fs::path folder = dir.path() / test::path_of(test::cmd_hostile(
+                                             "Velmor 100% sure! \xC3\x84\xC3\xB6 \xE2\x82\xAC \xCE\xA9"));
     fs::create_directories(folder / "VoradoRivaUpdate");
     const fs::path old_exe = folder / test::path_of(test::cmd_hostile("Vorado Riva!%PATH%!.exe"));
     const fs::path new_exe = folder / "VoradoRivaUpdate" / "VoradoRivaLatest.exe";

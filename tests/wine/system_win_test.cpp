@@ -38,12 +38,12 @@ TEST(Win32Encoding, InvalidInputOrCodePageGivesNothing)
     };
     using namespace std::string_literals;
     for (const Case& c : std::vector<Case>{
-             {"\x82\xA0", 932, "\xE3\x81\x82"},              // Shift-JIS hiragana a
-             {"\x82", 932, std::nullopt},                    // lone lead byte
-             {"\xC3\x28", 65001, std::nullopt},              // broken UTF-8
-             {"\x41\x00\xAC\x20"s, 1200, "A\xE2\x82\xAC"},   // UTF-16LE
-             {"\x00\xD8"s, 1200, std::nullopt},              // unpaired surrogate
-             {"abc", 12345, std::nullopt},                   // no such code page
+             {"\x82\xA0", 932, "\xE3\x81\x82"},             // Shift-JIS hiragana a
+             {"\x82", 932, std::nullopt},                   // lone lead byte
+             {"\xC3\x28", 65001, std::nullopt},             // broken UTF-8
+             {"\x41\x00\xAC\x20"s, 1200, "A\xE2\x82\xAC"},  // UTF-16LE
+             {"\x00\xD8"s, 1200, std::nullopt},             // unpaired surrogate
+             {"abc", 12345, std::nullopt},                  // no such code page
              {"", 850, ""},
          })
         EXPECT_EQ(platform::decode_code_page(c.bytes, c.code_page), c.text) << c.code_page;
@@ -56,10 +56,7 @@ TEST(Win32SystemInfo, UiLanguageIsTheSystemDefault)
     EXPECT_EQ(platform::system_ui_locale(), "de-DE");
 }
 
-TEST(Win32SystemInfo, ArchitectureIsTheMachines)
-{
-    EXPECT_EQ(platform::processor_architecture(), "AMD64");
-}
+TEST(Win32SystemInfo, ArchitectureIsTheMachines) { EXPECT_EQ(platform::processor_architecture(), "AMD64"); }
 
 namespace {
 // One value under CurrentVersion, put back (or removed) when the test ends.
@@ -108,14 +105,14 @@ TEST(Win32SystemInfo, ReleaseNameFromProductNameAndBuildNumber)
         const char* release;
     };
     // Windows 11 still calls itself "Windows 10" in ProductName; the build tells.
-    for (const Case& c : {Case{L"Windows 10 Pro", L"19045", "Windows 10"}, Case{L"Windows 10 Pro", L"22000", "Windows 11"},
-                          Case{L"Windows 10 Enterprise", L"26100", "Windows 11"},
-                          Case{L"Windows 10 Pro", L"9x", "Windows 10"}, Case{L"Windows 8.1 Pro", L"9600", "Windows 8.1"},
-                          Case{L"Microsoft Windows 7", L"7601", "Windows 7"},
-                          Case{L"Windows Server 2022 Standard", L"20348", "Windows Server 2022"},
-                          Case{L"", L"19045", ""}}) {
+    for (const Case& c :
+         {Case{L"Windows 10 Pro", L"19045", "Windows 10"}, Case{L"Windows 10 Pro", L"22000", "Windows 11"},
+          Case{L"Windows 10 Enterprise", L"26100", "Windows 11"}, Case{L"Windows 10 Pro", L"9x", "Windows 10"},
+          Case{L"Windows 8.1 Pro", L"9600", "Windows 8.1"}, Case{L"Microsoft Windows 7", L"7601", "Windows 7"},
+          Case{L"Windows Server 2022 Standard", L"20348", "Windows Server 2022"}, Case{L"", L"19045", ""}}) {
         ASSERT_TRUE(product.set(c.product) && build.set(c.build));
-        EXPECT_EQ(platform::windows_release_name(), c.release) << test::utf8_of(c.product) << " " << test::utf8_of(c.build);
+        EXPECT_EQ(platform::windows_release_name(), c.release)
+            << test::utf8_of(c.product) << " " << test::utf8_of(c.build);
     }
     ASSERT_TRUE(edition.set(L"ProfessionalWorkstation"));
     EXPECT_EQ(platform::windows_edition_id(), "ProfessionalWorkstation");
@@ -134,7 +131,7 @@ TEST(Win32Registry, TextKindsWrittenThroughRegExe)
         std::string name, type, data;
         bool is_string;
         bool is_expand_string = false;
-        std::string text = data;   // what is read back
+        std::string text = data;  // what is read back
     };
     const std::vector<Case> cases = {
         {"Text", "REG_SZ", "00069", true},
@@ -179,10 +176,10 @@ TEST(Win32Environment, VariablesFoldersAndAbsolutePaths)
     EXPECT_TRUE(platform::is_native_absolute(platform::desktop_dir())) << platform::desktop_dir();
     EXPECT_EQ(platform::path_list_separator(), ';');
 
-    for (auto [path, absolute] : {std::pair{"C:\\x", true}, std::pair{"c:/x", true}, std::pair{"\\\\server\\share", true},
-                                  std::pair{"//server/share", true}, std::pair{"\\\\?\\C:\\x", true},
-                                  std::pair{"C:x", false}, std::pair{"\\x", false}, std::pair{"x\\y", false},
-                                  std::pair{"/x", false}, std::pair{"", false}})
+    for (auto [path, absolute] :
+         {std::pair{"C:\\x", true}, std::pair{"c:/x", true}, std::pair{"\\\\server\\share", true},
+          std::pair{"//server/share", true}, std::pair{"\\\\?\\C:\\x", true}, std::pair{"C:x", false},
+          std::pair{"\\x", false}, std::pair{"x\\y", false}, std::pair{"/x", false}, std::pair{"", false}})
         EXPECT_EQ(platform::is_native_absolute(path), absolute) << path;
 }
 
@@ -211,7 +208,7 @@ TEST(Win32Files, OnlyARegularFileCounts)
     test::write_text(folder / "agent.exe", "");
     const std::string base = core::to_utf8(folder);
     EXPECT_TRUE(platform::windows_file_exists(base + "\\agent.exe"));
-    EXPECT_FALSE(platform::windows_file_exists(base));                  // a folder
+    EXPECT_FALSE(platform::windows_file_exists(base));  // a folder
     EXPECT_FALSE(platform::windows_file_exists(base + "\\missing.exe"));
     EXPECT_FALSE(platform::windows_file_exists(""));
 }

@@ -72,7 +72,8 @@ TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
                      "@echo off\r\n>\"%~dp0started.txt\" echo started %~nx0\r\n");
     test::write_text(resources / "scripts" / "bat" / "stopUpdateLoop.bat", "@echo off\r\n");
     test::write_text(dir / "program.exe", "program");
-    test::install_standin(tools, "powershell", {"record", test::utf8_of(tools / "ps.log"), "print", test::utf8_of(desktop)});
+    test::install_standin(tools, "powershell",
+                          {"record", test::utf8_of(tools / "ps.log"), "print", test::utf8_of(desktop)});
     test::install_standin(tools, "schtasks", {"record", test::utf8_of(tools / "schtasks.log")});
     test::ScopedPath path(tools);
     test::ScopedEnv programdata("PROGRAMDATA", test::utf8_of(data_root));

@@ -37,8 +37,7 @@ inline bool descriptors_are_kept()
         return false;
     const std::wstring probe = std::wstring(temp) + L"vr-descriptor-probe-" + std::to_wstring(::GetCurrentProcessId());
     PSECURITY_DESCRIPTOR written = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)", SDDL_REVISION_1, &written,
-                                                                nullptr))
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)", SDDL_REVISION_1, &written, nullptr))
         return false;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, written, FALSE};
     const bool created = ::CreateDirectoryW(probe.c_str(), &attributes);
@@ -73,7 +72,7 @@ inline std::filesystem::path bat_fixture(const std::string& name)
 }
 
 inline platform::ProcessOptions options_for(std::string program, std::vector<std::string> args,
-                                      platform::ConsoleMode console = platform::ConsoleMode::NoWindow)
+                                            platform::ConsoleMode console = platform::ConsoleMode::NoWindow)
 {
     platform::ProcessOptions options;
     options.program = std::move(program);

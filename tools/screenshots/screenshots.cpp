@@ -58,7 +58,7 @@ void write_customer(const test::TempDir& programdata)
                      R"({"customer_id": "42", "customer_name": "Bäckerei Müller GmbH", "computer_type": "PC"})");
 }
 
-} // namespace
+}  // namespace
 
 class Screenshots : public QObject {
     Q_OBJECT
@@ -128,7 +128,7 @@ private slots:
         ui::shell::NavRail* rail = window.mainLayout()->navRail();
         for (int i = 0; i < rail->count(); ++i) {
             window.mainLayout()->show_page(i);
-            QTest::qWait(100); // let the page's first look-ups answer
+            QTest::qWait(100);  // let the page's first look-ups answer
             save(window.grab().toImage(), page_file_name(rail->destination(i).label));
         }
         window.mainLayout()->open_about_dialog();

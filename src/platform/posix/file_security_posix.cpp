@@ -1,5 +1,5 @@
-#include "../file_security.h"
 #include "../environment.h"
+#include "../file_security.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -84,7 +84,7 @@ bool fail(std::string* error, const std::string& what)
 bool remove_existing(const std::string& path, std::string* error)
 {
     std::error_code ec;
-    fs::remove_all(fs::u8path(path), ec);   // never follows links
+    fs::remove_all(fs::u8path(path), ec);  // never follows links
     return !ec || fail(error, path + ": " + ec.message());
 }
 

@@ -3,13 +3,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace voradoriva::platform {
 

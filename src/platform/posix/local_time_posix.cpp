@@ -4,7 +4,7 @@ namespace voradoriva::platform {
 
 std::tm local_time(std::time_t t)
 {
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&t, &tm);
     return tm;
 }

@@ -158,7 +158,7 @@ private:
             if (WIFEXITED(status))
                 m_exit = full_exit_code(m_pid, static_cast<std::uint32_t>(WEXITSTATUS(status)));
             else if (WIFSIGNALED(status))
-                m_exit = 1;   // like TerminateProcess(…, 1)
+                m_exit = 1;  // like TerminateProcess(…, 1)
         } else if (r < 0 && errno == ECHILD) {
             m_exit = 1;
         }

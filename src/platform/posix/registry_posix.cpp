@@ -41,8 +41,7 @@ std::string expand_environment(const std::string& text)
 // Stand-in registry: a JSON file named by VORADORIVA_REGISTRY_FILE,
 // {"HKLM\\SOFTWARE\\Key": {"Name": {"type": "REG_SZ", "data": "..."}}}; the
 // default value of a key has the name "".
-std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::string& key,
-                                                 const std::string& name)
+std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::string& key, const std::string& name)
 {
     const char* file = std::getenv("VORADORIVA_REGISTRY_FILE");
     if (!file || !*file)

@@ -1,5 +1,5 @@
-#include "../shell.h"
 #include "../process.h"
+#include "../shell.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -18,12 +18,12 @@ bool acquire_single_instance_lock(const std::string& name)
     std::string path = dir + "/" + name + "-" + std::to_string(::getuid()) + ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return true;   // like any other failure of the mutex: no other instance
+        return true;  // like any other failure of the mutex: no other instance
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
-    return true;   // fd intentionally kept open for the life of the process
+    return true;  // fd intentionally kept open for the life of the process
 }
 
 }  // namespace voradoriva::platform

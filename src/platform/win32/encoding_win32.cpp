@@ -55,13 +55,13 @@ std::optional<std::string> decode_code_page(std::string_view bytes, unsigned cod
     if (wide->empty())
         return std::string();
     // Unpaired surrogates (only possible from the UTF-16 code pages) are invalid.
-    int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide->data(), static_cast<int>(wide->size()),
-                                  nullptr, 0, nullptr, nullptr);
+    int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide->data(), static_cast<int>(wide->size()), nullptr,
+                                  0, nullptr, nullptr);
     if (n == 0)
         return std::nullopt;
     std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide->data(), static_cast<int>(wide->size()), out.data(),
-                          n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide->data(), static_cast<int>(wide->size()), out.data(), n,
+                          nullptr, nullptr);
     return out;
 }
 

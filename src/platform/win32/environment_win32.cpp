@@ -22,7 +22,7 @@ std::optional<std::string> get_env(const std::string& name)
             value.resize(n);
             return win32::to_utf8(value);
         }
-        value.resize(n);   // n includes the terminator when the buffer was too small
+        value.resize(n);  // n includes the terminator when the buffer was too small
     }
 }
 
@@ -31,7 +31,10 @@ bool set_env(const std::string& name, const std::string& value)
     return ::SetEnvironmentVariableW(win32::to_wide(name).c_str(), win32::to_wide(value).c_str()) != 0;
 }
 
-bool unset_env(const std::string& name) { return ::SetEnvironmentVariableW(win32::to_wide(name).c_str(), nullptr) != 0; }
+bool unset_env(const std::string& name)
+{
+    return ::SetEnvironmentVariableW(win32::to_wide(name).c_str(), nullptr) != 0;
+}
 
 std::string temp_dir()
 {

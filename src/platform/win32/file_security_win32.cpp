@@ -2,8 +2,8 @@
 #include "win32_util.h"
 
 #include <aclapi.h>
-#include <sddl.h>
 #include <algorithm>
+#include <sddl.h>
 
 namespace voradoriva::platform {
 
@@ -11,8 +11,7 @@ namespace {
 
 // Any right that changes a file, a folder's entries or the access list.
 constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                  FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                  GENERIC_ALL;
+                                  FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 bool is_admin_or_system(PSID sid)
 {
@@ -95,8 +94,8 @@ std::string security_text(const std::string& path)
 {
     LocalSecurity security;
     const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT, what, nullptr, nullptr, nullptr,
-                                nullptr, &security.sd) != ERROR_SUCCESS)
+    if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr,
+                                &security.sd) != ERROR_SUCCESS)
         return {};
     wchar_t* text = nullptr;
     if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(security.sd, SDDL_REVISION_1, what, &text, nullptr))
@@ -122,10 +121,8 @@ std::error_code replace_file(const std::string& source, const std::string& targe
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-        return std::make_error_code(std::errc::permission_denied);
-    default:
-        return std::error_code(static_cast<int>(code), std::system_category());
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return std::make_error_code(std::errc::permission_denied);
+    default: return std::error_code(static_cast<int>(code), std::system_category());
     }
 }
 
@@ -190,7 +187,7 @@ DWORD remove_existing(const std::wstring& path)
         ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     const bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
     if (directory && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW found {};
+        WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             do {
@@ -233,7 +230,7 @@ bool create_anew(const std::string& path, const wchar_t* sddl, std::string* erro
     Descriptor descriptor(sddl);
     if (!descriptor.sd)
         return fail(error, path, ::GetLastError());
-    SECURITY_ATTRIBUTES sa {sizeof sa, descriptor.sd, FALSE};
+    SECURITY_ATTRIBUTES sa{sizeof sa, descriptor.sd, FALSE};
     DWORD code = create(wpath, sa);
     return code == ERROR_SUCCESS || fail(error, path, code);
 }

@@ -21,8 +21,8 @@ std::string sha256_hex(std::string_view bytes)
     // BCryptHashData takes a ULONG length: feed large inputs in pieces.
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        ok = BCRYPT_SUCCESS(::BCryptHashData(
-            hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)), piece, 0));
+        ok = BCRYPT_SUCCESS(
+            ::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)), piece, 0));
         done += piece;
     }
     ok = ok && BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest, sizeof digest, 0));
@@ -47,8 +47,8 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
             *error = std::string(what) + " " + path + ": " + win32::error_message(code);
         return false;
     };
-    HANDLE file = ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail("cannot create", ::GetLastError());
     bool ok = true;

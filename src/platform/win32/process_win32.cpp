@@ -60,8 +60,8 @@ using win32::to_utf8;
 using win32::to_wide;
 
 struct Stream {
-    HANDLE pipe = nullptr;    // our read end, overlapped
-    HANDLE event = nullptr;   // completion event of its reads
+    HANDLE pipe = nullptr;   // our read end, overlapped
+    HANDLE event = nullptr;  // completion event of its reads
 };
 
 class Win32Process final : public Process {
@@ -167,12 +167,12 @@ private:
     {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         for (;;) {
-            OVERLAPPED ov {};
+            OVERLAPPED ov{};
             ov.hEvent = stream.event;
             DWORD got = 0;
             if (!::ReadFile(stream.pipe, buffer, chunk, nullptr, &ov)) {
                 if (::GetLastError() != ERROR_IO_PENDING)
-                    return 0;   // ERROR_BROKEN_PIPE: every writer has closed its end
+                    return 0;  // ERROR_BROKEN_PIPE: every writer has closed its end
                 HANDLE waits[2] = {stream.event, m_cancel};
                 if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
                     ::CancelIoEx(stream.pipe, &ov);
@@ -307,15 +307,15 @@ bool create_pipe(HANDLE& read_end, HANDLE& write_end, DWORD& error)
     static std::atomic<unsigned> counter{0};
     std::wstring name = L"\\\\.\\pipe\\voradoriva-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                         std::to_wstring(counter.fetch_add(1)) + L"-" + std::to_wstring(::GetTickCount64());
-    read_end = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                  PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                  64 * 1024, 0, nullptr);
+    read_end = ::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr);
     if (read_end == INVALID_HANDLE_VALUE) {
         read_end = nullptr;
         error = ::GetLastError();
         return false;
     }
-    SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     write_end = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (write_end == INVALID_HANDLE_VALUE) {
         write_end = nullptr;
@@ -328,7 +328,7 @@ bool create_pipe(HANDLE& read_end, HANDLE& write_end, DWORD& error)
 
 HANDLE open_null_device()
 {
-    SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE h = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
     return h == INVALID_HANDLE_VALUE ? nullptr : h;
@@ -346,10 +346,7 @@ HANDLE inheritable_std_handle(DWORD which)
     return nullptr;
 }
 
-std::string start_error(const std::string& program, DWORD code)
-{
-    return program + ": " + win32::error_message(code);
-}
+std::string start_error(const std::string& program, DWORD code) { return program + ": " + win32::error_message(code); }
 
 std::wstring env_name(const std::wstring& entry)
 {
@@ -360,12 +357,12 @@ std::wstring env_name(const std::wstring& entry)
 
 bool same_name(const std::wstring& a, const std::wstring& b)
 {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 struct Launch {
-    PROCESS_INFORMATION pi {};
+    PROCESS_INFORMATION pi{};
     HANDLE job = nullptr;
     HANDLE out = nullptr;
     HANDLE err = nullptr;
@@ -374,8 +371,8 @@ struct Launch {
 };
 
 // Routes one output stream; returns false with `error` set on failure.
-bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& write_end, HANDLE& inherited,
-                  DWORD which, HANDLE& target, DWORD& error)
+bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& write_end, HANDLE& inherited, DWORD which,
+                  HANDLE& target, DWORD& error)
 {
     switch (mode) {
     case StreamMode::Pipe:
@@ -387,9 +384,7 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
         inherited = inheritable_std_handle(which);
         target = inherited ? inherited : h.null_device;
         return true;
-    case StreamMode::Null:
-        target = h.null_device;
-        return true;
+    case StreamMode::Null: target = h.null_device; return true;
     }
     return true;
 }
@@ -418,20 +413,20 @@ Launch launch(const ProcessOptions& options, bool detached)
     } else {
         line = build_windows_command_line(exe, options.args);
     }
-    std::wstring line_w = to_wide(line);   // CreateProcessW may write into it
+    std::wstring line_w = to_wide(line);  // CreateProcessW may write into it
     if (line_w.size() >= 32767) {
         result.error = options.program + ": command line too long";
         return result;
     }
 
     ChildHandles h;
-    STARTUPINFOEXW si {};
+    STARTUPINFOEXW si{};
     si.StartupInfo.cb = sizeof(si);
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     std::vector<HANDLE> inherit;
     const bool own_console = options.console == ConsoleMode::OwnConsole;
     if (own_console) {
-        flags |= CREATE_NEW_CONSOLE;   // the child writes into its own window
+        flags |= CREATE_NEW_CONSOLE;  // the child writes into its own window
     } else if (!detached) {
         h.null_device = open_null_device();
         HANDLE out_target = nullptr, err_target = nullptr;
@@ -452,7 +447,7 @@ Launch launch(const ProcessOptions& options, bool detached)
                 inherit.push_back(x);
     } else {
         if (options.console != ConsoleMode::NoWindow)
-            flags |= CREATE_NEW_CONSOLE;   // its own window, also when we have a console
+            flags |= CREATE_NEW_CONSOLE;  // its own window, also when we have a console
         // Output nobody reads goes to the null device rather than a console.
         if (options.stdout_mode == StreamMode::Null && options.stderr_mode == StreamMode::Null &&
             (h.null_device = open_null_device())) {
@@ -472,7 +467,7 @@ Launch launch(const ProcessOptions& options, bool detached)
     case ConsoleMode::OwnConsole: break;
     }
     if (options.use_job && !detached)
-        flags |= CREATE_SUSPENDED;   // in the job before it can start anything
+        flags |= CREATE_SUSPENDED;  // in the job before it can start anything
 
     // Only the listed handles reach the child, so pipes of a child started
     // at the same moment on another thread never leak into this one.

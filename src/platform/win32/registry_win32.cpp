@@ -16,7 +16,7 @@ std::wstring expand_environment(const std::wstring& text)
         if (n == 0)
             return text;
         if (n <= out.size()) {
-            out.resize(n - 1);   // n counts the terminator
+            out.resize(n - 1);  // n counts the terminator
             return out;
         }
         out.resize(n);
@@ -26,8 +26,7 @@ std::wstring expand_environment(const std::wstring& text)
 
 }  // namespace
 
-std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::string& key,
-                                                 const std::string& name)
+std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::string& key, const std::string& name)
 {
     HKEY root = hive == RegistryHive::LocalMachine  ? HKEY_LOCAL_MACHINE
                 : hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER
@@ -45,7 +44,7 @@ std::optional<RegistryValue> read_registry_value(RegistryHive hive, const std::s
         DWORD size = static_cast<DWORD>(data.size());
         status = ::RegQueryValueExW(handle, wname.c_str(), nullptr, &type, data.data(), &size);
         if (status == ERROR_MORE_DATA)
-            data.resize(size + 2);   // the value may grow between the calls
+            data.resize(size + 2);  // the value may grow between the calls
         else
             data.resize(size);
     }

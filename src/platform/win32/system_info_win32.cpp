@@ -1,5 +1,5 @@
-#include "../system_info.h"
 #include "../registry.h"
+#include "../system_info.h"
 #include "win32_util.h"
 
 #include <cstdlib>
@@ -38,7 +38,7 @@ std::string windows_release_name()
     std::vector<std::string> parts;
     for (std::string w; words >> w;)
         parts.push_back(w);
-    if (!parts.empty() && parts[0] == "Microsoft")   // "Microsoft Windows 7" on older systems
+    if (!parts.empty() && parts[0] == "Microsoft")  // "Microsoft Windows 7" on older systems
         parts.erase(parts.begin());
     if (parts.size() < 2 || parts[0] != "Windows")
         return {};
@@ -60,7 +60,7 @@ std::string windows_edition_id() { return current_version_text("EditionID"); }
 std::string processor_architecture()
 {
     // The machine's, not this process's: a 32-bit build on x64 still reports AMD64.
-    SYSTEM_INFO info {};
+    SYSTEM_INFO info{};
     ::GetNativeSystemInfo(&info);
     switch (info.wProcessorArchitecture) {
     case PROCESSOR_ARCHITECTURE_AMD64: return "AMD64";

@@ -7,10 +7,7 @@ namespace voradoriva::ui::customer {
 
 using namespace material;
 
-QString pad_customer_id(const QString& id)
-{
-    return QString::fromStdString(core::pad_customer_id(id.toStdString()));
-}
+QString pad_customer_id(const QString& id) { return QString::fromStdString(core::pad_customer_id(id.toStdString())); }
 
 CustomerButton::CustomerButton(QWidget* parent)
     : FooterButton(mi("business", IconStyle::Filled), 16, QStringLiteral("Assign Customer"), orange_500(), parent)

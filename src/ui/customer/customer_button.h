@@ -19,7 +19,7 @@ public:
     // The number is shown padded; an empty name shows the number alone.
     void showCustomer(const QString& id, const QString& name = {});
 
-    QString customerId() const { return m_id; }   // padded, empty without a number
+    QString customerId() const { return m_id; }  // padded, empty without a number
 
 private:
     QString m_id;

@@ -177,7 +177,7 @@ void CustomerDialog::on_search_change(const QString& query)
 void CustomerDialog::cancel_search()
 {
     m_debounce.stop();
-    ++m_generation;   // an answer still on its way is dropped
+    ++m_generation;  // an answer still on its way is dropped
 }
 
 void CustomerDialog::run_search()

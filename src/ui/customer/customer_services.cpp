@@ -58,35 +58,40 @@ void CustomerServices::start()
 
 void CustomerServices::initialize_system()
 {
-    run_async(WorkKind::store, this, [] { return core::stored_computer_type(); }, [this](std::string stored) {
-        if (m_type_chosen_by_hand)
-            return;
-        if (!type_undetected(stored)) {
-            m_type_button->setType(QString::fromStdString(stored));
-            return;
-        }
-        detect_type();
-    });
+    run_async(
+        WorkKind::store, this, [] { return core::stored_computer_type(); },
+        [this](std::string stored) {
+            if (m_type_chosen_by_hand)
+                return;
+            if (!type_undetected(stored)) {
+                m_type_button->setType(QString::fromStdString(stored));
+                return;
+            }
+            detect_type();
+        });
 }
 
 void CustomerServices::detect_type()
 {
-    run_async(WorkKind::probe, this, [] { return core::detect_computer_type(); }, [this](std::optional<std::string> detected) {
-        // A type chosen while the detection ran wins: detection never
-        // replaces a stored type.
-        if (m_type_chosen_by_hand)
-            return;
-        // Without a detection "PC" is shown but not stored, so the next start
-        // tries again.
-        m_type_button->setType(QString::fromStdString(detected.value_or("PC")));
-        if (!detected) {
-            type_changed();
-            return;
-        }
-        // The Dashboard reads the type: it is rebuilt once the type is stored.
-        run_async(WorkKind::store, this, [code = *detected] { core::adopt_detected_computer_type(code); },
-                  [this] { type_changed(); });
-    });
+    run_async(
+        WorkKind::probe, this, [] { return core::detect_computer_type(); },
+        [this](std::optional<std::string> detected) {
+            // A type chosen while the detection ran wins: detection never
+            // replaces a stored type.
+            if (m_type_chosen_by_hand)
+                return;
+            // Without a detection "PC" is shown but not stored, so the next start
+            // tries again.
+            m_type_button->setType(QString::fromStdString(detected.value_or("PC")));
+            if (!detected) {
+                type_changed();
+                return;
+            }
+            // The Dashboard reads the type: it is rebuilt once the type is stored.
+            run_async(
+                WorkKind::store, this, [code = *detected] { core::adopt_detected_computer_type(code); },
+                [this] { type_changed(); });
+        });
 }
 
 void CustomerServices::set_computer_type(const QString& code)
@@ -94,8 +99,9 @@ void CustomerServices::set_computer_type(const QString& code)
     m_type_chosen_by_hand = true;
     m_type_button->setType(code);
     m_type_dialog->hide();
-    run_async(WorkKind::store, this, [code = code.toStdString()] { core::set_computer_type(code); },
-              [this] { type_changed(); });
+    run_async(
+        WorkKind::store, this, [code = code.toStdString()] { core::set_computer_type(code); },
+        [this] { type_changed(); });
 }
 
 void CustomerServices::type_changed()

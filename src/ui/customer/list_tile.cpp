@@ -51,10 +51,7 @@ void ListTile::setBackground(const QColor& color, int radius)
     update();
 }
 
-void ListTile::setDense(bool dense)
-{
-    layout()->setContentsMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8);
-}
+void ListTile::setDense(bool dense) { layout()->setContentsMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8); }
 
 void ListTile::paintEvent(QPaintEvent*)
 {

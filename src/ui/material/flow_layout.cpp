@@ -15,15 +15,9 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
+void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
 
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
+QLayoutItem* FlowLayout::itemAt(int index) const { return m_items.value(index); }
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
@@ -32,10 +26,7 @@ QLayoutItem* FlowLayout::takeAt(int index)
     return m_items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 QSize FlowLayout::minimumSize() const
 {
@@ -47,10 +38,7 @@ QSize FlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QSize FlowLayout::sizeHint() const
-{
-    return minimumSize();
-}
+QSize FlowLayout::sizeHint() const { return minimumSize(); }
 
 void FlowLayout::setGeometry(const QRect& rect)
 {
@@ -80,7 +68,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         line.clear();
     };
     for (QLayoutItem* item : m_items) {
-        if (item->isEmpty()) // hidden widget
+        if (item->isEmpty())  // hidden widget
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {

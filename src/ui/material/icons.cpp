@@ -98,7 +98,7 @@ bool icon_exists(const QString& name, IconStyle style)
         return false;
     ensure_style(index_of(style));
     if (g_icon_families[index_of(style)].isEmpty())
-        return true;   // fonts not loaded (no GUI): the table is all we know
+        return true;  // fonts not loaded (no GUI): the table is all we know
     return QFontMetrics(icon_font(24, style)).inFontUcs4(e->code);
 }
 

@@ -29,7 +29,7 @@ constexpr IconRef mi(const char* name, IconStyle style) { return {name, style}; 
 // True when the style's table knows the name and, once the fonts are loaded,
 // the font really holds the glyph.
 bool icon_exists(const QString& name, IconStyle style = IconStyle::Filled);
-QString icon_glyph(const QString& name, IconStyle style = IconStyle::Filled);   // empty for an unknown name
+QString icon_glyph(const QString& name, IconStyle style = IconStyle::Filled);  // empty for an unknown name
 QFont icon_font(int pixel_size, IconStyle style = IconStyle::Filled);
 
 // A label that shows the icon.

@@ -27,7 +27,7 @@ inline QColor orange_400() { return QColor(0xFF, 0xA7, 0x26); }
 inline QColor blue_400() { return QColor(0x42, 0xA5, 0xF5); }
 inline QColor red_800() { return QColor(0xC6, 0x28, 0x28); }
 inline QColor green_700() { return QColor(0x38, 0x8E, 0x3C); }
-inline QColor orange_500() { return QColor(0xFF, 0x98, 0x00); }   // "orange" without a shade
+inline QColor orange_500() { return QColor(0xFF, 0x98, 0x00); }  // "orange" without a shade
 
 inline QColor with_opacity(QColor c, double opacity)
 {

@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QPainterPath>
 
 namespace voradoriva::ui::material {
 
@@ -139,7 +139,7 @@ void Card::paintEvent(QPaintEvent*)
 
 SnackBar::SnackBar(QWidget* window) : QLabel(window)
 {
-    setTextFormat(Qt::PlainText);   // messages may quote outside text
+    setTextFormat(Qt::PlainText);  // messages may quote outside text
     setWordWrap(true);
     setContentsMargins(16, 12, 16, 12);
     setAutoFillBackground(true);

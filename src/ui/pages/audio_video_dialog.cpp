@@ -43,9 +43,9 @@ struct Run {
     std::atomic<bool> abort_playback{false};
     std::atomic<bool> capture_done{false};
     media::PreviewSlot preview;
-    media::CaptureResult capture; // written by the capture thread before capture_done
+    media::CaptureResult capture;  // written by the capture thread before capture_done
     media::Recorder recorder;
-    std::shared_ptr<media::InputStream> input; // UI thread only; declared after the recorder it feeds
+    std::shared_ptr<media::InputStream> input;  // UI thread only; declared after the recorder it feeds
 
     // The photo: saving and discarding exclude each other, so a photo saved
     // after its run was discarded never stays behind.
@@ -90,7 +90,7 @@ private:
     std::string photo_path;
 };
 
-} // namespace av_detail
+}  // namespace av_detail
 
 namespace {
 
@@ -107,8 +107,8 @@ std::string photo_file_path()
 QPushButton* make_action(const QString& icon, const QString& text, bool raised, const QColor& background,
                          QWidget* parent)
 {
-    auto* button =
-        new QPushButton(make_icon(icon, 18, background.isValid() ? QColor(Qt::white) : primary()), text, parent);
+    auto* button = new QPushButton(make_icon(icon, 18, background.isValid() ? QColor(Qt::white) : primary()), text,
+                                   parent);
     button->setFlat(!raised);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
@@ -125,7 +125,7 @@ struct OpenedInput {
     std::string error;
 };
 
-} // namespace
+}  // namespace
 
 AudioVideoDeviceLoader media_module_devices(QString directory)
 {
@@ -238,10 +238,7 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
         });
 }
 
-AudioVideoDialog::~AudioVideoDialog()
-{
-    retire_run();
-}
+AudioVideoDialog::~AudioVideoDialog() { retire_run(); }
 
 void AudioVideoDialog::closeEvent(QCloseEvent* event)
 {
@@ -251,10 +248,7 @@ void AudioVideoDialog::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::string AudioVideoDialog::photoPath() const
-{
-    return m_run ? m_run->saved_photo() : std::string();
-}
+std::string AudioVideoDialog::photoPath() const { return m_run ? m_run->saved_photo() : std::string(); }
 
 void AudioVideoDialog::trigger_start()
 {
@@ -268,7 +262,7 @@ void AudioVideoDialog::trigger_start()
 
 void AudioVideoDialog::start_diagnostic_process()
 {
-    retire_run(); // also deletes the photo of the run before
+    retire_run();  // also deletes the photo of the run before
     if (!m_devices) {
         load_devices();
         return;
@@ -346,8 +340,8 @@ void AudioVideoDialog::on_preview_tick()
         return;
     if (auto frame = run->preview.latest(); frame && frame != m_shown_frame) {
         m_shown_frame = frame;
-        QImage image =
-            QImage::fromData(reinterpret_cast<const uchar*>(frame->data()), static_cast<int>(frame->size()), "JPG");
+        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(frame->data()), static_cast<int>(frame->size()),
+                                        "JPG");
         if (!image.isNull())
             m_camera_area->showFrame(image);
     }
@@ -441,7 +435,7 @@ void AudioVideoDialog::end_recording()
     m_meter_timer.stop();
     if (!m_run)
         return;
-    m_run->input.reset(); // stops and closes the stream: the recorder is final
+    m_run->input.reset();  // stops and closes the stream: the recorder is final
     m_recording = m_run->recorder.samples();
 }
 
@@ -571,4 +565,4 @@ AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<v
     return new AudioVideoDialog(page, std::move(on_complete), std::move(devices), std::move(timings));
 }
 
-} // namespace voradoriva::ui::pages
+}  // namespace voradoriva::ui::pages

@@ -27,11 +27,11 @@ class CameraArea;
 class MicIcon;
 class LevelBar;
 struct Run;
-} // namespace av_detail
+}  // namespace av_detail
 
 // Where the dialog takes its camera and its audio from.
 struct AudioVideoDevices {
-    std::function<std::unique_ptr<media::Camera>()> make_camera; // called on the capture thread
+    std::function<std::unique_ptr<media::Camera>()> make_camera;  // called on the capture thread
     std::shared_ptr<media::AudioSystem> audio;
 };
 // Devices found when a run first needs them, on a worker thread; `error`
@@ -145,4 +145,4 @@ AudioVideoDialog* create_audio_video_check_dialog(QWidget* page, std::function<v
                                                   std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
                                                   AudioVideoTimings timings = {});
 
-} // namespace voradoriva::ui::pages
+}  // namespace voradoriva::ui::pages

@@ -21,7 +21,7 @@ constexpr int kAreaHeight = 240;
 constexpr int kAreaRadius = 10;
 constexpr int kMicSize = 40;
 
-} // namespace
+}  // namespace
 
 CameraArea::CameraArea(QWidget* parent) : QWidget(parent)
 {
@@ -133,10 +133,7 @@ void MicIcon::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, icon_glyph(m_name));
 }
 
-LevelBar::LevelBar(QWidget* parent) : QWidget(parent), m_color(grey(700))
-{
-    setFixedSize(220, 6);
-}
+LevelBar::LevelBar(QWidget* parent) : QWidget(parent), m_color(grey(700)) { setFixedSize(220, 6); }
 
 void LevelBar::setValue(double value)
 {
@@ -163,4 +160,4 @@ void LevelBar::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace voradoriva::ui::pages::av_detail
+}  // namespace voradoriva::ui::pages::av_detail

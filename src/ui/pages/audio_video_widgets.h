@@ -74,4 +74,4 @@ private:
     QColor m_color;
 };
 
-} // namespace voradoriva::ui::pages::av_detail
+}  // namespace voradoriva::ui::pages::av_detail

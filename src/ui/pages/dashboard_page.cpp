@@ -73,10 +73,7 @@ auto guarded(Probe probe, CheckStatus fallback)
     };
 }
 
-void set_border(Card* card, bool attention)
-{
-    card->setColors(card_background(), red_accent_400(), attention ? 2 : 0);
-}
+void set_border(Card* card, bool attention) { card->setColors(card_background(), red_accent_400(), attention ? 2 : 0); }
 
 struct CardParts {
     Card* card;
@@ -162,11 +159,13 @@ void start_system_check(shell::MainWindow& window, bool force)
         if (!join->activation || !join->drivers)
             return;
         auto& st = window.state();
-        if (id != st.system_check_run.latest)   // a refresh started a newer run
+        if (id != st.system_check_run.latest)  // a refresh started a newer run
             return;
         st.system_check_run.running = false;
-        st.system_check_results = {{"os", join->info.os},        {"arch", join->info.arch},
-                                   {"win", join->info.winget},   {"act", *join->activation},
+        st.system_check_results = {{"os", join->info.os},
+                                   {"arch", join->info.arch},
+                                   {"win", join->info.winget},
+                                   {"act", *join->activation},
                                    {"drv", *join->drivers}};
         bool error = false;
         for (const auto& [key, status] : st.system_check_results)
@@ -213,9 +212,9 @@ void start_tm_check(shell::MainWindow& window, bool force)
     auto& state = window.state();
     if (!force && (state.tm_check_result || state.tm_check_run.running))
         return;
-    start_run(window, &shell::AppState::tm_check_run, guarded(probes().antivirus, {"error", "Not found!"}),
-              [](shell::AppState& st, CheckStatus s) { st.tm_check_result = std::move(s); },
-              &DashboardPage::show_antivirus);
+    start_run(
+        window, &shell::AppState::tm_check_run, guarded(probes().antivirus, {"error", "Not found!"}),
+        [](shell::AppState& st, CheckStatus s) { st.tm_check_result = std::move(s); }, &DashboardPage::show_antivirus);
 }
 
 void start_hw_check(shell::MainWindow& window, bool force)
@@ -231,9 +230,10 @@ void start_hw_check(shell::MainWindow& window, bool force)
             return std::nullopt;
         }
     };
-    start_run(window, &shell::AppState::hw_check_run, read,
-              [](shell::AppState& st, std::optional<core::HardwareInfo> hw) { st.device_info_results = std::move(hw); },
-              &DashboardPage::show_hardware);
+    start_run(
+        window, &shell::AppState::hw_check_run, read,
+        [](shell::AppState& st, std::optional<core::HardwareInfo> hw) { st.device_info_results = std::move(hw); },
+        &DashboardPage::show_hardware);
 }
 
 }  // namespace
@@ -276,9 +276,8 @@ DashboardPage::DashboardPage(shell::MainWindow& window) : m_window(window)
     m_av_check_card = tm.card;
     m_tm_row = tm.content;
     connect(tm.refresh, &QToolButton::clicked, this, [this] { run_tm_check(true); });
-    connect(tm.button, &QPushButton::clicked, this, [this] {
-        open_link(m_window, QString::fromStdString(core::settings().antivirus_console_url));
-    });
+    connect(tm.button, &QPushButton::clicked, this,
+            [this] { open_link(m_window, QString::fromStdString(core::settings().antivirus_console_url)); });
 
     auto device = make_card(cards, mi("memory", IconStyle::Filled), QStringLiteral("Device Info"), true,
                             QStringLiteral("Refresh Device Info"), {}, {});
@@ -332,9 +331,9 @@ void DashboardPage::show_system_check()
     set_content(m_system_rows, nullptr);
     for (const auto& [key, label] : SYSTEM_ROWS) {
         auto it = results.find(key);
-        m_system_rows->addWidget(it == results.end() ? create_loading_row(QString::fromLatin1(label), m_system_card)
-                                                     : create_status_row(QString::fromLatin1(label), it->second,
-                                                                         m_system_card));
+        m_system_rows->addWidget(it == results.end()
+                                     ? create_loading_row(QString::fromLatin1(label), m_system_card)
+                                     : create_status_row(QString::fromLatin1(label), it->second, m_system_card));
     }
     if (!results.empty())
         set_border(m_system_card, m_window.state().sys_check_error.value_or(false));
@@ -361,11 +360,12 @@ void DashboardPage::build_audio_video_card()
     QWidget* row = nullptr;
     bool attention = false;
     if (passed) {
-        row = create_status_row(QStringLiteral("Status"), *passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"},
-                                m_av_card);
+        row = create_status_row(QStringLiteral("Status"),
+                                *passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"}, m_av_card);
         attention = !*passed;
     } else if (type == QLatin1String("PC") || type == QLatin1String("WS")) {
-        row = create_status_row(QStringLiteral("Status"), {"warning", "Stationary (" + type.toStdString() + ")"}, m_av_card);
+        row = create_status_row(QStringLiteral("Status"), {"warning", "Stationary (" + type.toStdString() + ")"},
+                                m_av_card);
     } else if (type.isEmpty()) {
         row = create_loading_row(QStringLiteral("Detecting device"), m_av_card);
     } else {
@@ -396,15 +396,16 @@ void DashboardPage::build_audio_video_card()
         if (start)
             start();
         else
-            m_window.snackBar()->showMessage(QStringLiteral("The audio and video check is not available in this build."));
+            m_window.snackBar()->showMessage(
+                QStringLiteral("The audio and video check is not available in this build."));
     });
 }
 
 void DashboardPage::on_audio_video_complete(bool passed)
 {
     set_content(m_av_row,
-                create_status_row(QStringLiteral("Status"), passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"},
-                                  m_av_card),
+                create_status_row(QStringLiteral("Status"),
+                                  passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"}, m_av_card),
                 Qt::AlignHCenter);
     set_border(m_av_card, !passed);
     m_av_button->setText(QStringLiteral("Rerun Check"));
@@ -452,8 +453,8 @@ void DashboardPage::show_hardware()
     } else if (state.hw_check_run.running || state.hw_check_run.latest == 0) {
         m_device_rows->addWidget(create_loading_row(QStringLiteral("Reading hardware"), m_device_card));
     } else {
-        m_device_rows->addWidget(make_text(QStringLiteral("Could not read hardware info."), 12, red_accent_400(), false,
-                                           m_device_card));
+        m_device_rows->addWidget(
+            make_text(QStringLiteral("Could not read hardware info."), 12, red_accent_400(), false, m_device_card));
     }
 }
 

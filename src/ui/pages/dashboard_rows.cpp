@@ -27,7 +27,10 @@ QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint(
 
 // A pixel of slack: advances are fractional, and a text given exactly its
 // rounded width would already be cut.
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height()}; }
+QSize ElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height()};
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {

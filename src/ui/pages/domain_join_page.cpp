@@ -154,9 +154,10 @@ DomainJoinPage::DomainJoinPage(shell::MainWindow& window)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join"), this));
-    column->addWidget(make_text(QStringLiteral("Offline Active Directory domain join via djoin.exe."), 12, grey(400),
-                                false, this));
+    column->addWidget(
+        make_page_header(mi("domain_verification", IconStyle::Round), QStringLiteral("Domain Join"), this));
+    column->addWidget(
+        make_text(QStringLiteral("Offline Active Directory domain join via djoin.exe."), 12, grey(400), false, this));
     column->addWidget(deployment::make_divider(Qt::Horizontal, this));
 
     m_tabs = new QTabWidget(this);
@@ -190,8 +191,8 @@ QWidget* DomainJoinPage::build_generate_tab()
     for (auto* field : {m_domain, m_machine, m_ou})
         column->addWidget(field);
     column->addSpacing(10);
-    std::tie(m_generate, m_generate_status) =
-        add_action(column, mi("save", IconStyle::Round), QStringLiteral("Generate Blob"), QStringLiteral("generate"));
+    std::tie(m_generate, m_generate_status) = add_action(column, mi("save", IconStyle::Round),
+                                                         QStringLiteral("Generate Blob"), QStringLiteral("generate"));
     connect(m_generate, &QPushButton::clicked, this, &DomainJoinPage::on_generate_click);
     return tab;
 }
@@ -245,27 +246,27 @@ void DomainJoinPage::on_generate_click()
                  });
 }
 
-void DomainJoinPage::generate_to(const QString& domain, const QString& machine, const QString& ou,
-                                 const QString& path)
+void DomainJoinPage::generate_to(const QString& domain, const QString& machine, const QString& ou, const QString& path)
 {
     if (m_generate_busy)
         return;
     set_generate_busy(true);
     const std::string save_path = path.toStdString();
-    const std::string intro = "Generating blob for '" + machine.toStdString() + "' in domain '" +
-                              domain.toStdString() + "' -> " + save_path;
+    const std::string intro = "Generating blob for '" + machine.toStdString() + "' in domain '" + domain.toStdString() +
+                              "' -> " + save_path;
     auto command = dj::provision_command(domain.toStdString(), machine.toStdString(), ou.toStdString(), save_path);
     QPointer<DomainJoinPage> self(this);
     // The window receives the result: djoin's log lines are written even when
     // the page has been left meanwhile.
-    run_async(WorkKind::probe, &m_window, [command, intro] { return dj::run_djoin(command, intro); },
-              [self, save_path](const dj::DjoinRun& run) {
-                  if (!self)
-                      return;
-                  const dj::StepStatus status = dj::generate_status(run, save_path);
-                  self->show_generate_status(qs(status.text), status.success);
-                  self->set_generate_busy(false);
-              });
+    run_async(
+        WorkKind::probe, &m_window, [command, intro] { return dj::run_djoin(command, intro); },
+        [self, save_path](const dj::DjoinRun& run) {
+            if (!self)
+                return;
+            const dj::StepStatus status = dj::generate_status(run, save_path);
+            self->show_generate_status(qs(status.text), status.success);
+            self->set_generate_busy(false);
+        });
 }
 
 void DomainJoinPage::on_apply_click()
@@ -289,17 +290,18 @@ void DomainJoinPage::apply_from(const QString& path)
     auto command = dj::apply_command(path.toStdString());
     QPointer<DomainJoinPage> self(this);
     shell::MainWindow* window = &m_window;
-    run_async(WorkKind::probe, window, [command, intro] { return dj::run_djoin(command, intro); },
-              [self, window](const dj::DjoinRun& run) {
-                  const dj::StepStatus status = dj::apply_status(run);
-                  if (self) {
-                      self->show_apply_status(qs(status.text), status.success);
-                      self->set_apply_busy(false);
-                  }
-                  // The join is done whether or not the page is still shown.
-                  if (status.success)
-                      show_domain_join_reboot_dialog(*window);
-              });
+    run_async(
+        WorkKind::probe, window, [command, intro] { return dj::run_djoin(command, intro); },
+        [self, window](const dj::DjoinRun& run) {
+            const dj::StepStatus status = dj::apply_status(run);
+            if (self) {
+                self->show_apply_status(qs(status.text), status.success);
+                self->set_apply_busy(false);
+            }
+            // The join is done whether or not the page is still shown.
+            if (status.success)
+                show_domain_join_reboot_dialog(*window);
+        });
 }
 
 void DomainJoinPage::set_generate_busy(bool busy)
@@ -342,7 +344,8 @@ void show_domain_join_reboot_dialog(shell::MainWindow& window)
         if (std::string failure = dj::answer_reboot(restart); !failure.empty() && window.snackBar())
             window.snackBar()->showMessage(QStringLiteral("Reboot failed: ") + qs(failure));
     };
-    QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [handle_reboot] { handle_reboot(true); });
+    QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false,
+                                         [handle_reboot] { handle_reboot(true); });
     dialog->addAction(QStringLiteral("No, I'll do it later"), false, [handle_reboot] { handle_reboot(false); });
     dialog->openWithFocus(yes);
 }

@@ -16,7 +16,7 @@ class SpinnerButton;
 namespace voradoriva::ui::shell {
 class MainWindow;
 class TextField;
-}
+}  // namespace voradoriva::ui::shell
 
 namespace voradoriva::ui::pages {
 

@@ -60,8 +60,7 @@ QWidget* get_file_downloads_view(shell::MainWindow& window) { return new FileDow
 FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
     : m_window(window),
       // In QUrl's own spelling, so that resolved targets compare with it.
-      m_base_url(QUrl(qs(core::settings().base_url)).toString(QUrl::FullyEncoded)),
-      m_url(m_base_url)
+      m_base_url(QUrl(qs(core::settings().base_url)).toString(QUrl::FullyEncoded)), m_url(m_base_url)
 {
     setObjectName(QStringLiteral("fileDownloadsPage"));
     auto* column = new QVBoxLayout(this);
@@ -90,7 +89,7 @@ FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
     status_row->addWidget(m_loading_ring);
     m_status = make_text(QString(), 12, grey(400), false, this);
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setTextFormat(Qt::PlainText);   // it carries names from the server
+    m_status->setTextFormat(Qt::PlainText);  // it carries names from the server
     m_status->setWordWrap(true);
     status_row->addWidget(m_status, 1);
     column->addLayout(status_row);

@@ -36,10 +36,9 @@ QWidget* get_file_downloads_view(shell::MainWindow& window);
 // Browses the company file server's folders, filters the folder shown,
 // downloads and starts files, and empties the local download folder.
 class FileDownloadsPage : public QWidget {
-    Q_OBJECT   // found among the window's children after a download
+    Q_OBJECT  // found among the window's children after a download
 
-public:
-    explicit FileDownloadsPage(shell::MainWindow& window);
+        public : explicit FileDownloadsPage(shell::MainWindow& window);
     ~FileDownloadsPage() override;
 
     void navigate_to(const QString& url);
@@ -70,7 +69,7 @@ private:
     shell::MainWindow& m_window;
     QString m_base_url;
     QString m_url;
-    QTimer m_search_timer;   // the pending search task
+    QTimer m_search_timer;  // the pending search task
     QString m_search_text;
     // Each opening of a folder gets a number; a reading that is not the
     // latest is dropped when it finishes.
@@ -81,11 +80,11 @@ private:
     QLineEdit* m_search = nullptr;
     material::ProgressRing* m_loading_ring = nullptr;
     QLabel* m_status = nullptr;
-    FileListModel* m_model = nullptr;   // the rows of the folder shown
+    FileListModel* m_model = nullptr;  // the rows of the folder shown
     FileFilterProxy* m_filter = nullptr;
     FileListView* m_view = nullptr;
     QLabel* m_empty = nullptr;
-    QPointer<QDialog> m_easter_egg;   // belongs to the window; removed with the page
+    QPointer<QDialog> m_easter_egg;  // belongs to the window; removed with the page
 };
 
 }  // namespace voradoriva::ui::pages

@@ -26,7 +26,7 @@ void ClickableCard::mouseReleaseEvent(QMouseEvent* event)
 QPushButton* make_text_button(const QString& text, const QColor& color, bool bold, const QMargins& padding,
                               QWidget* parent)
 {
-    auto* button = new QPushButton(escape_mnemonic(text), parent);   // folder names hold "&"
+    auto* button = new QPushButton(escape_mnemonic(text), parent);  // folder names hold "&"
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; color: %1; "

@@ -16,7 +16,7 @@ class QDialog;
 namespace voradoriva::ui::pages {
 
 // Colours of the file downloads page beyond the shared palette.
-inline QColor red_accent() { return QColor(0xFF, 0x52, 0x52); }   // red accent 200
+inline QColor red_accent() { return QColor(0xFF, 0x52, 0x52); }  // red accent 200
 inline QColor blue_200() { return QColor(0x90, 0xCA, 0xF9); }
 
 // A rounded card that reports a click anywhere on it.

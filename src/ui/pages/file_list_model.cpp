@@ -58,18 +58,12 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return row.name;
-    case IsDirRole:
-        return entry(index.row()).is_dir;
-    case SubtitleRole:
-        return row.subtitle;
-    case IconRole:
-        return QString::fromLatin1(row.icon);
-    case BusyRole:
-        return m_busy.count(row.name) > 0;
-    default:
-        return {};
+    case Qt::DisplayRole: return row.name;
+    case IsDirRole: return entry(index.row()).is_dir;
+    case SubtitleRole: return row.subtitle;
+    case IconRole: return QString::fromLatin1(row.icon);
+    case BusyRole: return m_busy.count(row.name) > 0;
+    default: return {};
     }
 }
 

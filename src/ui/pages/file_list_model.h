@@ -14,9 +14,9 @@ namespace voradoriva::ui::pages {
 // What the rows of a folder offer besides Qt::DisplayRole (the name).
 enum FileListRole {
     IsDirRole = Qt::UserRole + 1,
-    SubtitleRole,   // date and size, or empty for no subtitle
-    IconRole,       // Material icon name (const char*), folder or by extension
-    BusyRole,       // a download of this name is running
+    SubtitleRole,  // date and size, or empty for no subtitle
+    IconRole,      // Material icon name (const char*), folder or by extension
+    BusyRole,      // a download of this name is running
 };
 
 // The entries of the folder shown, in the listing's order. Names are kept as
@@ -74,8 +74,8 @@ private:
 
     FileListModel& m_source;
     QString m_term;
-    std::vector<int> m_rows;   // source rows that match, in order
-    std::vector<int> m_proxy_of;   // source row -> proxy row, -1 when filtered out
+    std::vector<int> m_rows;      // source rows that match, in order
+    std::vector<int> m_proxy_of;  // source row -> proxy row, -1 when filtered out
 };
 
 }  // namespace voradoriva::ui::pages

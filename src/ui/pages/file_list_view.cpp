@@ -102,8 +102,7 @@ QRect FileRowDelegate::button_rect(const QRect& item) const
 QRect FileRowDelegate::ring_rect(const QRect& item)
 {
     const QRect tile = tile_rect(item);
-    return QRect(tile.right() - kPadRight - kRingSize + 1, tile.center().y() - kRingSize / 2 + 1, kRingSize,
-                 kRingSize);
+    return QRect(tile.right() - kPadRight - kRingSize + 1, tile.center().y() - kRingSize / 2 + 1, kRingSize, kRingSize);
 }
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -224,7 +223,8 @@ QModelIndex FileListView::tile_at(const QPoint& pos) const
 bool FileListView::on_button(const QModelIndex& index, const QPoint& pos) const
 {
     // While busy the button is hidden and the ring is only a picture.
-    return index.isValid() && !index.data(BusyRole).toBool() && m_delegate->button_rect(visualRect(index)).contains(pos);
+    return index.isValid() && !index.data(BusyRole).toBool() &&
+           m_delegate->button_rect(visualRect(index)).contains(pos);
 }
 
 QString FileListView::tooltip_at(const QPoint& pos) const
@@ -287,8 +287,7 @@ void FileListView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QListView::keyPressEvent(event);
 }
@@ -302,14 +301,12 @@ bool FileListView::viewportEvent(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport(), m_delegate->button_rect(visualRect(indexAt(help->pos()))));
+            QToolTip::showText(help->globalPos(), tip, viewport(),
+                               m_delegate->button_rect(visualRect(indexAt(help->pos()))));
         return true;
     }
-    case QEvent::Leave:
-        set_hovered_button(QModelIndex());
-        break;
-    default:
-        break;
+    case QEvent::Leave: set_hovered_button(QModelIndex()); break;
+    default: break;
     }
     return QListView::viewportEvent(event);
 }

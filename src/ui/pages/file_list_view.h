@@ -16,7 +16,7 @@ class FileListView;
 // Nothing but the rows on screen is ever painted.
 class FileRowDelegate : public QStyledItemDelegate {
 public:
-    static constexpr int kRowGap = 6;   // space below each tile
+    static constexpr int kRowGap = 6;  // space below each tile
 
     explicit FileRowDelegate(FileListView& view);
 
@@ -36,7 +36,7 @@ private:
     FileListView& m_view;
     mutable QSize m_button_size;
     mutable QFont m_heights_font;
-    mutable int m_heights[2] = {0, 0};   // without and with subtitle
+    mutable int m_heights[2] = {0, 0};  // without and with subtitle
 };
 
 // The list of the folder's rows. A click anywhere on a tile, on its trailing

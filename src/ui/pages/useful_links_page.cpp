@@ -26,7 +26,7 @@ namespace {
 
 struct Portal {
     const char* name;
-    const char* setting;   // key under [links]; empty: the documentation service's address
+    const char* setting;  // key under [links]; empty: the documentation service's address
     const char* path;
 };
 
@@ -69,8 +69,7 @@ protected:
     }
 };
 
-ListTile* make_row(IconRef icon, const QString& title, const QString& subtitle, IconRef trailing,
-                   QWidget* parent)
+ListTile* make_row(IconRef icon, const QString& title, const QString& subtitle, IconRef trailing, QWidget* parent)
 {
     auto* tile = new ListTile(title, subtitle, parent);
     tile->setBackground(with_opacity(Qt::white, 0.05), 10);
@@ -103,8 +102,10 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(make_page_header(mi("dataset_linked", IconStyle::Outlined), QStringLiteral("Useful Links"), content));
-    column->addWidget(make_text(QStringLiteral("Quick access to Velmor Computer systems."), 12, grey(400), false, content));
+    column->addWidget(
+        make_page_header(mi("dataset_linked", IconStyle::Outlined), QStringLiteral("Useful Links"), content));
+    column->addWidget(
+        make_text(QStringLiteral("Quick access to Velmor Computer systems."), 12, grey(400), false, content));
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -112,20 +113,23 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     auto* switch_row = new QHBoxLayout;
     switch_row->setSpacing(8);
     switch_row->addWidget(make_icon_label(mi("visibility_off", IconStyle::Outlined), 18, grey(400), content));
-    switch_row->addWidget(make_text(QStringLiteral("Open links in a private/incognito window"), 13, grey(400), false, content));
+    switch_row->addWidget(
+        make_text(QStringLiteral("Open links in a private/incognito window"), 13, grey(400), false, content));
     auto* incognito = new Switch(content);
     incognito->setObjectName(QStringLiteral("incognito_switch"));
     incognito->setAccessibleName(QStringLiteral("Open links in a private/incognito window"));
     // Shown on (the default) and held until the stored preference is read.
     incognito->setChecked(true);
     incognito->setEnabled(false);
-    run_async(WorkKind::store, incognito, [] { return core::open_links_incognito(); }, [incognito](bool on) {
-        incognito->setChecked(on);
-        incognito->setEnabled(true);
-        QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool checked) {
-            run_detached(WorkKind::store, [checked] { core::set_open_links_incognito(checked); });
+    run_async(
+        WorkKind::store, incognito, [] { return core::open_links_incognito(); },
+        [incognito](bool on) {
+            incognito->setChecked(on);
+            incognito->setEnabled(true);
+            QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool checked) {
+                run_detached(WorkKind::store, [checked] { core::set_open_links_incognito(checked); });
+            });
         });
-    });
     switch_row->addWidget(incognito);
     switch_row->addStretch();
     column->addLayout(switch_row);
@@ -138,19 +142,23 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     auto* rows = new QVBoxLayout;
     rows->setSpacing(6);
     auto* file_server = make_row(mi("cloud_download", IconStyle::Outlined), QStringLiteral("Velmor File Server"),
-                                 QStringLiteral("Browse & download in the File Downloads tab"), mi("chevron_right", IconStyle::Round),
-                                 content);
+                                 QStringLiteral("Browse & download in the File Downloads tab"),
+                                 mi("chevron_right", IconStyle::Round), content);
     file_server->setObjectName(QStringLiteral("file_server_row"));
     // The jump replaces this page, so it runs after the click has returned.
     QObject::connect(file_server, &ListTile::clicked, page, [&window] {
-        QMetaObject::invokeMethod(&window, [&window] {
-            if (window.state().go_to_file_downloads)
-                window.state().go_to_file_downloads();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window,
+            [&window] {
+                if (window.state().go_to_file_downloads)
+                    window.state().go_to_file_downloads();
+            },
+            Qt::QueuedConnection);
     });
     rows->addWidget(file_server);
     for (const auto& link : useful_links(core::settings())) {
-        auto* row = make_row(mi("link", IconStyle::Round), link.name, link.url, mi("open_in_new", IconStyle::Round), content);
+        auto* row = make_row(mi("link", IconStyle::Round), link.name, link.url, mi("open_in_new", IconStyle::Round),
+                             content);
         row->setObjectName(QStringLiteral("link_row"));
         QObject::connect(row, &ListTile::clicked, page, [&window, url = link.url] { open_link(window, url); });
         rows->addWidget(row);

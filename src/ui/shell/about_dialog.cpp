@@ -33,13 +33,13 @@ AboutDialog::AboutDialog(const QString& version, bool prerelease, QWidget* paren
         line += QStringLiteral("  (beta)");
     m_version_line = make_text(line, 14, prerelease ? orange_400() : on_surface(), true, content);
     column->addWidget(m_version_line);
-    auto* successor = make_text(QStringLiteral("Successor to the internal Velmor OK technician tool."), 12,
-                                grey(400), false, content);
+    auto* successor = make_text(QStringLiteral("Successor to the internal Velmor OK technician tool."), 12, grey(400),
+                                false, content);
     successor->setWordWrap(true);
     column->addWidget(successor);
-    column->addSpacing(15 + column->spacing());   // a spacer gets no spacing of its own
-    column->addWidget(make_text(QStringLiteral("Developed by the Velmor technician team."), 12, on_surface(), false,
-                                content));
+    column->addSpacing(15 + column->spacing());  // a spacer gets no spacing of its own
+    column->addWidget(
+        make_text(QStringLiteral("Developed by the Velmor technician team."), 12, on_surface(), false, content));
     outer->addWidget(content);
 
     auto* buttons = new QDialogButtonBox(this);

@@ -15,8 +15,7 @@ namespace voradoriva::ui::shell {
 
 using namespace material;
 
-LoginDialog::LoginDialog(MainWindow& window)
-    : WindowDialog(&window, 16), m_window(window)
+LoginDialog::LoginDialog(MainWindow& window) : WindowDialog(&window, 16), m_window(window)
 {
     setModal(true);
     setAccessibleName(QStringLiteral("Two-Factor Authentication"));
@@ -138,8 +137,9 @@ void LoginDialog::on_login_submit()
     state.otp_busy = true;
     m_verify->setBusy(true);
     m_verify->setLabel(QStringLiteral("Verifying..."));
-    run_async(WorkKind::lookup, this, [code = code.toStdString()] { return core::get_remote_keys(code); },
-              [this](core::GateResult result) { on_checked(std::move(result)); });
+    run_async(
+        WorkKind::lookup, this, [code = code.toStdString()] { return core::get_remote_keys(code); },
+        [this](core::GateResult result) { on_checked(std::move(result)); });
 }
 
 void LoginDialog::on_checked(core::GateResult result)

@@ -39,10 +39,9 @@ std::vector<NavRail::Destination> destinations()
 }  // namespace
 
 MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
-    : QWidget(&window),
-      m_window(window),
-      m_builders{pages::get_dashboard_view, pages::get_deployment_view, pages::get_file_downloads_view,
-                 pages::get_useful_links_view, pages::get_domain_join_view}
+    : QWidget(&window), m_window(window), m_builders{pages::get_dashboard_view, pages::get_deployment_view,
+                                                     pages::get_file_downloads_view, pages::get_useful_links_view,
+                                                     pages::get_domain_join_view}
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +69,7 @@ MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
     column->addLayout(row, 1);
 
     m_customers = new customer::CustomerServices(window, config);
-    m_customers->setParent(this);   // its type handler uses this layout
+    m_customers->setParent(this);  // its type handler uses this layout
     // The Dashboard's audio and video card depends on the type.
     m_customers->on_type_changed = [this] {
         if (m_rail->selectedIndex() == 0 && m_page)

@@ -20,7 +20,7 @@ namespace voradoriva::ui::shell {
 namespace {
 std::function<void()> g_terminate_hook;
 constexpr int kFabMargin = 24;
-}
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
@@ -205,7 +205,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         window = window->transientParent();
     if (!window)
         return false;
-    KeyHandler handler = m_key_handler;   // the handler may install another one
+    KeyHandler handler = m_key_handler;  // the handler may install another one
     return handler(static_cast<QKeyEvent*>(event));
 }
 

@@ -11,11 +11,11 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
-#include <nlohmann/json.hpp>
 
 namespace voradoriva::ui::material {
 class SnackBar;
@@ -31,7 +31,7 @@ class MainLayout;
 // Failed one-time-password attempts since the start; only a success resets it.
 struct OtpLockout {
     int fail_count = 0;
-    bool locked = false;   // while a countdown runs
+    bool locked = false;  // while a countdown runs
 };
 
 // The audio and video check dialog as the Dashboard uses it: the dialog,

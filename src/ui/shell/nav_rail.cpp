@@ -158,11 +158,8 @@ void NavRail::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        choose(m_focused);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Space: choose(m_focused); break;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -16,7 +16,7 @@ class NavRail : public QWidget {
 public:
     struct Destination {
         QString label;
-        material::IconRef icon;            // not selected
+        material::IconRef icon;  // not selected
         material::IconRef selected_icon;
     };
 

@@ -86,21 +86,22 @@ void SelfUpdateController::on_update_click()
     m_button->setLabelColor(grey(400));
     m_button->setEnabled(false);
     // A download of minutes belongs in the transfer pool, not among the look-ups.
-    run_async(WorkKind::transfer, &m_window, [install = m_install, offered = m_offered.toStdString()] {
-        return install(offered);
-    }, [this](std::pair<bool, std::string> result) {
-        if (result.first) {
-            if (!m_installed)
-                m_installed = new UpdateInstalledDialog(&m_window);
-            m_installed->open();
-            m_installed->okButton()->setFocus();
-            return;
-        }
-        m_button->setLabel(m_saved_label);
-        m_button->setLabelColor(m_saved_color);
-        m_button->setEnabled(true);
-        m_window.snackBar()->showMessage(QStringLiteral("Update failed: ") + QString::fromStdString(result.second));
-    });
+    run_async(
+        WorkKind::transfer, &m_window,
+        [install = m_install, offered = m_offered.toStdString()] { return install(offered); },
+        [this](std::pair<bool, std::string> result) {
+            if (result.first) {
+                if (!m_installed)
+                    m_installed = new UpdateInstalledDialog(&m_window);
+                m_installed->open();
+                m_installed->okButton()->setFocus();
+                return;
+            }
+            m_button->setLabel(m_saved_label);
+            m_button->setLabelColor(m_saved_color);
+            m_button->setEnabled(true);
+            m_window.snackBar()->showMessage(QStringLiteral("Update failed: ") + QString::fromStdString(result.second));
+        });
 }
 
 }  // namespace voradoriva::ui::shell

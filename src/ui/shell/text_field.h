@@ -17,10 +17,10 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     QString label() const { return m_label; }
 
-    void setErrorText(const QString& text);   // empty hides it
+    void setErrorText(const QString& text);  // empty hides it
     QString errorText() const { return m_error->text(); }
 
-    void setBorderColor(const QColor& color);   // an invalid colour clears it
+    void setBorderColor(const QColor& color);  // an invalid colour clears it
     QColor borderColor() const { return m_border; }
     bool hasBorderColor() const { return m_border.isValid(); }
 

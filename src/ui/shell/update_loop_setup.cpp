@@ -18,7 +18,7 @@ namespace {
 
 struct SetupOutcome {
     std::optional<std::pair<bool, std::string>> result;
-    std::string unexpected;   // why there is no result
+    std::string unexpected;  // why there is no result
 };
 
 SetupOutcome run_setup(const std::function<std::pair<bool, std::string>()>& setup)
@@ -44,20 +44,21 @@ bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finis
     auto setup = window.state().run_update_loop_setup;
     if (!setup)
         setup = [] { return core::run_update_loop_setup(); };
-    run_async(WorkKind::probe, &window, [setup] { return run_setup(setup); },
-              [window = &window, finished = std::move(finished)](const SetupOutcome& outcome) {
-                  window->state().update_loop_setup_running = false;
-                  const bool success = outcome.result && outcome.result->first;
-                  if (!outcome.result)
-                      core::log_error("Error starting update loop: " + outcome.unexpected);
-                  else if (!success && window->snackBar())
-                      window->snackBar()->showMessage(QStringLiteral("Error: ") +
-                                                      QString::fromStdString(outcome.result->second));
-                  if (finished)
-                      finished(success);
-                  if (success)
-                      window->close();
-              });
+    run_async(
+        WorkKind::probe, &window, [setup] { return run_setup(setup); },
+        [window = &window, finished = std::move(finished)](const SetupOutcome& outcome) {
+            window->state().update_loop_setup_running = false;
+            const bool success = outcome.result && outcome.result->first;
+            if (!outcome.result)
+                core::log_error("Error starting update loop: " + outcome.unexpected);
+            else if (!success && window->snackBar())
+                window->snackBar()->showMessage(QStringLiteral("Error: ") +
+                                                QString::fromStdString(outcome.result->second));
+            if (finished)
+                finished(success);
+            if (success)
+                window->close();
+        });
     return true;
 }
 

@@ -44,18 +44,46 @@ private slots:
         test::ScopedEnv release("VORADORIVA_WINDOWS_RELEASE", "Windows 11");
         test::ScopedEnv edition("VORADORIVA_WINDOWS_EDITION", "Professional");
         test::ScopedEnv drives("VORADORIVA_DRIVES", (dir / "drives").string());
-        const auto agent = dir / "drives" / "C" / "Program Files (x86)" / "Trend Micro" / "Client Server Security Agent";
+        const auto agent = dir / "drives" / "C" / "Program Files (x86)" / "Trend Micro" /
+                           "Client Server Security Agent";
         std::filesystem::create_directories(agent);
         test::write_text(agent / "PccNtMon.exe", "");
         const auto bin = dir / "bin";
-        test::install_standin(bin, "cmd.exe", {"when", "LicenseStatus", "crlf", "0", "crlf", "1", "end",
-                                               "when", "ChassisTypes", "crlf", "10", "end"});
-        const std::vector<std::string> powershell = {
-            "when", "Win32_PnPEntity", "print", "2", "exit", "1", "end",
-            "when", "getHardwareInfo.ps1", "print", "CPU=AMD Ryzen 7 PRO 5850U", "print", "CORES=8", "print", "THREADS=16",
-            "print", "RAMBYTES=34359738368", "print", "RAMMODULES=2", "print", "RAMSLOTSTOTAL=2", "print", "RAMTYPE=DDR4",
-            "print", "SERIAL=5CG1234XYZ", "print", "DISK=NVMe|512110190592|C:", "print", "IP=192.168.1.20",
-            "print", "GPU=AMD Radeon(TM) Graphics", "end"};
+        test::install_standin(
+            bin, "cmd.exe",
+            {"when", "LicenseStatus", "crlf", "0", "crlf", "1", "end", "when", "ChassisTypes", "crlf", "10", "end"});
+        const std::vector<std::string> powershell = {"when",
+                                                     "Win32_PnPEntity",
+                                                     "print",
+                                                     "2",
+                                                     "exit",
+                                                     "1",
+                                                     "end",
+                                                     "when",
+                                                     "getHardwareInfo.ps1",
+                                                     "print",
+                                                     "CPU=AMD Ryzen 7 PRO 5850U",
+                                                     "print",
+                                                     "CORES=8",
+                                                     "print",
+                                                     "THREADS=16",
+                                                     "print",
+                                                     "RAMBYTES=34359738368",
+                                                     "print",
+                                                     "RAMMODULES=2",
+                                                     "print",
+                                                     "RAMSLOTSTOTAL=2",
+                                                     "print",
+                                                     "RAMTYPE=DDR4",
+                                                     "print",
+                                                     "SERIAL=5CG1234XYZ",
+                                                     "print",
+                                                     "DISK=NVMe|512110190592|C:",
+                                                     "print",
+                                                     "IP=192.168.1.20",
+                                                     "print",
+                                                     "GPU=AMD Radeon(TM) Graphics",
+                                                     "end"};
         test::install_standin(bin, "powershell", powershell);
         test::install_standin(bin, "powershell.exe", powershell);
         test::install_standin(bin, "winget", {"exit", "0"});
@@ -73,12 +101,13 @@ private slots:
             ui::shell::MainWindow& window = *app.window();
             QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.mainLayout(), 20000);
             auto& state = window.state();
-            QTRY_VERIFY_WITH_TIMEOUT(state.system_check_results.size() == 5 && state.tm_check_result &&
-                                         state.device_info_results,
-                                     30000);
-            const std::map<std::string, core::CheckStatus> expected = {
-                {"os", {"ok", "Windows 11 Pro"}}, {"arch", {"ok", "64-bit"}}, {"win", {"ok", "Installed"}},
-                {"act", {"ok", "Activated"}},      {"drv", {"error", "2 Errors"}}};
+            QTRY_VERIFY_WITH_TIMEOUT(
+                state.system_check_results.size() == 5 && state.tm_check_result && state.device_info_results, 30000);
+            const std::map<std::string, core::CheckStatus> expected = {{"os", {"ok", "Windows 11 Pro"}},
+                                                                       {"arch", {"ok", "64-bit"}},
+                                                                       {"win", {"ok", "Installed"}},
+                                                                       {"act", {"ok", "Activated"}},
+                                                                       {"drv", {"error", "2 Errors"}}};
             QVERIFY(state.system_check_results == expected);
             QCOMPARE(state.sys_check_error, std::optional<bool>(true));
             QVERIFY(state.tm_check_result == core::CheckStatus("ok", "Installed"));
@@ -89,8 +118,9 @@ private slots:
             QCOMPARE(hw.public_ip, std::string("127.0.0.1"));
             // The detected notebook type rebuilt the page; its audio and video
             // card now waits for a judged test.
-            QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
-                                      QStringLiteral("NB"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
+                QStringLiteral("NB"), 20000);
         }
         core::set_http_client(nullptr);
         core::Logger::instance().set_file_sink(nullptr);

@@ -43,7 +43,7 @@ void act(MainWindow& window, const QString& mode)
         report({{"event", "selected"}, {"tweaks", page.selection()->checkedTweakCount()}});
         start_deployment(window);
         report({{"event", "started"}});
-        return; // runs until the parent kills the process
+        return;  // runs until the parent kills the process
     }
     wait_until([&] { return open_dialog(window) != nullptr; }, "the resume question");
     PageDialog* question = open_dialog(window);
@@ -63,13 +63,12 @@ void act(MainWindow& window, const QString& mode)
 class E2EProcess : public AppProcess {
 public:
     E2EProcess(const QProcessEnvironment& env, const QString& mode)
-        : AppProcess(env, QStringLiteral("VR_DEPLOYMENT_E2E_CHILD"), mode,
-                                    QStringLiteral(VR_DATA_DIR))
+        : AppProcess(env, QStringLiteral("VR_DEPLOYMENT_E2E_CHILD"), mode, QStringLiteral(VR_DATA_DIR))
     {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TstDeploymentE2E : public QObject {
     Q_OBJECT
@@ -150,7 +149,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !m_kit->stored_files("DeploymentLogs").empty(); }, kWait));
         app.kill();
         const auto uploads = m_kit->stored_files("DeploymentLogs");
-        QCOMPARE(uploads.size(), std::size_t(1)); // the killed run never reached its footer
+        QCOMPARE(uploads.size(), std::size_t(1));  // the killed run never reached its footer
         const std::string uploaded = test::read_text(uploads[0]);
         if (qEnvironmentVariableIsSet("VR_E2E_SHOW"))
             std::fprintf(stderr, "%s\n", uploaded.c_str());

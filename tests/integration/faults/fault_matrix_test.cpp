@@ -65,21 +65,30 @@ struct Row {
 // the published build with its checksum; the public IP as the hardware probe
 // fetches it ("address": the kit's echo of the caller).
 const Row kMatrix[] = {
-    // fault        auth          listing      download                 hudu       upload      update check      self-update      public IP
-    {"",           "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
-    {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
-    {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
-    {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
-    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
-    {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
-    {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
-    {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
-    {"404",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
-    {"json-type",  "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
-    {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted", "none, warning",  "no checksum",   "Unavailable"},
-    {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
-    {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
-    {"other-host", "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
+    // fault        auth          listing      download                 hudu       upload      update check self-update
+    // public IP
+    {"", "keys", "3 entries", "the file", "found", "accepted", "offered", "installed", "address"},
+    {"refused", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
+     "Unavailable"},
+    {"untrusted", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
+     "Unavailable"},
+    {"stall", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
+     "Unavailable"},
+    {"drip", "keys", "3 entries", "the file", "found", "accepted", "offered", "installed", "address"},
+    {"500", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
+    {"401", "code asked", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
+    {"403", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
+    {"404", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
+    {"json-type", "no answer", "0 entries", "other bytes", "warning", "accepted", "none, warning", "discarded",
+     "Unavailable"},
+    {"truncated", "no answer", "failed", "failed, partial file", "warning", "accepted", "none, warning", "no checksum",
+     "Unavailable"},
+    {"captive", "no answer", "0 entries", "other bytes", "warning", "accepted", "none, warning", "discarded",
+     "Unavailable"},
+    {"loop", "no answer", "failed", "failed, no file", "warning", "refused", "none, warning", "no checksum",
+     "Unavailable"},
+    {"other-host", "no answer", "failed", "failed, no file", "warning", "refused", "none, warning", "no checksum",
+     "Unavailable"},
 };
 
 class FaultMatrix : public ::testing::Test {
@@ -198,7 +207,7 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         test::ScopedLogCapture log;
         std::string base = kit.base_url();
         if (fault == "refused")
-            base = "https://127.0.0.1:1/";   // nothing listens on a privileged port here
+            base = "https://127.0.0.1:1/";  // nothing listens on a privileged port here
         const std::string played = fault == "refused" || fault == "untrusted" ? "" : fault;
         FaultClient client(fault == "untrusted" ? distrusting : trusting, played);
         core::set_http_client(&client);

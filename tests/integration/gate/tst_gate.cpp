@@ -48,8 +48,8 @@ class TstGate : public QObject {
     Q_OBJECT
 
 private:
-    test::Kit m_open;    // lets loopback in without a code
-    test::Kit m_guarded; // loopback outside its allow-list: a code is needed
+    test::Kit m_open;     // lets loopback in without a code
+    test::Kit m_guarded;  // loopback outside its allow-list: a code is needed
     std::unique_ptr<test::TempDir> m_dir;
     std::unique_ptr<test::ScopedEnv> m_programdata;
     std::unique_ptr<net::CurlHttpClient> m_http;
@@ -173,7 +173,7 @@ private slots:
 
     void untrusted_certificate_never_reaches_the_keys()
     {
-        core::set_service_keys({});   // an earlier test's start left its keys in this process
+        core::set_service_keys({});  // an earlier test's start left its keys in this process
         MainWindow& window = start_app(m_open, false);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.offlineScreen(), 20000);
         QVERIFY(window.state().remote_keys.empty());
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(app.waitForStarted());
         const auto log_path = m_dir->path() / "VoradoRiva" / "logs" / "app.log";
         QTRY_VERIFY_WITH_TIMEOUT(test::read_text(log_path).find("Access granted") != std::string::npos, 30000);
-        QTest::qWait(2000);   // the start tasks get their turn
+        QTest::qWait(2000);  // the start tasks get their turn
         QCOMPARE(app.state(), QProcess::Running);
         app.kill();
         app.waitForFinished();

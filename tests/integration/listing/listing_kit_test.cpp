@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <random>
-#include <thread>
 #include <regex>
+#include <thread>
 
 using namespace voradoriva;
 namespace fs = std::filesystem;
@@ -37,11 +37,16 @@ std::string random_bytes(std::size_t n, unsigned seed)
 const std::vector<File>& tree_files()
 {
     static const std::vector<File> files = {
-        {"A & B.txt", "ampersand\n"},      {"Ünïcode.msi", random_bytes(3000, 1)},
-        {"quo\"te.txt", "quote\n"},        {"lt<gt>.txt", "angles\n"},
-        {"100% sure#1?.txt", "escapes\n"}, {".7z", "dot\n"},
-        {"VoradoRiva.exe", "MZ\n"},        {"VoradoRiva.exe.sha256", "00 VoradoRiva.exe\n"},
-        {"version.txt", "9.9.9\n"},        {"setup.exe", random_bytes(5000, 2)},
+        {"A & B.txt", "ampersand\n"},
+        {"Ünïcode.msi", random_bytes(3000, 1)},
+        {"quo\"te.txt", "quote\n"},
+        {"lt<gt>.txt", "angles\n"},
+        {"100% sure#1?.txt", "escapes\n"},
+        {".7z", "dot\n"},
+        {"VoradoRiva.exe", "MZ\n"},
+        {"VoradoRiva.exe.sha256", "00 VoradoRiva.exe\n"},
+        {"version.txt", "9.9.9\n"},
+        {"setup.exe", random_bytes(5000, 2)},
         {"big.iso", random_bytes(3 * 1024 * 1024 + 17, 3)},
     };
     return files;
@@ -176,7 +181,7 @@ TEST_F(ListingKit, DownloadsEveryListedFileByItsTarget)
             auto it = std::find_if(listing.entries.begin(), listing.entries.end(),
                                    [&](const core::ListingEntry& e) { return e.name == f.name; });
             if (it == listing.entries.end())
-                continue;   // hidden by the reader
+                continue;  // hidden by the reader
             const fs::path target = dest.path() / fs::path(std::u8string(it->name.begin(), it->name.end()));
             auto result = core::download_file(folder + it->href, target.string());
             ASSERT_TRUE(result.ok) << f.name << ": " << result.error;

@@ -16,9 +16,9 @@
 #include "ui/shell/start_screens.h"
 
 #include <QDirIterator>
-#include <QTabWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <filesystem>
@@ -35,7 +35,7 @@ constexpr const char* kKeyNames[] = {"HUDU_API_KEY", "ATERA_API_KEY", "POWER_AUT
 const std::string kPassphrase = "Lab-Pass-7f3c9e1d-Phrase";
 // What a provisioning blob file holds: the computer account's machine password among it.
 const std::string kBlobContent = "ARAIAMzMzMz4BgAAAAAAAAAAAgABAAAA-Blob-5d1e7a93-Secret";
-constexpr int kDomainJoinPage = 4;   // the rail's fifth destination
+constexpr int kDomainJoinPage = 4;  // the rail's fifth destination
 
 // --- the child: the technician ------------------------------------------------------------------
 
@@ -69,7 +69,9 @@ void act(MainWindow& window, const QString& mode)
         fail("the rail did not open the Domain Join page");
     tabs->setCurrentIndex(1);
     QTest::mouseClick(join->findChild<ui::material::SpinnerButton*>(QStringLiteral("apply")), Qt::LeftButton);
-    auto reboot = [&] { return window.findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("domainJoinRebootDialog")); };
+    auto reboot = [&] {
+        return window.findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("domainJoinRebootDialog"));
+    };
     wait_until([&] { return reboot() != nullptr; }, "the reboot question");
     answer(*reboot(), "No, I'll do it later");
 
@@ -99,7 +101,7 @@ std::vector<nlohmann::json> recorded_calls(const std::filesystem::path& file)
     return calls;
 }
 
-} // namespace
+}  // namespace
 
 class TstSecrets : public QObject {
     Q_OBJECT
@@ -125,8 +127,8 @@ private slots:
         for (const auto& [name, value] : keys)
             QVERIFY2(value.size() >= 8, name.c_str());
         std::map<std::string, std::string> secrets = keys;
-        secrets["upload signature"] = keys.at("POWER_AUTOMATE_UPLOAD_URL").substr(
-            keys.at("POWER_AUTOMATE_UPLOAD_URL").find("sig=") + 4);
+        secrets["upload signature"] =
+            keys.at("POWER_AUTOMATE_UPLOAD_URL").substr(keys.at("POWER_AUTOMATE_UPLOAD_URL").find("sig=") + 4);
         secrets["Wi-Fi pass phrase"] = kPassphrase;
 
         test::TempDir dir;
@@ -136,9 +138,9 @@ private slots:
         for (const char* name : kKeyNames)
             names += std::string(names.empty() ? "" : ",") + name;
         for (const char* tool : {"cmd.exe", "powershell.exe", "winget", "djoin", "chrome.exe"})
-            test::install_standin(bin, tool,
-                                  {"record-call", calls.string(), tool, names, "print", "SN-4711", "print", "Model X",
-                                   "exit", "0"});
+            test::install_standin(
+                bin, tool,
+                {"record-call", calls.string(), tool, names, "print", "SN-4711", "print", "Model X", "exit", "0"});
         test::install_standin(bin, "taskkill", {"exit", "0"});
         test::install_standin(bin, "shutdown", {"exit", "0"});
         for (const char* sub : {"tmp", "settings"})
@@ -155,9 +157,10 @@ private slots:
         test::write_text(data_dir / "velmor_config.json", R"({"customer_id": "00042", "open_links_incognito": true})");
         // The browser as the registry names it; a blob where the technician keeps it.
         const auto registry = dir / "registry.json";
-        test::write_text(registry, nlohmann::json({{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\chrome.exe",
-                                                    {{"", {{"type", "REG_SZ"}, {"data", (bin / "chrome.exe").string()}}}}}})
-                                       .dump());
+        test::write_text(registry,
+                         nlohmann::json({{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\chrome.exe",
+                                          {{"", {{"type", "REG_SZ"}, {"data", (bin / "chrome.exe").string()}}}}}})
+                             .dump());
         const auto blob = dir / "blobs" / "PC-SECRETS.txt";
         std::filesystem::create_directories(blob.parent_path());
         test::write_text(blob, kBlobContent);
@@ -184,7 +187,7 @@ private slots:
             const auto connecting = app.next("connecting");
             QVERIFY2(connecting["event"] == "connecting", connecting.dump().c_str());
             QVERIFY(QTest::qWaitFor([&] { return count_calls("connect name=") > 0; }, kWait));
-            QTest::qWait(1000); // the profile file goes right after the second netsh
+            QTest::qWait(1000);  // the profile file goes right after the second netsh
         }
 
         // With the kit: gate, look-up, update check, deployment, upload, error alert.
@@ -197,7 +200,8 @@ private slots:
             AppProcess app(env, kModeVariable, QStringLiteral("full"), QStringLiteral(VR_DATA_DIR));
             const auto done = app.next("done", 5 * kWait);
             QVERIFY2(done["event"] == "done", done.dump().c_str());
-            QVERIFY2(QTest::qWaitFor([&] { return count_calls("--incognito") > 0; }, kWait), "the browser never started");
+            QVERIFY2(QTest::qWaitFor([&] { return count_calls("--incognito") > 0; }, kWait),
+                     "the browser never started");
             QVERIFY2(QTest::qWaitFor([&] { return stored("DeploymentLogs") && stored("AppErrors"); }, kWait),
                      qPrintable(files_under(storage.toStdString()).join('\n')));
             // The look-up and the update check reached the kit.
@@ -231,25 +235,26 @@ private slots:
             const std::string args = call["args"].dump();
             // One of the deployment's shipped batch or PowerShell scripts; winget
             // and the dashboard's hardware script are not among them.
-            const bool task =
-                std::any_of(call["args"].begin(), call["args"].end(), [](const nlohmann::json& arg) {
-                    const std::string a = arg.get<std::string>();
-                    if (a.find("getHardwareInfo.ps1") != std::string::npos)
-                        return false;
-                    for (const char* dir : {"scripts/bat/", "scripts/ps1/", "scripts\\bat\\", "scripts\\ps1\\"})
-                        if (a.find(dir) != std::string::npos)
-                            return true;
+            const bool task = std::any_of(call["args"].begin(), call["args"].end(), [](const nlohmann::json& arg) {
+                const std::string a = arg.get<std::string>();
+                if (a.find("getHardwareInfo.ps1") != std::string::npos)
                     return false;
-                });
+                for (const char* dir : {"scripts/bat/", "scripts/ps1/", "scripts\\bat\\", "scripts\\ps1\\"})
+                    if (a.find(dir) != std::string::npos)
+                        return true;
+                return false;
+            });
             (task ? tasks : others) += 1;
             for (const char* name : kKeyNames) {
                 const auto& value = call["env"][name];
                 if (task)
                     QVERIFY2(value.is_string() && value.get<std::string>() == keys.at(name),
-                             qPrintable(QStringLiteral("%1 missing for %2").arg(QString::fromLatin1(name), QString::fromStdString(args))));
+                             qPrintable(QStringLiteral("%1 missing for %2")
+                                            .arg(QString::fromLatin1(name), QString::fromStdString(args))));
                 else
                     QVERIFY2(value.is_null(),
-                             qPrintable(QStringLiteral("%1 given to %2").arg(QString::fromLatin1(name), QString::fromStdString(args))));
+                             qPrintable(QStringLiteral("%1 given to %2")
+                                            .arg(QString::fromLatin1(name), QString::fromStdString(args))));
             }
         }
         QVERIFY(tasks > 3);

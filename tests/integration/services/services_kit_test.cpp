@@ -111,8 +111,8 @@ TEST_F(KitFixture, WrongAddressIsRefusedWithoutAWarning)
 TEST_F(KitFixture, ErrorAlertIsStoredWithHeaderAndRecord)
 {
     test::install_standin(machine.tools.path(), "cmd.exe", {"crlf", "SN-4711", "crlf", "Latitude 7440"});
-    auto sink = std::make_shared<core::UploadErrorHandler>(
-        [] { return std::chrono::steady_clock::now(); }, [](std::function<void()> work) { work(); });
+    auto sink = std::make_shared<core::UploadErrorHandler>([] { return std::chrono::steady_clock::now(); },
+                                                           [](std::function<void()> work) { work(); });
     core::Logger::instance().set_second_sink(sink);
     core::log_error("Deployment step failed: winget exited with 0x8A150014");
     core::Logger::instance().set_second_sink(nullptr);
@@ -137,7 +137,8 @@ TEST_F(KitFixture, DocumentationServiceLookUpsAndSearches)
     core::HuduAPITool hudu(KitEnvironment::var("KIT_HUDU_API_KEY"), KitEnvironment::var("KIT_HUDU_URL"));
     auto company = hudu.get_customer_by_id("00042");
     ASSERT_TRUE(company);
-    EXPECT_EQ(core::company_name(*company), "B\xC3\xA4""ckerei M\xC3\xBCller GmbH");
+    EXPECT_EQ(core::company_name(*company), "B\xC3\xA4"
+                                            "ckerei M\xC3\xBCller GmbH");
     auto first = hudu.get_customer_by_id("00318");
     ASSERT_TRUE(first);
     EXPECT_EQ((*first)["id"], 4);
@@ -150,9 +151,12 @@ TEST_F(KitFixture, DocumentationServiceLookUpsAndSearches)
         return out;
     };
     EXPECT_EQ(names(hudu.search_customers_by_name("M\xC3\x9CLLER")),
-              (std::vector<std::string>{"B\xC3\xA4""ckerei M\xC3\xBCller GmbH|00042", "M\xC3\xBCller Logistik AG|00420"}));
+              (std::vector<std::string>{"B\xC3\xA4"
+                                        "ckerei M\xC3\xBCller GmbH|00042",
+                                        "M\xC3\xBCller Logistik AG|00420"}));
     EXPECT_EQ(names(hudu.search_customers_by_name("& S\xC3\xB6hne")),
-              (std::vector<std::string>{"Schr\xC3\xB6""der & S\xC3\xB6hne KG|00215"}));
+              (std::vector<std::string>{"Schr\xC3\xB6"
+                                        "der & S\xC3\xB6hne KG|00215"}));
     EXPECT_EQ(names(hudu.search_customers_by_name("ohne Nummer")), (std::vector<std::string>{"Neukunde ohne Nummer|"}));
     EXPECT_EQ(log->lines().size(), 0u);
 

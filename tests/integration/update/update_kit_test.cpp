@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <thread>
 #include <memory>
+#include <thread>
 
 using namespace voradoriva;
 namespace fs = std::filesystem;
@@ -110,25 +110,26 @@ TEST_F(UpdateKit, PublishedVersionIsOfferedWhenItDiffersInAnyWay)
 {
     struct Case {
         const char* running;
-        const char* stable;    // nullptr: no version file
+        const char* stable;  // nullptr: no version file
         const char* beta;
         std::optional<std::string> offered;
     };
     const Case cases[] = {
         {"1.0.0", "1.0.0", "9.9.9b1", std::nullopt},
-        {"1.0.0", "\xEF\xBB\xBF 1.0.0 \r\n", "9.9.9b1", std::nullopt},   // BOM and blanks
-        {"1.0.0", "0.9.0\n", "9.9.9b1", "0.9.0"},                           // older: offered too
+        {"1.0.0", "\xEF\xBB\xBF 1.0.0 \r\n", "9.9.9b1", std::nullopt},  // BOM and blanks
+        {"1.0.0", "0.9.0\n", "9.9.9b1", "0.9.0"},                       // older: offered too
         {"1.0.0", "1.0.0a1", "9.9.9b1", "1.0.0a1"},
-        {"1.3.2a0", "9.9.9", "1.3.2a1\n", "1.3.2a1"},                       // beta channel
+        {"1.3.2a0", "9.9.9", "1.3.2a1\n", "1.3.2a1"},  // beta channel
         {"1.3.2a0", "9.9.9", "1.3.2a0", std::nullopt},
-        {"1.0.0", nullptr, "9.9.9b1", std::nullopt},                       // 404: no update
+        {"1.0.0", nullptr, "9.9.9b1", std::nullopt},  // 404: no update
     };
     for (const auto& c : cases) {
         fs::remove_all(s_kit->docroot() / "Portable_Programs" / "VoradoRiva");
         if (c.stable)
             put("version.txt", c.stable);
         put("beta/version.txt", c.beta);
-        EXPECT_EQ(core::check_for_updates(environment(c.running)), c.offered) << c.running << " / " << (c.stable ? c.stable : "none");
+        EXPECT_EQ(core::check_for_updates(environment(c.running)), c.offered)
+            << c.running << " / " << (c.stable ? c.stable : "none");
     }
     const auto requests = m_client->requests();
     ASSERT_FALSE(requests.empty());
@@ -149,7 +150,7 @@ TEST_F(UpdateKit, PublishedBuildIsWrittenWithTheScriptWhichIsStartedWithThePaths
     EXPECT_EQ(test::read_text(update_dir() / "VoradoRivaLatest.exe"), "new build \x01\x02");
     const std::string script = test::read_text(update_dir() / "update_velmor.bat");
     EXPECT_EQ(script, core::to_crlf(core::build_replace_script()));
-    EXPECT_EQ(script.find('!'), std::string::npos);   // nothing for delayed expansion to mangle
+    EXPECT_EQ(script.find('!'), std::string::npos);  // nothing for delayed expansion to mangle
 
     // Not awaited: the stand-in records once it has run.
     std::string env_lines;
@@ -157,12 +158,12 @@ TEST_F(UpdateKit, PublishedBuildIsWrittenWithTheScriptWhichIsStartedWithThePaths
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         env_lines = test::read_text(m_temp / "cmd-env.txt");
     }
-    EXPECT_EQ(env_lines, "OLD_EXE=" + (program_dir() / "VoradoRiva.exe").string() + "\nNEW_EXE=" +
-                             (update_dir() / "VoradoRivaLatest.exe").string() + "\nVR_SELF=" +
-                             (update_dir() / "update_velmor.bat").string() + "\n");
+    EXPECT_EQ(env_lines, "OLD_EXE=" + (program_dir() / "VoradoRiva.exe").string() +
+                             "\nNEW_EXE=" + (update_dir() / "VoradoRivaLatest.exe").string() +
+                             "\nVR_SELF=" + (update_dir() / "update_velmor.bat").string() + "\n");
     EXPECT_EQ(nlohmann::json::parse(test::read_text(m_temp / "cmd-args.jsonl")),
               nlohmann::json({"/d", "/v:off", "/s", "/c", "\"\"%VR_SELF%\"\""}));
-    EXPECT_EQ(test::read_text(program_dir() / "VoradoRiva.exe"), "old build");   // the script's job
+    EXPECT_EQ(test::read_text(program_dir() / "VoradoRiva.exe"), "old build");  // the script's job
 
     // Both downloads follow redirects, with their own limits.
     std::map<std::string, core::HttpRequest> by_file;
@@ -185,7 +186,7 @@ TEST_F(UpdateKit, ChecksumFileIsReadByItsFirstWordAndAMismatchWritesNothing)
     const std::string hash = platform::sha256_hex(content);
     struct Case {
         std::string sums;
-        std::string message;   // empty: success
+        std::string message;  // empty: success
     };
     std::string upper = hash;
     for (auto& ch : upper)
@@ -193,7 +194,8 @@ TEST_F(UpdateKit, ChecksumFileIsReadByItsFirstWordAndAMismatchWritesNothing)
     const Case cases[] = {
         {"\xEF\xBB\xBF" + upper + "   VoradoRiva.exe\r\n", ""},
         {upper + "\n", ""},
-        {std::string(64, '0') + "  VoradoRiva.exe\n", "Downloaded update failed the integrity check and was discarded."},
+        {std::string(64, '0') + "  VoradoRiva.exe\n",
+         "Downloaded update failed the integrity check and was discarded."},
         {" \r\n", "Could not fetch update checksum: the checksum file is empty"},
     };
     for (const auto& c : cases) {
@@ -212,7 +214,8 @@ TEST_F(UpdateKit, ChecksumFileIsReadByItsFirstWordAndAMismatchWritesNothing)
     fs::remove(s_kit->docroot() / "Portable_Programs" / "VoradoRiva" / "VoradoRiva.exe.sha256");
     auto [ok, message] = core::start_self_update("1.1.0", environment());
     EXPECT_FALSE(ok);
-    EXPECT_EQ(message.rfind("Could not fetch update checksum: 404 Client Error: Not Found for url: ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("Could not fetch update checksum: 404 Client Error: Not Found for url: ", 0), 0u)
+        << message;
     put("VoradoRiva.exe.sha256", hash);
     fs::remove(s_kit->docroot() / "Portable_Programs" / "VoradoRiva" / "VoradoRiva.exe");
     std::tie(ok, message) = core::start_self_update("1.1.0", environment());
@@ -266,8 +269,9 @@ TEST_F(UpdateKit, SignedChannelAcceptsOnlyItsOwnSignatureForTheOfferedVersion)
 TEST_F(UpdateKit, DevelopmentRunRefusesWithoutAsking)
 {
     put("VoradoRiva.exe", "x");
-    for (auto [packaged, path] : {std::pair{false, std::string("VoradoRiva.exe")}, std::pair{true, std::string("VoradoRiva")},
-                                  std::pair{true, std::string("VoradoRiva.exe.bak")}}) {
+    for (auto [packaged, path] :
+         {std::pair{false, std::string("VoradoRiva.exe")}, std::pair{true, std::string("VoradoRiva")},
+          std::pair{true, std::string("VoradoRiva.exe.bak")}}) {
         core::UpdateEnvironment env = environment();
         env.packaged = packaged;
         env.executable_path = (program_dir() / path).string();

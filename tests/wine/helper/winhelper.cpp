@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t** argv)
             wchar_t** parsed = ::CommandLineToArgvW(::GetCommandLineW(), &n);
             put(json_array(n, parsed) + "\n" + json_array(argc, argv) + "\n");
             ::LocalFree(parsed);
-            return 0;   // everything after "argv" is data
+            return 0;  // everything after "argv" is data
         } else if (act == L"console") {
             UINT in = ::GetConsoleCP();
             put(in ? "console " + std::to_string(in) + " " + std::to_string(::GetConsoleOutputCP()) + "\n"
@@ -79,9 +79,9 @@ int wmain(int argc, wchar_t** argv)
             wchar_t self[MAX_PATH] = {};
             ::GetModuleFileNameW(nullptr, self, MAX_PATH);
             std::wstring line = L"\"" + std::wstring(self) + L"\" hang";
-            STARTUPINFOW si {};
+            STARTUPINFOW si{};
             si.cb = sizeof si;
-            PROCESS_INFORMATION pi {};
+            PROCESS_INFORMATION pi{};
             if (!::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
                                   &pi))
                 return 122;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kContentWidth = 440;
 
-} // namespace
+}  // namespace
 
 PageDialog::PageDialog(QWidget* window, const QString& title) : shell::WindowDialog(window)
 {
@@ -187,4 +187,4 @@ PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remain
     return dialog;
 }
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

@@ -64,4 +64,4 @@ PageDialog* build_crash_dialog(QWidget* window, const QString& error);
 PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remaining,
                                 std::function<void(bool)> on_answer);
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

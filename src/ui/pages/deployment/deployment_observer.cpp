@@ -76,4 +76,4 @@ void QueuedObserver::on_run_empty()
     post("run_empty", 0, [](core::DeploymentObserver& o) { o.on_run_empty(); });
 }
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

@@ -44,4 +44,4 @@ private:
     std::shared_ptr<bool> m_active = std::make_shared<bool>(true);
 };
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

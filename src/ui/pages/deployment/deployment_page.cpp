@@ -83,7 +83,7 @@ void write_step(const std::string& message)
         core::log_warning("Could not write the deployment step log: " + ec.message());
 }
 
-} // namespace
+}  // namespace
 
 DeploymentRunSetup default_run_setup()
 {
@@ -234,7 +234,7 @@ void DeploymentPage::start_deployment()
     // the confirmed selection cannot be changed under it.
     m_selection->setEnabled(false);
 
-    if (m_run) { // the previous run of this page has ended; its thread is done
+    if (m_run) {  // the previous run of this page has ended; its thread is done
         m_run->wait();
         m_run.reset();
     }
@@ -393,9 +393,6 @@ void DeploymentPage::handle_resume(bool resume)
     core::clear_state();
 }
 
-QWidget* get_deployment_view(shell::MainWindow& window)
-{
-    return new DeploymentPage(window);
-}
+QWidget* get_deployment_view(shell::MainWindow& window) { return new DeploymentPage(window); }
 
-} // namespace voradoriva::ui::pages
+}  // namespace voradoriva::ui::pages

@@ -25,13 +25,13 @@ namespace deployment {
 class DeploymentSelection;
 class PageDialog;
 class ProgressScreen;
-} // namespace deployment
+}  // namespace deployment
 
 // What a run started from the page uses besides the catalogue.
 struct DeploymentRunSetup {
     core::DeploymentServices services;
     core::RunTimings timings;
-    deployment::QueuedObserver::EngineHook engine_hook; // tests only
+    deployment::QueuedObserver::EngineHook engine_hook;  // tests only
 };
 // The company services and the standard timings.
 DeploymentRunSetup default_run_setup();
@@ -100,4 +100,4 @@ private:
     std::unique_ptr<core::DeploymentRun> m_run;
 };
 
-} // namespace voradoriva::ui::pages
+}  // namespace voradoriva::ui::pages

@@ -24,26 +24,11 @@ namespace {
 constexpr int kOutputHeight = 180;
 
 // Material shades the shared palette does not carry.
-QColor blue_500()
-{
-    return QColor(0x21, 0x96, 0xF3);
-}
-QColor blue_200()
-{
-    return QColor(0x90, 0xCA, 0xF9);
-}
-QColor green_500()
-{
-    return QColor(0x4C, 0xAF, 0x50);
-}
-QColor red_500()
-{
-    return QColor(0xF4, 0x43, 0x36);
-}
-QColor red_400()
-{
-    return QColor(0xEF, 0x53, 0x50);
-}
+QColor blue_500() { return QColor(0x21, 0x96, 0xF3); }
+QColor blue_200() { return QColor(0x90, 0xCA, 0xF9); }
+QColor green_500() { return QColor(0x4C, 0xAF, 0x50); }
+QColor red_500() { return QColor(0xF4, 0x43, 0x36); }
+QColor red_400() { return QColor(0xEF, 0x53, 0x50); }
 
 // The clickable top of a row; it paints only a hover tint.
 class RowHeader : public QAbstractButton {
@@ -99,7 +84,7 @@ void dim_when_disabled(SpinnerButton* button, const QColor& color)
     button->installEventFilter(new Watcher(button, apply));
 }
 
-} // namespace
+}  // namespace
 
 TaskRow::TaskRow(const core::DeploymentTask& task, QWidget* parent) : Card(parent)
 {
@@ -133,7 +118,7 @@ TaskRow::TaskRow(const core::DeploymentTask& task, QWidget* parent) : Card(paren
     setStatus(QStringLiteral("Starting..."), blue_200());
 
     if (task.detached) {
-        m_header->setEnabled(false); // a plain tile: nothing to open
+        m_header->setEnabled(false);  // a plain tile: nothing to open
         return;
     }
     m_header->setCursor(Qt::PointingHandCursor);
@@ -194,15 +179,9 @@ void TaskRow::setStatus(const QString& text, const QColor& color)
     style_text(m_status, 12, color, false);
 }
 
-void TaskRow::setStatusText(const QString& text)
-{
-    m_status->setText(text);
-}
+void TaskRow::setStatusText(const QString& text) { m_status->setText(text); }
 
-void TaskRow::setElapsed(const QString& text)
-{
-    m_elapsed->setText(text);
-}
+void TaskRow::setElapsed(const QString& text) { m_elapsed->setText(text); }
 
 void TaskRow::setOutput(const std::string& tail)
 {
@@ -310,7 +289,7 @@ TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& t
     if (index >= m_rows.size())
         m_rows.resize(index + 1, nullptr);
     auto* row = new TaskRow(task, m_scroll->widget());
-    m_list->insertWidget(m_list->count() - 1, row); // before the closing stretch
+    m_list->insertWidget(m_list->count() - 1, row);  // before the closing stretch
     m_rows[index] = row;
     scroll_to_end();
     return row;
@@ -335,10 +314,7 @@ std::size_t ProgressScreen::rowCount() const
     return static_cast<std::size_t>(std::count_if(m_rows.begin(), m_rows.end(), [](TaskRow* r) { return r; }));
 }
 
-TaskRow* ProgressScreen::row(std::size_t index) const
-{
-    return index < m_rows.size() ? m_rows[index] : nullptr;
-}
+TaskRow* ProgressScreen::row(std::size_t index) const { return index < m_rows.size() ? m_rows[index] : nullptr; }
 
 void ProgressScreen::setProgress(std::size_t finished, std::size_t total)
 {
@@ -353,4 +329,4 @@ void ProgressScreen::hideControls()
     m_cancel->hide();
 }
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

@@ -95,9 +95,9 @@ private:
     QLabel* m_progress_text;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
-    std::vector<TaskRow*> m_rows; // by task index; null until added
+    std::vector<TaskRow*> m_rows;  // by task index; null until added
     QPropertyAnimation* m_scroll_animation;
-    bool m_following = false; // a scroll to the end is under way
+    bool m_following = false;  // a scroll to the end is under way
 };
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

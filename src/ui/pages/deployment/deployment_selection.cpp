@@ -56,7 +56,7 @@ void fit_width(QPushButton* button)
     button->setFixedWidth(button->layout()->sizeHint().width());
 }
 
-} // namespace
+}  // namespace
 
 ProgramTile::ProgramTile(const core::CatalogEntry& entry, QWidget* parent) : QWidget(parent), m_entry(entry)
 {
@@ -325,7 +325,7 @@ int DeploymentSelection::check_ids(const std::set<std::string>& ids)
 void DeploymentSelection::filter_results(const QString& text)
 {
     m_pending_filter = text.toLower();
-    m_filter_timer.start(); // restarting drops the filter that was waiting
+    m_filter_timer.start();  // restarting drops the filter that was waiting
 }
 
 void DeploymentSelection::apply_filter(const QString& lowered)
@@ -365,15 +365,9 @@ int DeploymentSelection::count_checked(const std::vector<Entry>& entries)
         std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.box->isChecked(); }));
 }
 
-int DeploymentSelection::checkedProgramCount() const
-{
-    return count_checked(m_programs);
-}
+int DeploymentSelection::checkedProgramCount() const { return count_checked(m_programs); }
 
-int DeploymentSelection::checkedTweakCount() const
-{
-    return count_checked(m_tweaks);
-}
+int DeploymentSelection::checkedTweakCount() const { return count_checked(m_tweaks); }
 
 std::vector<std::string> DeploymentSelection::checkedIds() const
 {
@@ -438,4 +432,4 @@ std::vector<std::string> DeploymentSelection::categoryNames() const
     return names;
 }
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

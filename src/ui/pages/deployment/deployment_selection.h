@@ -90,12 +90,12 @@ private:
     struct Entry {
         const core::CatalogEntry* entry;
         QCheckBox* box;
-        QWidget* control; // what the filter hides
+        QWidget* control;  // what the filter hides
     };
     struct SearchGroup {
         std::string category;
         QWidget* container;
-        std::vector<std::pair<QString, QWidget*>> entries; // lower-case name, control
+        std::vector<std::pair<QString, QWidget*>> entries;  // lower-case name, control
     };
 
     using EntryAdder =
@@ -127,4 +127,4 @@ private:
     int m_filter_runs = 0;
 };
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

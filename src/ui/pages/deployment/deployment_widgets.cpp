@@ -10,10 +10,10 @@ namespace voradoriva::ui::pages::deployment {
 
 namespace {
 
-constexpr int kBoxArea = 26; // the box with room for its hover halo
+constexpr int kBoxArea = 26;  // the box with room for its hover halo
 constexpr int kGap = 6;
 
-} // namespace
+}  // namespace
 
 MaterialCheckBox::MaterialCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
 {
@@ -96,4 +96,4 @@ QScrollArea* make_vertical_scroll(QWidget* parent)
     return scroll;
 }
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment

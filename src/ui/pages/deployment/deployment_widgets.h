@@ -27,4 +27,4 @@ QFrame* make_divider(Qt::Orientation orientation, QWidget* parent);
 // A frameless area that scrolls its content vertically only.
 QScrollArea* make_vertical_scroll(QWidget* parent);
 
-} // namespace voradoriva::ui::pages::deployment
+}  // namespace voradoriva::ui::pages::deployment
