@@ -193,8 +193,10 @@ int main(int argc, char** argv)
             options.stdout_mode = platform::StreamMode::Inherit;
             options.stderr_mode = platform::StreamMode::Inherit;
             auto started = platform::start_process(options);
-            if (started.process)
-                started.process.release();  // left running on purpose
+            // Left running on purpose; kept reachable so a leak checker does
+            // not change our exit code.
+            [[maybe_unused]] static platform::Process* lingering = nullptr;
+            lingering = started.process.release();
         } else if (act == "linger-out") {
             voradoriva::platform::ProcessOptions options;
             options.program = std::filesystem::absolute(argv[0]).string();

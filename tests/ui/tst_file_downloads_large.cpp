@@ -11,6 +11,7 @@
 #include "ui/pages/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -163,7 +164,8 @@ void TestFileDownloadsLarge::cleanup()
     m_large_root = false;
     m_window.reset();
     // Downloads still running hold the fake; let them end before it goes.
-    QTest::qWait(100);
+    for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
+        ui::worker_pool(kind).waitForDone();
     m_http.reset();
     m_shell_env.reset();
     m_tmp_env.reset();

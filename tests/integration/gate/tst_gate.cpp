@@ -3,6 +3,7 @@
 // kit instances and stops exactly those.
 #include "../kit_qt.h"
 #include "core/access_gate.h"
+#include "core/background_work.h"
 #include "core/logging.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/start_screens.h"
 #include "ui/shell/text_field.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -122,6 +124,11 @@ private slots:
     void cleanup()
     {
         m_app.reset();
+        // Work the app started (the footer's update check, an alert) may still
+        // be inside m_http: it must end before the client goes.
+        for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
+            ui::worker_pool(kind).waitForDone();
+        core::background_work().wait_idle();
         core::set_http_client(nullptr);
         m_http.reset();
         core::Logger::instance().set_file_sink(nullptr);
