@@ -68,11 +68,11 @@ int main(int argc, char** argv)
     }
 
     // The company CA vouches for the company's own hosts only.
-    std::vector<std::string> company_origins;
+    std::vector<std::string> company_hosts;
     for (const std::string* url : {&settings.settings.base_url, &settings.settings.hudu_url})
-        if (auto origin = net::origin_of(*url); !origin.empty())
-            company_origins.push_back(origin);
-    static net::CurlHttpClient http(settings.settings.extra_ca_file, company_origins);
+        if (!url->empty())
+            company_hosts.push_back(*url);
+    static net::CurlHttpClient http(settings.settings.extra_ca_file, company_hosts);
     core::set_http_client(&http);
 
     QApplication app(argc, argv);

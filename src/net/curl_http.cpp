@@ -1,4 +1,5 @@
 #include "curl_http.h"
+#include "curl_library.h"
 
 #include <curl/curl.h>
 
@@ -157,6 +158,14 @@ CurlHttpClient::CurlHttpClient(std::string extra_ca_file, std::vector<std::strin
 void CurlHttpClient::initialize()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::vector<std::string> origins;
+    for (const auto& url : m_ca_origins)
+        if (auto origin = origin_of(url); !origin.empty())
+            origins.push_back(std::move(origin));
+    // A list of nothing but unreadable addresses must not widen the trust.
+    if (!m_ca_origins.empty() && origins.empty())
+        m_extra_ca_file.clear();
+    m_ca_origins = std::move(origins);
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     m_schannel = info && info->ssl_version && std::strstr(info->ssl_version, "Schannel");
     if (!m_extra_ca_file.empty() && !m_schannel) {
@@ -204,7 +213,8 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     core::HttpResponse response;
     CURL* curl = curl_easy_init();
     if (!curl) {
-        response.error = "cannot create an HTTP handle";
+        const std::string missing = curl_library_error();
+        response.error = missing.empty() ? "cannot create an HTTP handle" : missing;
         return response;
     }
     Transfer transfer{&request, &response, curl};

@@ -15,14 +15,15 @@ std::string origin_of(const std::string& url);
 // libcurl easy API, one handle per request; verification always on.
 //
 // The extra CA file (the company's) is trusted in addition to the system's
-// store, but only for requests to `ca_origins` (origin_of form); every other
-// host is checked against the system's store alone. An empty list trusts it
-// for every request (tests against a local server).
+// store, but only for requests to the origins of `ca_origins` (any address
+// there: only its scheme, host and port count); every other host is checked
+// against the system's store alone. An empty list trusts it for every request
+// (tests against a local server).
 //
 // A request that carries headers (an API key) follows redirects only within
 // its own origin: libcurl would send custom headers to any host a redirect
-// names. libcurl and the CA bundle are set up on the first request, off the
-// start-up path.
+// names. libcurl (opened on Linux only then), the origins and the CA bundle
+// are set up on the first request, off the start-up path.
 class CurlHttpClient final : public core::HttpClient {
 public:
     explicit CurlHttpClient(std::string extra_ca_file = {}, std::vector<std::string> ca_origins = {});
