@@ -6,12 +6,30 @@
 #include "resources.h"
 
 #include "toml_parse.h"
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace voradoriva::core {
 
 namespace {
+
+// A whole number written as an integer or as a float (1920.0). toml++ turns
+// a float outside the 64-bit range into an integer without a check (undefined
+// behaviour), so the range is checked here first.
+std::optional<std::int64_t> whole_number(const toml::node& node)
+{
+    if (const auto* integer = node.as_integer())
+        return integer->get();
+    if (const auto* floating = node.as_floating_point()) {
+        const double v = floating->get();
+        if (std::isfinite(v) && v >= -9223372036854775808.0 && v < 9223372036854775808.0 && std::trunc(v) == v)
+            return static_cast<std::int64_t>(v);
+    }
+    return std::nullopt;
+}
 
 const char* const kLinkKeys[] = {"wiki", "status", "cloud", "it_tools", "timebuzzer", "firewall", "haos"};
 
@@ -106,7 +124,7 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text, 
         for (const auto& [key, node] : *company) {
             if (auto value = node.value<std::string>())
                 s.company[std::string(key.str())] = *value;
-            else if (auto number = node.value<int64_t>())
+            else if (auto number = whole_number(node))
                 s.company[std::string(key.str())] = std::to_string(*number);
             else
                 result.errors.push_back("Company value " + std::string(key.str()) + " in " + origin_name +

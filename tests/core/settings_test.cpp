@@ -59,4 +59,40 @@ TEST_F(SettingsFixture, RelativeCaFileResolvesBesideItsSettings)
     }
 }
 
+// Company values are texts; a whole number is taken as its digits, anything
+// else (a fraction, a number too large for 64 bits, a table) is refused with a
+// line in the log and the other values stay.
+TEST_F(SettingsFixture, CompanyValuesTakeTextsAndWholeNumbersOnly)
+{
+    const struct {
+        const char* toml;
+        std::optional<std::string> stored;
+    } cases[] = {
+        {"v = \"C:\\\\Wallpaper.jpg\"", "C:\\Wallpaper.jpg"},
+        {"v = 1920", "1920"},
+        {"v = 1920.0", "1920"},
+        {"v = 19.5", std::nullopt},
+        {"v = 1111111222222222222222222222222222222222222222222222222222222222222222211e1", std::nullopt},
+        {"v = -1e300", std::nullopt},
+        {"v = inf", std::nullopt},
+        {"v = nan", std::nullopt},
+        {"v = { a = 1 }", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("[company]\nkept = \"yes\"\n") + c.toml + "\n";
+        auto load = core::apply_settings_text(core::Settings{}, text, dir.str(), "test.toml");
+        EXPECT_EQ(load.settings.company.at("kept"), "yes") << c.toml;
+        const auto it = load.settings.company.find("v");
+        if (c.stored) {
+            ASSERT_NE(it, load.settings.company.end()) << c.toml;
+            EXPECT_EQ(it->second, *c.stored);
+            EXPECT_TRUE(load.errors.empty()) << c.toml;
+        } else {
+            EXPECT_EQ(it, load.settings.company.end()) << c.toml;
+            ASSERT_EQ(load.errors.size(), 1u) << c.toml;
+            EXPECT_NE(load.errors[0].find("Company value v in test.toml is not a text"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
