@@ -182,15 +182,20 @@ TEST_F(KitFixture, KeysAndTheCompanyCaStayWithTheirOrigin)
     }
     EXPECT_EQ(log->count("Redirect to another host refused: https://localhost:" + port), 1u);
 
-    net::CurlHttpClient scoped(KitEnvironment::var("KIT_CA_FILE"), {"https://localhost:" + port});
+    // Any address of the origin names it; one that cannot be read names none,
+    // and a list of nothing else leaves the CA trusted nowhere.
+    net::CurlHttpClient scoped(KitEnvironment::var("KIT_CA_FILE"),
+                               {"https://localhost:" + port + "/velmor/", "::not an address"});
+    net::CurlHttpClient nowhere(KitEnvironment::var("KIT_CA_FILE"), {"::not an address"});
     const struct {
+        net::CurlHttpClient* client;
         const char* host;
         bool trusted;
-    } origins[] = {{"localhost", true}, {"127.0.0.1", false}};
+    } origins[] = {{&scoped, "localhost", true}, {&scoped, "127.0.0.1", false}, {&nowhere, "localhost", false}};
     for (const auto& c : origins) {
         core::HttpRequest request;
         request.url = "https://" + std::string(c.host) + ":" + port + "/ip/";
-        auto response = scoped.perform(request);
+        auto response = c.client->perform(request);
         EXPECT_EQ(response.completed, c.trusted) << c.host << ": " << response.error;
     }
 }
