@@ -90,16 +90,23 @@ void AppController::start()
 
 void AppController::startup_check()
 {
+    check_access({}, [this] { show_offline(); });
+}
+
+void AppController::check_access(std::function<void()> answered, std::function<void()> no_answer)
+{
     run_async(
         WorkKind::lookup, this, [] { return core::get_remote_keys(); },
-        [this](core::GateResult result) {
+        [this, answered = std::move(answered), no_answer = std::move(no_answer)](core::GateResult result) {
+            if (answered)
+                answered();
             if (auto* keys = std::get_if<nlohmann::json>(&result)) {
                 m_window->state().remote_keys = std::move(*keys);
                 start_app();
             } else if (std::holds_alternative<core::AuthRequired>(result)) {
                 show_login();
             } else {
-                show_offline();
+                no_answer();
             }
         });
 }
@@ -172,23 +179,12 @@ void AppController::connect_velmor_lab()
         [this] {
             // Whatever netsh did, the Wi-Fi gets its time before the re-check.
             QTimer::singleShot(m_wifi_settle, this, [this] {
-                run_async(
-                    WorkKind::lookup, this, [] { return core::get_remote_keys(); },
-                    [this](core::GateResult result) {
-                        if (auto* keys = std::get_if<nlohmann::json>(&result)) {
-                            m_window->state().remote_keys = std::move(*keys);
-                            end_connecting();
-                            start_app();
-                        } else if (std::holds_alternative<core::AuthRequired>(result)) {
-                            end_connecting();
-                            show_login();
-                        } else {
-                            end_connecting();
-                            m_window->offlineScreen()->showError(
-                                QStringLiteral("Connection failed. Please connect manually."));
-                            m_window->offlineScreen()->connectButton()->setFocus();
-                        }
-                    });
+                check_access([this] { end_connecting(); },
+                             [this] {
+                                 m_window->offlineScreen()->showError(
+                                     QStringLiteral("Connection failed. Please connect manually."));
+                                 m_window->offlineScreen()->connectButton()->setFocus();
+                             });
             });
         });
 }

@@ -46,6 +46,10 @@ public:
     void connect_velmor_lab();
 
 private:
+    // Asks the auth endpoint off the UI thread; `answered` runs first on any
+    // outcome, then the keys start the app, a login request opens the dialog
+    // and no answer runs `no_answer`.
+    void check_access(std::function<void()> answered, std::function<void()> no_answer);
     void show_offline();
     void show_login();
     void end_connecting();
