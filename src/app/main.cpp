@@ -17,6 +17,10 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <utility>
 
 using namespace voradoriva;
 
@@ -34,28 +38,37 @@ void warn_already_running()
 
 int main(int argc, char** argv)
 {
-    // The package unpacks its data files; a development run reads them from
-    // the working directory.
-    std::string unpack_error;
-    auto unpacked = ui::unpack_embedded_data(&unpack_error);
-    if (unpacked)
-        core::set_resource_dir(*unpacked);
-    else
-        core::set_resource_dir(core::resource_dir());
-    // Only the packaged program replaces its own file; a development build never does.
-    core::set_packaged_program(unpacked.has_value() || !unpack_error.empty());
     std::string log_error;
     bool logging = core::setup_application_log(&log_error);
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
     ui::route_qt_messages_to_log();
-    auto settings = core::load_settings();
     // The carried copy names the version even when its unpacking failed.
     const std::string carried = ui::embedded_version();
     const std::string version = carried.empty() ? core::VELMOR_TOOL_VERSION() : carried;
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
         std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
+    QApplication app(argc, argv);
+    // The package checks its data folder (and unpacks it where needed) on its
+    // own thread while the fonts load; nothing reads the folder before the
+    // check has ended and the resource folder is set below. A development run
+    // reads the files from the working directory.
+    auto unpacking = std::async(std::launch::async, [] {
+        std::string error;
+        std::optional<std::string> dir = ui::unpack_embedded_data(&error);
+        return std::pair{std::move(dir), std::move(error)};
+    });
+    ui::apply_dark_theme(app, /*regular_font_only=*/true);
+
+    auto [unpacked, unpack_error] = unpacking.get();
+    if (unpacked)
+        core::set_resource_dir(*unpacked);
+    else
+        core::set_resource_dir(core::resource_dir());
+    // Only the packaged program replaces its own file; a development build never does.
+    core::set_packaged_program(unpacked.has_value() || !unpack_error.empty());
+    auto settings = core::load_settings();
     if (!unpack_error.empty())
         core::log_error("Could not unpack the program's data files: " + unpack_error);
     for (const auto& e : settings.errors)
@@ -75,8 +88,6 @@ int main(int argc, char** argv)
     static net::CurlHttpClient http(settings.settings.extra_ca_file, company_hosts);
     core::set_http_client(&http);
 
-    QApplication app(argc, argv);
-    ui::apply_dark_theme(app);
     ui::AppController controller;
     controller.start();
     return app.exec();

@@ -12,11 +12,11 @@ static void init_ui_resources() { Q_INIT_RESOURCE(resources); }
 
 namespace voradoriva::ui {
 
-void apply_dark_theme(QApplication& app)
+void apply_dark_theme(QApplication& app, bool regular_font_only)
 {
     using namespace material;
     init_ui_resources();
-    load_fonts();
+    load_fonts(regular_font_only);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(text_font_family());
     font.setPixelSize(14);

@@ -5,6 +5,8 @@ class QApplication;
 namespace voradoriva::ui {
 
 // Dark theme through the palette; no global style sheet (repaint cost).
-void apply_dark_theme(QApplication& app);
+// `regular_font_only` leaves the other text weights to material::load_fonts()
+// once the first screen is on display.
+void apply_dark_theme(QApplication& app, bool regular_font_only = false);
 
 }  // namespace voradoriva::ui

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 namespace voradoriva::ui::material {
 
@@ -79,11 +80,16 @@ void ensure_style(std::size_t i)
 
 }  // namespace
 
-void load_fonts()
+void load_fonts(bool regular_only)
 {
     g_fonts_enabled = true;
-    for (const char* f : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf"}) {
-        int tid = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    static std::array<bool, 3> loaded{};
+    const std::array<const char*, 3> files{":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf",
+                                           ":/fonts/Roboto-Bold.ttf"};
+    for (std::size_t i = 0; i < (regular_only ? 1 : files.size()); ++i) {
+        if (std::exchange(loaded[i], true))
+            continue;
+        int tid = QFontDatabase::addApplicationFont(QString::fromLatin1(files[i]));
         if (tid >= 0 && g_text_family.isEmpty())
             g_text_family = QFontDatabase::applicationFontFamilies(tid).value(0);
     }

@@ -8,8 +8,10 @@
 
 namespace voradoriva::ui::material {
 
-// Loads the embedded fonts (text and icons); call once after QApplication.
-void load_fonts();
+// Registers the embedded Roboto for the text (icon fonts follow when first
+// drawn); after QApplication. A second call registers only what is missing. `regular_only` leaves the medium and bold
+// weights for later (the first screen shows regular text only).
+void load_fonts(bool regular_only = false);
 QString text_font_family();
 
 // The three icon fonts: filled (the default), outlined, and round.

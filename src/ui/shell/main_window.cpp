@@ -5,6 +5,7 @@
 #include "login_dialog.h"
 #include "main_layout.h"
 #include "start_screens.h"
+#include "ui/material/icons.h"
 #include "ui/material/widgets.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@ constexpr int kFabMargin = 24;
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Velmor Tool"));
-    setWindowIcon(QIcon(QString::fromStdString(core::get_resource_path("velmor_tool_icon.ico"))));
     resize(1200, 650);
     setMinimumSize(900, 600);
     setAutoFillBackground(true);
@@ -88,6 +88,11 @@ MainLayout* MainWindow::mainLayout() const
 {
     if (!m_main) {
         auto* self = const_cast<MainWindow*>(this);
+        // The other text weights and the icon (the file holds every size and is
+        // decoded whole) wait for the rest of the window; until then Windows
+        // shows the same picture from the program's own icon resource.
+        material::load_fonts();
+        self->setWindowIcon(QIcon(QString::fromStdString(core::get_resource_path("velmor_tool_icon.ico"))));
         m_main = new MainLayout(*self, m_initial_config);
         m_stack->addWidget(m_main);
     }
