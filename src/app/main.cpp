@@ -85,8 +85,10 @@ int main(int argc, char** argv)
     for (const std::string* url : {&settings.settings.base_url, &settings.settings.hudu_url})
         if (!url->empty())
             company_hosts.push_back(*url);
-    static net::CurlHttpClient http(settings.settings.extra_ca_file, company_hosts);
-    core::set_http_client(&http);
+    // Never destroyed, like the worker pools: work still running on them when
+    // the process ends keeps a valid client.
+    auto* http = new net::CurlHttpClient(settings.settings.extra_ca_file, company_hosts);
+    core::set_http_client(http);
 
     ui::AppController controller;
     controller.start();

@@ -125,8 +125,8 @@ inline int start_application(int argc, char** argv, std::function<void(ui::shell
     auto settings = core::load_settings();
     if (!platform::acquire_single_instance_lock())
         fail("the single-instance lock is still held");
-    static net::CurlHttpClient http(settings.settings.extra_ca_file);
-    core::set_http_client(&http);
+    // Never destroyed, as in the program: work still running may use it.
+    core::set_http_client(new net::CurlHttpClient(settings.settings.extra_ca_file));
 
     QApplication app(argc, argv);
     ui::apply_dark_theme(app);
