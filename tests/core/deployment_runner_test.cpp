@@ -101,14 +101,24 @@ TEST(TaskRunner, KeepsTheHeadUpToTheCapAndDrainsTheRest)
         EXPECT_EQ(outcome.stdout_bytes.size(), std::min<std::size_t>(c.bytes, core::MAX_BUFFERED_BYTES)) << c.bytes;
         EXPECT_EQ(outcome.stdout_truncated, c.truncated) << c.bytes;
         EXPECT_FALSE(outcome.stderr_truncated);
-        EXPECT_EQ(outcome.stdout_bytes.substr(0, 80), std::string(79, 'x') + "\n");
-        EXPECT_LE(rec.outputs(), 2u) << c.bytes;
-        EXPECT_GE(rec.ticks.size() - rec.outputs(), 3u) << c.bytes;
+        EXPECT_EQ(outcome.stdout_bytes.substr(0, 80), "0000000" + std::string(72, 'x') + "\n");
+        // However the bytes spread over the ticks: the panel is refreshed only
+        // when the head grew (each refresh shows new text, the helper's lines
+        // are numbered) and never once the head is complete (the last refresh
+        // shows the whole head; the sleep's ticks stay quiet).
+        std::vector<std::string> shown;
+        std::size_t quiet_at_end = 0;
         for (const auto& [elapsed, out] : rec.ticks) {
+            quiet_at_end = out ? 0 : quiet_at_end + 1;
             if (out) {
                 EXPECT_LE(out->size(), core::MAX_LIVE_CHARS);
+                EXPECT_TRUE(shown.empty() || *out != shown.back()) << c.bytes << ": a refresh without new output";
+                shown.push_back(*out);
             }
         }
+        ASSERT_FALSE(shown.empty()) << c.bytes;
+        EXPECT_EQ(shown.back(), core::render_live_output(outcome.stdout_bytes, outcome.stderr_bytes)) << c.bytes;
+        EXPECT_GE(quiet_at_end, 3u) << c.bytes;
     }
 }
 

@@ -144,13 +144,19 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             }
         } else if (act == "bytes") {
+            // N bytes of 80-byte lines, each starting with its number, so any
+            // two lengths of the output end differently.
             unsigned long long n = std::stoull(need(++i));
-            std::string line(79, 'x');
-            line.push_back('\n');
             std::string block;
-            while (block.size() < 65536)
-                block += line;
-            while (n > 0) {
+            for (unsigned long long line = 0; n > 0;) {
+                block.clear();
+                while (block.size() < 65536) {
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%07llu", line++ % 10000000ull);
+                    block += number;
+                    block.append(72, 'x');
+                    block.push_back('\n');
+                }
                 std::size_t k = n < block.size() ? static_cast<std::size_t>(n) : block.size();
                 std::fwrite(block.data(), 1, k, stdout);
                 n -= k;
