@@ -37,4 +37,10 @@ QThreadPool& worker_pool(WorkKind kind)
     return pools->pools[static_cast<std::size_t>(kind)];
 }
 
+void wait_for_workers()
+{
+    for (auto kind : {WorkKind::lookup, WorkKind::probe, WorkKind::transfer, WorkKind::store})
+        worker_pool(kind).waitForDone();
+}
+
 }  // namespace voradoriva::ui

@@ -25,6 +25,9 @@ enum class WorkKind {
 // The owned pool of a kind. Pools live for the whole process; terminate_app ends
 // the process without waiting for them.
 QThreadPool& worker_pool(WorkKind kind);
+// Blocks until every pool has run dry. For teardown only (a test that
+// replaces the HTTP client the work uses); a running window never waits.
+void wait_for_workers();
 
 // Runs `work` on the pool of `kind` and hands its result to `done` on the
 // thread of `context` (the UI thread); call it from that thread. When

@@ -71,8 +71,7 @@ core::ConfigRecord stored() { return core::load_configuration(); }
 void settle()
 {
     for (int round = 0; round < 3; ++round) {
-        for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
-            ui::worker_pool(kind).waitForDone();
+        ui::wait_for_workers();
         QCoreApplication::processEvents();
     }
 }

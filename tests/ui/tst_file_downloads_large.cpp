@@ -164,8 +164,7 @@ void TestFileDownloadsLarge::cleanup()
     m_large_root = false;
     m_window.reset();
     // Downloads still running hold the fake; let them end before it goes.
-    for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
-        ui::worker_pool(kind).waitForDone();
+    ui::wait_for_workers();
     m_http.reset();
     m_shell_env.reset();
     m_tmp_env.reset();

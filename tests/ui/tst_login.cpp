@@ -146,34 +146,25 @@ private slots:
                 1);
     }
 
+    // One row per line: the layout of a table.
+    // clang-format off
     void answers_data()
     {
         QTest::addColumn<int>("status");  // 0: no answer at all
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("key set") << 200 << R"({"HUDU_API_KEY":"h","ATERA_API_KEY":"a"})"
-                                 << "keys"
-                                 << "";
-        QTest::newRow("otp wanted") << 401 << R"({"error":"otp_required"})"
-                                    << "auth_required"
-                                    << "";
-        QTest::newRow("array is no key set") << 200 << R"(["HUDU_API_KEY"])"
-                                             << "nothing"
-                                             << "";
-        QTest::newRow("body not JSON") << 200 << R"({"HUDU_API_KEY":"leaked-secret")"
-                                       << "nothing"
+        QTest::newRow("key set") << 200 << R"({"HUDU_API_KEY":"h","ATERA_API_KEY":"a"})" << "keys" << "";
+        QTest::newRow("otp wanted") << 401 << R"({"error":"otp_required"})" << "auth_required" << "";
+        QTest::newRow("array is no key set") << 200 << R"(["HUDU_API_KEY"])" << "nothing" << "";
+        QTest::newRow("body not JSON") << 200 << R"({"HUDU_API_KEY":"leaked-secret")" << "nothing"
                                        << "WARNING root: Connection Error: ";
-        QTest::newRow("server error") << 500 << ""
-                                      << "nothing"
-                                      << "";
-        QTest::newRow("rate limited") << 429 << ""
-                                      << "nothing"
-                                      << "";
-        QTest::newRow("unreachable") << 0 << ""
-                                     << "nothing"
+        QTest::newRow("server error") << 500 << "" << "nothing" << "";
+        QTest::newRow("rate limited") << 429 << "" << "nothing" << "";
+        QTest::newRow("unreachable") << 0 << "" << "nothing"
                                      << "WARNING root: Connection Error: Failed to connect to 127.0.0.1 port 9";
     }
+    // clang-format on
 
     void answers()
     {
@@ -299,26 +290,20 @@ private slots:
 
     // --- the dialog ---------------------------------------------------------------------------
 
+    // One row per line: the layout of a table.
+    // clang-format off
     void code_field_takes_six_digits_only_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("pasted");
-        QTest::newRow("six digits") << "012345"
-                                    << "012345"
-                                    << "012345";
-        QTest::newRow("letters dropped") << "1a2b3c"
-                                         << "123"
-                                         << "";
-        QTest::newRow("seventh digit refused") << "1234567"
-                                               << "123456"
-                                               << "123456";
-        QTest::newRow("blank and sign") << " 1-2+"
-                                        << "12"
-                                        << "";
-        QTest::newRow("other scripts' digits") << QString::fromUtf8("١٢٣") << ""
-                                               << "";
+        QTest::newRow("six digits") << "012345" << "012345" << "012345";
+        QTest::newRow("letters dropped") << "1a2b3c" << "123" << "";
+        QTest::newRow("seventh digit refused") << "1234567" << "123456" << "123456";
+        QTest::newRow("blank and sign") << " 1-2+" << "12" << "";
+        QTest::newRow("other scripts' digits") << QString::fromUtf8("١٢٣") << "" << "";
     }
+    // clang-format on
 
     void code_field_takes_six_digits_only()
     {

@@ -335,6 +335,8 @@ private slots:
 
     // --- footer and About ------------------------------------------------------------------
 
+    // One row per line: the layout of a table.
+    // clang-format off
     void footer_first_look_data()
     {
         QTest::addColumn<QString>("computername");  // "-": unset
@@ -345,28 +347,14 @@ private slots:
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QString>("type");
         QTest::newRow("all known")
-            << "PC-7"
-            << "tech"
-            << R"({"customer_id":"69","customer_name":"Bäckerei Müller GmbH","computer_type":"NB"})"
-            << "Host: PC-7"
-            << "User: tech"
-            << "Bäckerei Müller GmbH (00069)"
-            << "Type: NB";
-        QTest::newRow("nothing known") << "-"
-                                       << "-"
-                                       << "{}"
-                                       << "Host: Unknown"
-                                       << "User: Unknown"
-                                       << "Assign Customer"
-                                       << "Type: loading...";
-        QTest::newRow("number without name") << "-"
-                                             << "tech"
-                                             << R"({"customer_id":"00420"})"
-                                             << "Host: Unknown"
-                                             << "User: tech"
-                                             << "Customer: 00420"
-                                             << "Type: loading...";
+            << "PC-7" << "tech" << R"({"customer_id":"69","customer_name":"Bäckerei Müller GmbH","computer_type":"NB"})"
+            << "Host: PC-7" << "User: tech" << "Bäckerei Müller GmbH (00069)" << "Type: NB";
+        QTest::newRow("nothing known") << "-" << "-" << "{}"
+                                       << "Host: Unknown" << "User: Unknown" << "Assign Customer" << "Type: loading...";
+        QTest::newRow("number without name") << "-" << "tech" << R"({"customer_id":"00420"})" << "Host: Unknown"
+                                             << "User: tech" << "Customer: 00420" << "Type: loading...";
     }
+    // clang-format on
 
     void footer_first_look()
     {

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <type_traits>
 
 namespace voradoriva::net {
 namespace {
@@ -90,6 +91,21 @@ const CurlApi* api()
     return l.error.empty() ? &l.api : nullptr;
 }
 
+// libcurl's `member` with `args`, or `fallback` when libcurl is not there.
+template <typename R, typename... P, typename... A>
+R call(R (*CurlApi::*member)(P...), std::type_identity_t<R> fallback, A... args)
+{
+    const CurlApi* a = api();
+    return a ? (a->*member)(args...) : fallback;
+}
+
+template <typename... P, typename... A>
+void call(void (*CurlApi::*member)(P...), A... args)
+{
+    if (const CurlApi* a = api())
+        (a->*member)(args...);
+}
+
 }  // namespace
 
 std::string curl_library_error() { return loaded().error; }
@@ -98,28 +114,18 @@ std::string curl_library_error() { return loaded().error; }
 
 using voradoriva::net::AnyFunction;
 using voradoriva::net::api;
+using voradoriva::net::call;
+using voradoriva::net::CurlApi;
 
 // Without libcurl every call fails the way libcurl reports an unusable
 // library: no handle, an error code, nothing allocated.
 extern "C" {
 
-CURLcode curl_global_init(long flags)
-{
-    auto* a = api();
-    return a ? a->global_init(flags) : CURLE_FAILED_INIT;
-}
+CURLcode curl_global_init(long flags) { return call(&CurlApi::global_init, CURLE_FAILED_INIT, flags); }
 
-curl_version_info_data* curl_version_info(CURLversion stamp)
-{
-    auto* a = api();
-    return a ? a->version_info(stamp) : nullptr;
-}
+curl_version_info_data* curl_version_info(CURLversion stamp) { return call(&CurlApi::version_info, nullptr, stamp); }
 
-CURL* curl_easy_init()
-{
-    auto* a = api();
-    return a ? a->easy_init() : nullptr;
-}
+CURL* curl_easy_init() { return call(&CurlApi::easy_init, nullptr); }
 
 // The value's type follows from the option's number, as in libcurl itself.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
@@ -146,11 +152,7 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
     return rc;
 }
 
-CURLcode curl_easy_perform(CURL* curl)
-{
-    auto* a = api();
-    return a ? a->easy_perform(curl) : CURLE_FAILED_INIT;
-}
+CURLcode curl_easy_perform(CURL* curl) { return call(&CurlApi::easy_perform, CURLE_FAILED_INIT, curl); }
 
 // Every piece of information is returned through a pointer.
 CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...)
@@ -165,58 +167,34 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...)
     return a->easy_getinfo(curl, info, out);
 }
 
-void curl_easy_cleanup(CURL* curl)
-{
-    if (auto* a = api())
-        a->easy_cleanup(curl);
-}
+void curl_easy_cleanup(CURL* curl) { call(&CurlApi::easy_cleanup, curl); }
 
 const char* curl_easy_strerror(CURLcode code)
 {
-    auto* a = api();
-    return a ? a->easy_strerror(code) : "libcurl is not available";
+    return call(&CurlApi::easy_strerror, "libcurl is not available", code);
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text)
 {
-    auto* a = api();
-    return a ? a->slist_append(list, text) : nullptr;
+    return call(&CurlApi::slist_append, nullptr, list, text);
 }
 
-void curl_slist_free_all(curl_slist* list)
-{
-    if (auto* a = api())
-        a->slist_free_all(list);
-}
+void curl_slist_free_all(curl_slist* list) { call(&CurlApi::slist_free_all, list); }
 
-void curl_free(void* p)
-{
-    if (auto* a = api())
-        a->free(p);
-}
+void curl_free(void* p) { call(&CurlApi::free, p); }
 
-CURLU* curl_url()
-{
-    auto* a = api();
-    return a ? a->url() : nullptr;
-}
+CURLU* curl_url() { return call(&CurlApi::url, nullptr); }
 
-void curl_url_cleanup(CURLU* url)
-{
-    if (auto* a = api())
-        a->url_cleanup(url);
-}
+void curl_url_cleanup(CURLU* url) { call(&CurlApi::url_cleanup, url); }
 
 CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned int flags)
 {
-    auto* a = api();
-    return a ? a->url_set(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
+    return call(&CurlApi::url_set, CURLUE_OUT_OF_MEMORY, url, part, content, flags);
 }
 
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** content, unsigned int flags)
 {
-    auto* a = api();
-    return a ? a->url_get(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
+    return call(&CurlApi::url_get, CURLUE_OUT_OF_MEMORY, url, part, content, flags);
 }
 
 }  // extern "C"

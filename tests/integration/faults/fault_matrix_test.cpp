@@ -64,32 +64,26 @@ struct Row {
 // The update columns: the check as the footer starts it, and the download of
 // the published build with its checksum; the public IP as the hardware probe
 // fetches it ("address": the kit's echo of the caller).
+// One row per fault, one column per endpoint.
+// clang-format off
 const Row kMatrix[] = {
-    // fault        auth          listing      download                 hudu       upload      update check self-update
-    // public IP
-    {"", "keys", "3 entries", "the file", "found", "accepted", "offered", "installed", "address"},
-    {"refused", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
-     "Unavailable"},
-    {"untrusted", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
-     "Unavailable"},
-    {"stall", "no answer", "failed", "failed, no file", "warning", "failed", "none, warning", "no checksum",
-     "Unavailable"},
-    {"drip", "keys", "3 entries", "the file", "found", "accepted", "offered", "installed", "address"},
-    {"500", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
-    {"401", "code asked", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
-    {"403", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
-    {"404", "no answer", "failed", "failed, no file", "warning", "refused", "none", "no checksum", "Unavailable"},
-    {"json-type", "no answer", "0 entries", "other bytes", "warning", "accepted", "none, warning", "discarded",
-     "Unavailable"},
-    {"truncated", "no answer", "failed", "failed, partial file", "warning", "accepted", "none, warning", "no checksum",
-     "Unavailable"},
-    {"captive", "no answer", "0 entries", "other bytes", "warning", "accepted", "none, warning", "discarded",
-     "Unavailable"},
-    {"loop", "no answer", "failed", "failed, no file", "warning", "refused", "none, warning", "no checksum",
-     "Unavailable"},
-    {"other-host", "no answer", "failed", "failed, no file", "warning", "refused", "none, warning", "no checksum",
-     "Unavailable"},
+    // fault        auth          listing      download                 hudu       upload      update check      self-update      public IP
+    {"",           "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"404",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
+    {"json-type",  "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
+    {"truncated",  "no answer",  "failed",    "failed, partial file",  "warning", "accepted", "none, warning",  "no checksum",   "Unavailable"},
+    {"captive",    "no answer",  "0 entries", "other bytes",           "warning", "accepted", "none, warning",  "discarded",     "Unavailable"},
+    {"loop",       "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
+    {"other-host", "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none, warning",  "no checksum",   "Unavailable"},
 };
+// clang-format on
 
 class FaultMatrix : public ::testing::Test {
 protected:

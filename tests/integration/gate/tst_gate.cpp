@@ -126,8 +126,7 @@ private slots:
         m_app.reset();
         // Work the app started (the footer's update check, an alert) may still
         // be inside m_http: it must end before the client goes.
-        for (auto kind : {ui::WorkKind::lookup, ui::WorkKind::probe, ui::WorkKind::transfer, ui::WorkKind::store})
-            ui::worker_pool(kind).waitForDone();
+        ui::wait_for_workers();
         core::background_work().wait_idle();
         core::set_http_client(nullptr);
         m_http.reset();
