@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "service_keys.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -16,6 +17,32 @@
 #include <random>
 
 namespace voradoriva::core {
+
+namespace {
+
+// The keys travel into children's environments and command lines, where a
+// NUL, a line break or an escape sequence would change what they say.
+bool key_set_is_clean(const nlohmann::json& keys)
+{
+    // C0 controls, DEL, and C1 controls as UTF-8 (U+0080..U+009F: C2 80..C2 9F).
+    auto clean = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x20 || byte == 0x7F)
+                return false;
+            if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return false;
+        }
+        return true;
+    };
+    for (const char* name : SERVICE_KEY_NAMES)
+        if (!clean(key_member(keys, name)))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 std::string auth_url() { return settings().base_url + "api/auth.php"; }
 
@@ -52,6 +79,10 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     }
     if (!keys.is_object())
         return NoAnswer{};
+    if (!key_set_is_clean(keys)) {
+        log_warning("Access check failed: the key set holds invalid characters");
+        return NoAnswer{};
+    }
     return keys;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,7 +22,8 @@ using GateResult = std::variant<nlohmann::json, AuthRequired, NoAnswer>;
 std::string auth_url();
 
 // POST to the auth endpoint; blocks (run it on a worker thread). Never logs a
-// member of the key set.
+// member of the key set. A key set whose read members hold a control character
+// counts as no answer.
 GateResult get_remote_keys(const std::optional<std::string>& otp_code = std::nullopt);
 
 // Lockout for the given number of failed attempts; 0 below the threshold.

@@ -66,6 +66,12 @@ struct StartResult {
 
 StartResult start_process(const ProcessOptions& options);
 
+// Why `environment` cannot go into a child's environment block, or empty when
+// it can: a name that is empty or holds '=', or a name or value that holds a
+// control character (a NUL would end the entry early and let the rest of the
+// value pass as variables of its own). start_process refuses such a set.
+std::string environment_problem(const std::vector<std::pair<std::string, std::string>>& environment);
+
 // Starts and forgets a process (its own windows, no pipes, not awaited).
 // Streams set to Null go to the null device.
 bool start_detached(const ProcessOptions& options, std::string* error = nullptr);

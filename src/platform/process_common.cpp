@@ -1,9 +1,30 @@
 #include "process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace voradoriva::platform {
+
+std::string environment_problem(const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    auto control = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        });
+    };
+    for (const auto& [name, value] : environment) {
+        if (control(name))
+            return "an environment variable name holds a control character";
+        if (name.empty() || name.find('=') != std::string::npos)
+            return "not a usable environment variable name: \"" + name + "\"";
+        // The value is never quoted: these variables carry service keys.
+        if (control(value))
+            return "the value of the environment variable " + name + " holds a control character";
+    }
+    return {};
+}
 
 CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
 {

@@ -283,3 +283,32 @@ TEST(Win32Process, StartDetachedRunsOnItsOwn)
     EXPECT_FALSE(platform::start_detached(test::options_for("vr-no-such-program", {}), &error));
     EXPECT_NE(error.find("vr-no-such-program"), std::string::npos);
 }
+
+TEST(Win32Process, AControlCharacterInAVariableStartsNoChild)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string value;
+        bool starts;
+    } cases[] = {
+        {"clean", "abc", true},
+        {"NUL", "abc\0INJECTED_BY_KEYSET=1"s, false},
+        {"line break", "abc\r\nINJECTED_BY_KEYSET=1", false},
+        {"escape", "abc\x1b[2J", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = test::options_for("cmd.exe", {"/c", "set"});
+        options.environment = {{"VR_KEY_PROBE", c.value}};
+        auto run = platform::run_captured(options, 20s);
+        ASSERT_EQ(run.started, c.starts) << run.error;
+        EXPECT_EQ(run.out.find("INJECTED_BY_KEYSET"), std::string::npos) << run.out;
+        if (c.starts) {
+            EXPECT_NE(run.out.find("VR_KEY_PROBE=abc\r\n"), std::string::npos) << run.out;
+        } else {
+            EXPECT_NE(run.error.find("VR_KEY_PROBE holds a control character"), std::string::npos) << run.error;
+            EXPECT_EQ(run.error.find("abc"), std::string::npos) << "the value must stay out of the error";
+        }
+    }
+}

@@ -249,6 +249,10 @@ std::string find_program(const std::string& name)
 StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
+    if (std::string problem = environment_problem(options.environment); !problem.empty()) {
+        result.error = options.program + ": " + problem;
+        return result;
+    }
     std::string exe = find_program(options.program);
     if (exe.empty()) {
         result.error = "The system cannot find the file specified: " + options.program;

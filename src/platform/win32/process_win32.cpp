@@ -392,6 +392,10 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
 Launch launch(const ProcessOptions& options, bool detached)
 {
     Launch result;
+    if (std::string problem = environment_problem(options.environment); !problem.empty()) {
+        result.error = options.program + ": " + problem;
+        return result;
+    }
     std::string exe = find_program(options.program);
     if (exe.empty()) {
         result.error = "The system cannot find the file specified: " + options.program;
