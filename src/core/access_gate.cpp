@@ -58,6 +58,7 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     req.url = auth_url();
     req.connect_timeout = std::chrono::seconds(5);
     req.read_timeout = std::chrono::seconds(5);
+    req.max_body_bytes = KEY_SET_MAX_BYTES;
     if (otp_code) {
         req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         req.body = form_encode({{"user", OTP_USER}, {"code", *otp_code}});

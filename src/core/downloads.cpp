@@ -110,6 +110,7 @@ DownloadResult download_file(const std::string& url, const std::string& dest_pat
     request.connect_timeout = std::chrono::seconds(30);
     request.read_timeout = std::chrono::seconds(30);
     request.follow_redirects = true;
+    request.max_body_bytes = 0;  // streamed to the file: any size
     request.on_response = [&sink](long status, const std::string&) { return status < 400 && sink.open(); };
     request.on_data = [&sink](const char* data, std::size_t size) { return sink.take(data, size); };
     HttpResponse response = client->perform(request);

@@ -19,6 +19,16 @@ std::string HttpResponse::status_error() const
     return std::to_string(status) + " " + kind + ": " + reason + " for url: " + effective_url;
 }
 
+std::string body_limit_error(std::uint64_t max_body_bytes)
+{
+    std::string size = std::to_string(max_body_bytes) + " bytes";
+    if (max_body_bytes >= 1024 * 1024 && max_body_bytes % (1024 * 1024) == 0)
+        size = std::to_string(max_body_bytes / (1024 * 1024)) + " MiB";
+    else if (max_body_bytes >= 1024 && max_body_bytes % 1024 == 0)
+        size = std::to_string(max_body_bytes / 1024) + " KiB";
+    return "the answer is larger than " + size;
+}
+
 std::string url_encode(const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";

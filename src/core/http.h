@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +15,16 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // Time-outs are a connect limit plus a limit on each wait for data, never a
-    // limit on the whole transfer.
+    // Time-outs are a connect limit plus a limit on each wait for data. Only a
+    // request whose caller promises an answer within a fixed time (the public
+    // address probe) also has a limit on the whole request.
     std::chrono::seconds connect_timeout{10};
     std::chrono::seconds read_timeout{10};
+    std::optional<std::chrono::milliseconds> total_timeout;
+    // The most body bytes the caller takes (held in memory or handed to
+    // on_data); a longer answer fails the request. 0: no limit, for downloads
+    // that stream to disk.
+    std::uint64_t max_body_bytes = 1024 * 1024;
     bool follow_redirects = false;
     // Streaming: called once the status is known (return false to abort before
     // any body is delivered), then for each piece of the body (false aborts).
@@ -36,6 +44,9 @@ struct HttpResponse {
     // "404 Client Error: Not Found for url: ..." for statuses of 400 and above.
     std::string status_error() const;
 };
+
+// The transport error of an answer longer than the request's body limit.
+std::string body_limit_error(std::uint64_t max_body_bytes);
 
 class HttpClient {
 public:

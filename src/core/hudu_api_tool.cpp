@@ -11,7 +11,8 @@ namespace voradoriva::core {
 
 namespace {
 constexpr auto HUDU_TIMEOUT = std::chrono::seconds(10);
-}
+constexpr std::uint64_t HUDU_ANSWER_MAX_BYTES = 8 * 1024 * 1024;
+}  // namespace
 
 HuduAPITool::HuduAPITool(std::string api_key, std::string base_url)
     : m_api_key(std::move(api_key)), m_base_url(std::move(base_url))
@@ -51,6 +52,7 @@ HuduAPITool::fetch_companies(const Headers& headers, const std::string& paramete
         request.headers = headers;
         request.connect_timeout = HUDU_TIMEOUT;
         request.read_timeout = HUDU_TIMEOUT;
+        request.max_body_bytes = HUDU_ANSWER_MAX_BYTES;
         request.follow_redirects = true;
         HttpResponse response = client->perform(request);
         if (!response.completed)

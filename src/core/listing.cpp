@@ -550,6 +550,7 @@ ListingResult fetch_listing(const std::string& url)
     request.connect_timeout = std::chrono::seconds(10);
     request.read_timeout = std::chrono::seconds(10);
     request.follow_redirects = true;
+    request.max_body_bytes = LISTING_MAX_BYTES;
     HttpResponse response = client->perform(request);
     if (!response.completed) {
         result.error = response.error.empty() ? "request failed" : response.error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@ namespace voradoriva::core {
 inline constexpr std::array<std::string_view, 3> HIDDEN_ENTRIES{"api", "version.txt", "voradoriva.exe.sha256"};
 // The program's own published executable: the page answers it with a dialog.
 inline constexpr std::string_view EASTER_EGG_ENTRY = "voradoriva.exe";
+// A folder index longer than this fails to load.
+inline constexpr std::uint64_t LISTING_MAX_BYTES = 64ull * 1024 * 1024;
 
 // One row of a server folder listing.
 struct ListingEntry {

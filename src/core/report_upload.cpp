@@ -22,6 +22,8 @@ namespace voradoriva::core {
 namespace {
 
 constexpr auto UPLOAD_TIMEOUT = std::chrono::seconds(20);
+// Only the status counts; the flow's answer body is a short confirmation.
+constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64 * 1024;
 constexpr auto IDENTITY_QUERY_TIMEOUT = std::chrono::seconds(10);
 constexpr const char* UNKNOWN = "Unknown";
 
@@ -157,6 +159,7 @@ bool upload_to_velmor_storage(const std::string& category, const std::string& fi
         request.body = build_upload_request(category, filename, content);
         request.connect_timeout = UPLOAD_TIMEOUT;
         request.read_timeout = UPLOAD_TIMEOUT;
+        request.max_body_bytes = UPLOAD_ANSWER_MAX_BYTES;
         HttpResponse response = client->perform(request);
         if (!response.completed)
             throw std::runtime_error(response.error.empty() ? "no answer" : response.error);

@@ -26,6 +26,11 @@ std::atomic<bool> g_packaged{false};
 constexpr const char* kDevelopmentMode = "Self-update is disabled in development mode.";
 constexpr const char* kIntegrityFailed = "Downloaded update failed the integrity check and was discarded.";
 constexpr const char* kBadSignature = "Update signature is not valid; the update was discarded.";
+// The published version and checksum files are a line each; the build is held
+// in memory until its hash is checked, so it has a ceiling too.
+constexpr std::uint64_t VERSION_FILE_MAX_BYTES = 1024;
+constexpr std::uint64_t CHECKSUM_FILE_MAX_BYTES = 4 * 1024;
+constexpr std::uint64_t UPDATE_BUILD_MAX_BYTES = 512ull * 1024 * 1024;
 
 bool ends_with_exe(const std::string& path)
 {
@@ -76,13 +81,15 @@ std::optional<std::string> signature_refusal(const UpdateEnvironment& env, const
     return std::string(kBadSignature);
 }
 
-HttpResponse get(const std::string& url, std::chrono::seconds connect, std::chrono::seconds read, bool redirects)
+HttpResponse get(const std::string& url, std::chrono::seconds connect, std::chrono::seconds read,
+                 std::uint64_t max_body_bytes)
 {
     HttpRequest req;
     req.url = url;
     req.connect_timeout = connect;
     req.read_timeout = read;
-    req.follow_redirects = redirects;
+    req.follow_redirects = true;
+    req.max_body_bytes = max_body_bytes;
     HttpClient* client = http_client();
     if (!client) {
         HttpResponse none;
@@ -156,7 +163,7 @@ std::optional<std::string> check_for_updates() { return check_for_updates(curren
 std::optional<std::string> check_for_updates(const UpdateEnvironment& env)
 {
     const UpdateUrls urls = _update_urls(env.prerelease, env.base_url);
-    HttpResponse resp = get(urls.version, std::chrono::seconds(5), std::chrono::seconds(5), true);
+    HttpResponse resp = get(urls.version, std::chrono::seconds(5), std::chrono::seconds(5), VERSION_FILE_MAX_BYTES);
     if (!resp.completed) {
         log_warning("Update check failed: " + resp.error);
         return std::nullopt;
@@ -190,7 +197,7 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
     }
     const UpdateUrls urls = _update_urls(env.prerelease, env.base_url);
 
-    HttpResponse sums = get(urls.checksum, std::chrono::seconds(10), std::chrono::seconds(10), true);
+    HttpResponse sums = get(urls.checksum, std::chrono::seconds(10), std::chrono::seconds(10), CHECKSUM_FILE_MAX_BYTES);
     if (auto error = request_error(sums))
         return {false, "Could not fetch update checksum: " + *error};
     auto sums_text = decode_text(sums.body);
@@ -201,7 +208,7 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
         return {false, "Could not fetch update checksum: the checksum file is empty"};
 
     // Held in memory: nothing reaches the disk before it has been verified.
-    HttpResponse exe = get(urls.executable, std::chrono::seconds(60), std::chrono::seconds(60), true);
+    HttpResponse exe = get(urls.executable, std::chrono::seconds(60), std::chrono::seconds(60), UPDATE_BUILD_MAX_BYTES);
     if (auto error = request_error(exe))
         return {false, "Download failed: " + *error};
     const std::string hash = platform::sha256_hex(exe.body);

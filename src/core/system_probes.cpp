@@ -49,6 +49,8 @@ constexpr auto DRIVER_WMI_TIMEOUT = std::chrono::seconds(15);
 constexpr auto DRIVER_PNP_TIMEOUT = std::chrono::seconds(20);
 constexpr auto HARDWARE_TIMEOUT = std::chrono::seconds(15);
 constexpr auto PUBLIC_IP_TIMEOUT = std::chrono::seconds(3);
+// An address in text form, with room for a line end or blanks around it.
+constexpr std::uint64_t PUBLIC_IP_MAX_BYTES = 256;
 constexpr std::int64_t GIB = 1073741824;
 
 const char* const TREND_MICRO_AGENT =
@@ -346,6 +348,9 @@ std::string fetch_public_ip()
     request.url = url;
     request.connect_timeout = PUBLIC_IP_TIMEOUT;
     request.read_timeout = PUBLIC_IP_TIMEOUT;
+    // The probe promises its answer within the time, not within each wait.
+    request.total_timeout = PUBLIC_IP_TIMEOUT;
+    request.max_body_bytes = PUBLIC_IP_MAX_BYTES;
     HttpResponse response = client->perform(request);
     if (!response.completed || response.status < 200 || response.status >= 300)
         return "Unavailable";

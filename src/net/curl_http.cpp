@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,8 @@ struct Transfer {
     CURL* curl;
     bool announced = false;
     bool aborted_by_caller = false;
+    std::uint64_t received = 0;
+    bool too_large = false;
     // Set for requests that must not leave their origin: the origin, the
     // current response's status and the address of a refused redirect.
     std::string stay_in_origin;
@@ -107,6 +110,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     size_t n = size * count;
     if (!announce(t))
         return 0;
+    // libcurl's own size limit sees only a declared length, and that before
+    // decoding: an answer without one, or a compressed one, is counted here.
+    t->received += n;
+    if (t->request->max_body_bytes && t->received > t->request->max_body_bytes) {
+        t->too_large = true;
+        return 0;
+    }
     if (t->request->on_data) {
         if (!t->request->on_data(data, n)) {
             t->aborted_by_caller = true;
@@ -242,6 +252,11 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     // A wait for data longer than the read limit ends the transfer.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.read_timeout.count()));
+    if (request.total_timeout)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout->count()));
+    // Refuses a declared length over the limit before any of the body is read.
+    if (request.max_body_bytes)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VoradoRiva");
@@ -274,6 +289,10 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
         response.error = transfer.aborted_by_caller ? "aborted" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
         if (!transfer.refused_redirect.empty())
             response.error = "Redirect to another host refused: " + transfer.refused_redirect;
+        if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+            response.error = core::body_limit_error(request.max_body_bytes);
+            response.body.clear();
+        }
         if (rc == CURLE_OPERATION_TIMEDOUT && response.error.find("imed out") == std::string::npos)
             response.error = "Read timed out. " + response.error;
     }

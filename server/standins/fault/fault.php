@@ -4,7 +4,11 @@
 // real answer fetch it from this same server without the header and spoil it on the way.
 //
 //   stall       headers never come (the client's read time-out ends it)
-//   drip        the real answer, a few bytes at a time, slowly but steadily
+//   slow        the real answer in eight pieces over about two seconds: slow but steady
+//   drip        the real answer at two bytes a second, cut after six seconds; never a
+//               gap that a wait for data would end
+//   huge-body   the real answer followed by 65 MiB of blanks, without a length
+//   huge-length the same with its length declared up front
 //   500 401 403 404   that status with a small HTML page
 //   json-type   the real answer's JSON with the outer type swapped (object <-> list)
 //   truncated   the real status and headers, then half the body and a closed connection
@@ -98,7 +102,10 @@ switch ($kind) {
         echo $body;
         exit;
 
+    case 'slow':
     case 'drip':
+    case 'huge-body':
+    case 'huge-length':
     case 'json-type':
     case 'truncated':
         [$status, $type, $body] = fault_real_answer();
@@ -118,16 +125,35 @@ switch ($kind) {
             flush();
             exit;
         }
-        // eight pieces over about two seconds: never a gap a read time-out would end
-        header('Content-Length: ' . strlen($body));
         while (ob_get_level() > 0) {
             ob_end_flush();   // PHP's own output buffer would hold the pieces back
         }
-        $piece = max(1, (int)ceil(strlen($body) / 8));
+        if ($kind === 'huge-body' || $kind === 'huge-length') {
+            // Blanks after the answer: every parser of the app would still read it,
+            // so only a limit on the body's size tells the two apart.
+            $padding = 65 * 1024 * 1024;
+            if ($kind === 'huge-length') {
+                header('Content-Length: ' . (strlen($body) + $padding));
+            }
+            echo $body;
+            $blanks = str_repeat(' ', 1024 * 1024);
+            for ($sent = 0; $sent < $padding && !connection_aborted(); $sent += strlen($blanks)) {
+                echo $blanks;
+                flush();
+            }
+            exit;
+        }
+        header('Content-Length: ' . strlen($body));
+        [$piece, $pause, $until] = $kind === 'drip'
+            ? [2, 1000000, microtime(true) + 6]
+            : [max(1, (int)ceil(strlen($body) / 8)), 250000, INF];
         foreach ($body === '' ? [] : str_split($body, $piece) as $part) {
             echo $part;
             flush();
-            usleep(250000);
+            if (microtime(true) >= $until) {
+                exit;   // the connection closes with the answer unfinished
+            }
+            usleep($pause);
         }
         exit;
 

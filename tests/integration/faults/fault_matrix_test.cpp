@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -60,7 +62,10 @@ struct Row {
 };
 
 // "refused" talks to a closed port, "untrusted" to the kit without its CA;
-// the other faults are played by the kit's fault switch.
+// the other faults are played by the kit's fault switch. "drip" outlasts the
+// public address probe's time but never a wait for data; the two "huge" rows
+// pad the real answer with blanks that every parser would skip, so only the
+// body limits turn them down (downloads stream to disk and take any size).
 // The update columns: the check as the footer starts it, and the download of
 // the published build with its checksum; the public IP as the hardware probe
 // fetches it ("address": the kit's echo of the caller).
@@ -72,7 +77,10 @@ const Row kMatrix[] = {
     {"refused",    "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
     {"untrusted",  "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
     {"stall",      "no answer",  "failed",    "failed, no file",       "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
-    {"drip",       "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"slow",       "keys",       "3 entries", "the file",              "found",   "accepted", "offered",        "installed",     "address"},
+    {"drip",       "no answer",  "failed",    "failed, partial file",  "warning", "accepted", "offered",        "no checksum",   "Unavailable"},
+    {"huge-body",  "no answer",  "failed",    "other bytes",           "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"huge-length","no answer",  "failed",    "other bytes",           "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
     {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
     {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
     {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
@@ -221,6 +229,7 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         fs::remove(landing, ec);
 
         // The callers run side by side, as the window's workers do.
+        const auto started = std::chrono::steady_clock::now();
         auto auth = std::async(std::launch::async, auth_outcome);
         auto listing = std::async(std::launch::async, listing_outcome, base);
         auto download = std::async(std::launch::async, download_outcome, base, machine.dir / "Toolbox.zip", original);
@@ -228,7 +237,11 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         auto stored = std::async(std::launch::async, upload_outcome, fault, std::ref(*log.sink));
         auto check = std::async(std::launch::async, update_check_outcome, update, std::ref(*log.sink));
         auto replace = std::async(std::launch::async, self_update_outcome, update);
-        auto ip = std::async(std::launch::async, public_ip_outcome);
+        auto ip = std::async(std::launch::async, [] {
+            const auto asked = std::chrono::steady_clock::now();
+            std::string outcome = public_ip_outcome();
+            return std::pair(outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        });
         EXPECT_EQ(auth.get(), row.auth);
         EXPECT_EQ(listing.get(), row.listing);
         EXPECT_EQ(download.get(), row.download);
@@ -236,7 +249,11 @@ TEST_F(FaultMatrix, EveryEndpointMeetsEveryFaultWithItsOutcome)
         EXPECT_EQ(stored.get(), row.upload);
         EXPECT_EQ(check.get(), row.update_check);
         EXPECT_EQ(replace.get(), row.self_update);
-        EXPECT_EQ(ip.get(), row.public_ip);
+        const auto [ip_outcome, ip_seconds] = ip.get();
+        EXPECT_EQ(ip_outcome, row.public_ip);
+        // For reading only: how long the probe took, and the row's slowest caller.
+        std::printf("%-12s public IP %.1f s, row %.1f s\n", fault.empty() ? "none" : fault.c_str(), ip_seconds,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
         // A key sent by the program stays with the host it was meant for.
         if (fs::exists(landing)) {
