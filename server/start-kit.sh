@@ -17,13 +17,15 @@ usage: start-kit.sh [options]
   --allow CIDR[,CIDR]  networks that get the key set without a code (default 127.0.0.0/8,::1)
   --charset utf8|none  listings labelled UTF-8 (default) or left unlabelled (ISO-8859-1)
   --otp-replay on|off  accept each one-time password only once (default on)
-  --max-failures N     failed code attempts per address within 15 minutes before the
-                       endpoint answers 429; 0 turns the limit off (default 10)
+  --max-failures N     failed code attempts per address within the failure window before
+                       the endpoint answers 429; 0 turns the limit off (default 10)
   --global-max-failures N
                        failed code attempts from outside the allowed networks, all
-                       addresses together, before every code gets 429 for the cool-off;
-                       0 turns the ceiling off (default 50)
-  --global-cooloff S   seconds of that cool-off (default 60)
+                       addresses together, within the failure window before every code
+                       gets 429; 0 turns the ceiling off (default 50)
+  --global-cooloff S   seconds that every code gets 429 once the ceiling is reached, even
+                       when failures leave the window sooner (default 60)
+  --failure-window S   seconds over which failures count (default 900)
 EOF
 }
 
@@ -32,7 +34,7 @@ die() {
     exit 1
 }
 
-run_dir="" port="" allow="127.0.0.0/8,::1" charset=utf8 replay=on max_failures=10 global_max=50 cooloff=60
+run_dir="" port="" allow="127.0.0.0/8,::1" charset=utf8 replay=on max_failures=10 global_max=50 cooloff=60 window=900
 while (($#)); do
     [[ $1 == -h || $1 == --help ]] && { usage; exit 0; }
     (($# >= 2)) || { usage; die "missing value for $1"; }
@@ -45,6 +47,7 @@ while (($#)); do
         --max-failures) max_failures=$2 ;;
         --global-max-failures) global_max=$2 ;;
         --global-cooloff) cooloff=$2 ;;
+        --failure-window) window=$2 ;;
         *) usage; die "unknown option $1" ;;
     esac
     shift 2
@@ -55,6 +58,7 @@ done
 [[ $max_failures =~ ^[0-9]{1,6}$ ]] || die "--max-failures must be a whole number"
 [[ $global_max =~ ^[0-9]{1,6}$ ]] || die "--global-max-failures must be a whole number"
 [[ $cooloff =~ ^[0-9]{1,6}$ ]] && ((cooloff >= 1)) || die "--global-cooloff must be a whole number from 1"
+[[ $window =~ ^[0-9]{1,6}$ ]] && ((window >= 1)) || die "--failure-window must be a whole number from 1"
 if [[ -n $port ]]; then
     [[ $port =~ ^[0-9]{1,5}$ ]] || die "--port must be 1..65535"
     ((port >= 1 && port <= 65535)) || die "--port must be 1..65535"
@@ -69,7 +73,7 @@ bad=$(php -r 'require $argv[1]; echo vr_parse_cidr_list($argv[2])[1] ?? "";' \
 for tool in apache2 php openssl curl runuser; do
     command -v "$tool" >/dev/null || die "$tool not found (packages apache2, php-cli, openssl, curl, util-linux)"
 done
-for mod in mod_mpm_prefork mod_ssl mod_autoindex libphp8.2; do
+for mod in mod_mpm_prefork mod_ssl mod_reqtimeout mod_autoindex libphp8.2; do
     [[ -f $MODULES/$mod.so ]] || die "$MODULES/$mod.so missing (packages apache2, libapache2-mod-php)"
 done
 [[ -d /usr/share/apache2/icons ]] || die "/usr/share/apache2/icons missing (package apache2-data)"
@@ -180,7 +184,7 @@ user = "jaq_ceuw"
 secret = "$totp_secret"
 replay_guard = $replay
 max_failures = $max_failures
-failure_window = 900
+failure_window = $window
 global_max_failures = $global_max
 global_cooloff = $cooloff
 

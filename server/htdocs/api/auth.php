@@ -63,14 +63,17 @@ try {
         $state['used'] = array_filter($state['used'], fn($c) => is_int($c) && $c >= $oldest);
         $global = ['failures' => $recent($state['global']['failures'] ?? []),
                    'until' => (int)($state['global']['until'] ?? 0)];
-        if ($global['until'] > $now && !$lab) {
-            $state['global'] = $global;
-            return [$state, ['cooling', $global['until'] - $now]];
-        }
-        if ($global['until'] !== 0 && $global['until'] <= $now) {
-            $global = ['failures' => [], 'until' => 0];   // a fresh start after the cool-off
-        }
+        sort($global['failures']);
         $state['global'] = $global;
+        // The ceiling holds while the window holds that many failures; the cool-off
+        // after it was reached only adds a wait, it never starts a fresh budget.
+        $ceiling = $cfg['global_max_failures'];
+        $over = $ceiling > 0 ? count($global['failures']) - $ceiling + 1 : 0;
+        if (!$lab && ($global['until'] > $now || $over > 0)) {
+            // the oldest failures that must leave the window before a code is checked again
+            $leaves = $over > 0 ? $global['failures'][$over - 1] + $cfg['failure_window'] : 0;
+            return [$state, ['cooling', max($global['until'], $leaves) - $now]];
+        }
 
         $mine = $state['failures'][$bucket] ?? [];
         // while locked out even a right code is refused, so guessing gains nothing

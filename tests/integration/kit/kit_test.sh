@@ -37,7 +37,7 @@ trap cleanup EXIT
 A=$("$server/start-kit.sh" --max-failures 2 --global-max-failures 1) ||
     { failed=1; echo "FAIL: start-kit.sh (default)" >&2; finish; }
 B=$("$server/start-kit.sh" --allow 203.0.113.0/24,2001:db8::/32 --charset none --otp-replay off --max-failures 2 \
-    --global-max-failures 3 --global-cooloff 8) ||
+    --global-max-failures 3 --global-cooloff 8 --failure-window 14) ||
     { failed=1; echo "FAIL: start-kit.sh (options)" >&2; finish; }
 
 ca=$(kit_var "$A" KIT_CA_FILE)
@@ -115,15 +115,23 @@ for try in "$code" "$code" "$(totp --offset -1 "$B")" "$(totp --offset -2 "$B")"
     results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$try") "
 done
 expect "replay guard off, one step of drift, lockout after 2 failures" "200 200 200 401 401 429 " "$results"
-# Two failures so far from outside the lab; a third from any address starts the cool-off.
+# Two failures so far from outside the lab; a third from any address reaches the ceiling.
+# The cool-off (8 s) ends long before the failures leave the window (14 s): the ceiling
+# holds until the oldest one has left, so guessing never gets a fresh budget.
 b_log=$(kit_var "$B" KIT_ERROR_LOG)
+first_failure=$(date +%s)
 results="$(post_code "$b_ca" "$b_url" jaq_ceuw 000000 127.0.0.2) "
 results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.3) "
-results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4)"
-expect "global ceiling: every address waits out the cool-off" "401 429 429" "$results"
-expect "global ceiling: one log line" 1 "$(grep -c 'failed codes from outside the lab' "$b_log")"
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4) "
 sleep 9
-expect "after the cool-off" 200 "$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4)"
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw 000000 127.0.0.5) "
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4) "
+# the failures of 127.0.0.1 came before $first_failure: once past it, one has left
+sleep $((first_failure + 15 - $(date +%s)))
+results+="$(post_code "$b_ca" "$b_url" jaq_ceuw "$(totp "$B")" 127.0.0.4)"
+expect "global ceiling: reached | after the cool-off, wrong and right code | once a failure left the window" \
+    "401 429 429 429 429 200" "$results"
+expect "global ceiling: one log line" 1 "$(grep -c 'failed codes from outside the lab' "$b_log")"
 
 # --- Hudu stand-in ---------------------------------------------------------------------------
 expect "Hudu without key" 401 "$(code_of "$ca" "$hudu")"
@@ -169,6 +177,19 @@ expect "public IP echo" 127.0.0.1 "$(fetch "$ca" "$(sed -n 's/^public_ip_url = "
 portal_codes=$(sed -n 's/^[a-z_]* = "\(https:[^"]*\)"/\1/p' "$A/settings.toml" |
     while read -r url; do code_of "$ca" "$url"; echo; done | sort -u | tr '\n' ' ')
 expect "every address in settings.toml answers" "200 " "$portal_codes"
+
+# --- unfinished requests ---------------------------------------------------------------------------
+# More connections than workers, each stopping three bytes into its TLS handshake (with
+# nothing sent at all, the kernel would not even hand them to Apache): each holds a worker
+# until the handshake limit ends it, then the waiting request gets its turn (about 5 s;
+# without the limit it waits for Apache's Timeout, longer than --max-time).
+idle=()
+for _ in $(seq 30); do
+    exec {fd}<>"/dev/tcp/127.0.0.1/$(kit_var "$A" KIT_PORT)" && printf '\x16\x03\x01' >&"$fd" && idle+=("$fd")
+done
+expect "auth endpoint answers past 30 unfinished connections" "30 200" \
+    "${#idle[@]} $(code_of "$ca" --max-time 20 -X POST "${a_url}api/auth.php")"
+for fd in "${idle[@]}"; do exec {fd}>&-; done
 
 # --- stopping one instance leaves the other running ---------------------------------------------
 a_pid=$(cat "$(kit_var "$A" KIT_PID_FILE)")
