@@ -9,6 +9,8 @@
 //               gap that a wait for data would end
 //   huge-body   the real answer followed by 65 MiB of blanks, without a length
 //   huge-length the same with its length declared up front
+//   huge-gzip   the same, gzip-compressed to some 65 KB (a declared length that passes
+//               every limit; only the decoded size is over)
 //   500 401 403 404   that status with a small HTML page
 //   json-type   the real answer's JSON with the outer type swapped (object <-> list)
 //   truncated   the real status and headers, then half the body and a closed connection
@@ -106,6 +108,7 @@ switch ($kind) {
     case 'drip':
     case 'huge-body':
     case 'huge-length':
+    case 'huge-gzip':
     case 'json-type':
     case 'truncated':
         [$status, $type, $body] = fault_real_answer();
@@ -128,10 +131,23 @@ switch ($kind) {
         while (ob_get_level() > 0) {
             ob_end_flush();   // PHP's own output buffer would hold the pieces back
         }
+        $padding = 65 * 1024 * 1024;
+        if ($kind === 'huge-gzip') {
+            $zip = deflate_init(ZLIB_ENCODING_GZIP, ['level' => 9]);
+            $packed = deflate_add($zip, $body, ZLIB_NO_FLUSH);
+            $blanks = str_repeat(' ', 1024 * 1024);
+            for ($sent = 0; $sent < $padding; $sent += strlen($blanks)) {
+                $packed .= deflate_add($zip, $blanks, ZLIB_NO_FLUSH);
+            }
+            $packed .= deflate_add($zip, '', ZLIB_FINISH);
+            header('Content-Encoding: gzip');
+            header('Content-Length: ' . strlen($packed));
+            echo $packed;
+            exit;
+        }
         if ($kind === 'huge-body' || $kind === 'huge-length') {
             // Blanks after the answer: every parser of the app would still read it,
             // so only a limit on the body's size tells the two apart.
-            $padding = 65 * 1024 * 1024;
             if ($kind === 'huge-length') {
                 header('Content-Length: ' . (strlen($body) + $padding));
             }

@@ -63,9 +63,10 @@ struct Row {
 
 // "refused" talks to a closed port, "untrusted" to the kit without its CA;
 // the other faults are played by the kit's fault switch. "drip" outlasts the
-// public address probe's time but never a wait for data; the two "huge" rows
-// pad the real answer with blanks that every parser would skip, so only the
-// body limits turn them down (downloads stream to disk and take any size).
+// public address probe's time but never a wait for data; the "huge" rows pad
+// the real answer with blanks that every parser would skip, so only the body
+// limits turn them down (downloads stream to disk and take any size); the
+// gzip one declares a length under every limit and is over only once decoded.
 // The update columns: the check as the footer starts it, and the download of
 // the published build with its checksum; the public IP as the hardware probe
 // fetches it ("address": the kit's echo of the caller).
@@ -81,6 +82,7 @@ const Row kMatrix[] = {
     {"drip",       "no answer",  "failed",    "failed, partial file",  "warning", "accepted", "offered",        "no checksum",   "Unavailable"},
     {"huge-body",  "no answer",  "failed",    "other bytes",           "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
     {"huge-length","no answer",  "failed",    "other bytes",           "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
+    {"huge-gzip",  "no answer",  "failed",    "other bytes",           "warning", "failed",   "none, warning",  "no checksum",   "Unavailable"},
     {"500",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
     {"401",        "code asked", "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
     {"403",        "no answer",  "failed",    "failed, no file",       "warning", "refused",  "none",           "no checksum",   "Unavailable"},
