@@ -302,7 +302,8 @@ TEST(Win32Process, AControlCharacterInAVariableStartsNoChild)
         auto options = test::options_for("cmd.exe", {"/c", "set"});
         options.environment = {{"VR_KEY_PROBE", c.value}};
         auto run = platform::run_captured(options, 20s);
-        ASSERT_EQ(run.started, c.starts) << run.error;
+        EXPECT_EQ(run.started, c.starts) << run.error;
+        // cmd's own listing shows a variable that a split entry made up.
         EXPECT_EQ(run.out.find("INJECTED_BY_KEYSET"), std::string::npos) << run.out;
         if (c.starts) {
             EXPECT_NE(run.out.find("VR_KEY_PROBE=abc\r\n"), std::string::npos) << run.out;
