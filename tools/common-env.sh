@@ -1,6 +1,14 @@
 # Sourced by the run and test commands: Windows-style variables that the
 # program reads, given sensible values on Linux where they are unset.
-: "${VR_STATE_DIR:=${XDG_STATE_HOME:-$HOME/.local/state}/voradoriva}"
+# Every command gets a state folder of its own (data folder, temporary files,
+# screenshots), so that separate runs share nothing by accident; VR_STATE_DIR
+# names one to use or to return to.
+if [[ -z ${VR_STATE_DIR:-} ]]; then
+  vr_runs=${XDG_STATE_HOME:-$HOME/.local/state}/voradoriva/runs
+  mkdir -p "$vr_runs"
+  VR_STATE_DIR=$(mktemp -d "$vr_runs/$(basename "$0" .sh)-$(date +%Y%m%d-%H%M%S)-XXXX")
+fi
+export VR_STATE_DIR
 mkdir -p "$VR_STATE_DIR"
 export PROGRAMDATA="${PROGRAMDATA:-$VR_STATE_DIR/ProgramData}"
 export COMPUTERNAME="${COMPUTERNAME:-$(hostname -s 2>/dev/null | tr '[:lower:]' '[:upper:]' || echo VR-LINUX)}"

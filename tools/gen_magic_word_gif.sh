@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the looping animation the file downloads page shows for the program's
-# own executable: a hand wagging its index finger under a blinking "Ah ah ah!".
-# Everything is drawn from shapes here; needs ImageMagick's convert.
+# own executable: a padlock that shakes its head, as a locked door would, under
+# a blinking "Ah ah ah!". Everything is drawn from shapes here; needs
+# ImageMagick's convert.
 # Usage: tools/gen_magic_word_gif.sh [output.gif]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,25 +12,24 @@ command -v convert >/dev/null || { echo "convert (ImageMagick) not found" >&2; e
 frames=$(mktemp -d)
 trap 'rm -rf -- "$frames"' EXIT
 
-skin='#f2c48d' outline='#8d5524' text='#ff5252'
-# Finger angles of one wag, out and back.
-angles=(-24 -14 0 14 24 14 0 -14)
-for i in "${!angles[@]}"; do
+body='#ffc107' edge='#ff8f00' shackle='#b0bec5' hole='#4e342e' text='#ff5252'
+# Sideways offsets of one shake, then a rest.
+offsets=(0 -14 14 -14 14 -7 7 0 0 0)
+for i in "${!offsets[@]}"; do
     frame=$frames/f$i.png
     convert -size 380x280 xc:black \
-        -fill "$skin" -stroke "$outline" -strokewidth 4 \
-        -draw "push graphic-context translate 190,196 rotate ${angles[$i]} roundrectangle -15,-120 15,4 15,15 pop graphic-context" \
-        -draw "roundrectangle 138,176 242,262 28,28" \
-        -fill none -strokewidth 3 \
-        -draw "line 164,200 164,238" -draw "line 190,202 190,240" -draw "line 216,200 216,238" \
-        -draw "arc 120,200 160,250 90,270" \
+        -draw "push graphic-context translate ${offsets[$i]},0 \
+               fill none stroke $shackle stroke-width 16 roundrectangle 152,84 228,176 38,38 \
+               fill $body stroke $edge stroke-width 4 roundrectangle 124,146 256,258 18,18 \
+               fill $hole stroke none circle 190,190 190,205 rectangle 184,196 196,232 \
+               pop graphic-context" \
         "$frame"
     # The words show on the first half of the loop only, so they blink.
-    if ((i < 4)); then
+    if ((i < 5)); then
         convert "$frame" -fill "$text" -stroke none -font DejaVu-Sans-Bold -pointsize 38 \
             -gravity north -annotate +0+14 "Ah ah ah!" "$frame"
     fi
 done
 
-convert -delay 12 -loop 0 -dispose background "$frames"/f{0..7}.png +dither -colors 32 -layers Optimize "$out"
+convert -delay 12 -loop 0 -dispose background "$frames"/f{0..9}.png +dither -colors 32 -layers Optimize "$out"
 echo "wrote $out" >&2

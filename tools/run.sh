@@ -3,20 +3,26 @@
 #   tools/run.sh              the kit lets loopback in without a code: straight to the main layout
 #   tools/run.sh --otp        loopback is outside the kit's allow-list: the one-time-password dialog
 #   tools/run.sh --seconds N  ends the program after N seconds (otherwise it runs until it is closed)
+#   tools/run.sh --demo       a sample notebook: the test helper stands in for winget, cmd.exe,
+#                             PowerShell, djoin, netsh, schtasks and shutdown, so the Dashboard
+#                             is full and a deployment runs without touching this machine
+# Each run gets a state folder of its own (data folder, temporary files, screenshots) unless
+# VR_STATE_DIR names one. VR_JOBS sets the build's parallel jobs (default 2).
 # Without a display the program runs on a virtual one (Xvfb) and a screenshot is saved.
 # On exit the kit instance started here, and only that one, is stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-otp=0 seconds=""
+otp=0 seconds="" demo=0
 while (($#)); do
   case $1 in
     --otp) otp=1; shift ;;
+    --demo) demo=1; shift ;;
     --seconds)
       [[ ${2:-} =~ ^[0-9]+$ ]] || { echo "run.sh: --seconds needs a whole number" >&2; exit 2; }
       seconds=$2; shift 2 ;;
-    -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -27,8 +33,20 @@ source "$root/tools/common-env.sh"
 jobs=${VR_JOBS:-2}
 echo "== building the dev preset"
 cmake --preset dev >/dev/null
-nice cmake --build --preset dev -j"$jobs" --target VoradoRiva
+targets=(VoradoRiva)
+((demo)) && targets+=(vr_testhelper)
+nice cmake --build --preset dev -j"$jobs" --target "${targets[@]}"
 app=$root/build/dev/src/app/VoradoRiva
+
+# What the program gets besides the kit's settings: its temporary folder (downloads,
+# updates) inside the state folder and, for the demo, the sample notebook.
+app_env=(TMPDIR="$VR_STATE_DIR/Temp")
+mkdir -p "$VR_STATE_DIR/Temp"
+if ((demo)); then
+  source "$root/tools/demo-env.sh"
+  vr_demo_machine "$VR_STATE_DIR/demo" "$root/build/dev/tests/support/vr_testhelper"
+  app_env+=("${vr_demo_env[@]}")
+fi
 
 kit_dir="" app_pid="" xvfb_pid=""
 cleanup() {
@@ -60,6 +78,10 @@ else
 fi
 echo "    php $root/server/totp.php $kit_dir"
 echo "Data folder: $PROGRAMDATA/VoradoRiva (log: logs/app.log)"
+if ((demo)); then
+  echo "Demo notebook NB-4711 of customer 00042; what the Windows tools were asked is in"
+  echo "    $VR_STATE_DIR/demo/calls/ (Discord's install fails on purpose)"
+fi
 echo
 
 headless=0
@@ -71,7 +93,7 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
 fi
 
 # A development run reads its data files from the working directory.
-(cd "$root/data" && exec "$app") &
+(cd "$root/data" && exec env "${app_env[@]}" "$app") &
 app_pid=$!
 echo "VoradoRiva is running (pid $app_pid); close its window or press Escape to end it."
 

@@ -5,9 +5,10 @@
 #
 # dashboard.png is the Dashboard as the program shows it on Linux: the real
 # start-up against a private server kit instance, on a virtual display, with the
-# recording test helper standing in for cmd, PowerShell and winget (the facts of
-# a sample notebook). It needs what the kit needs (root, Apache, PHP) plus Xvfb
-# and ImageMagick's import; without them it is left as it is, with the reason.
+# recording test helper standing in for the Windows tools (the sample notebook
+# of tools/demo-env.sh, as tools/run.sh --demo shows it). It needs what the kit
+# needs (root, Apache, PHP) plus Xvfb and ImageMagick's import; without them it
+# is left as it is, with the reason.
 #   tools/screenshots.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,33 +47,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# standin TOOL ACTION...: a script that runs the helper with the actions.
-standin() {
-  local tool=$1; shift
-  { printf '#!/bin/sh\nexec %q' "$helper"; printf ' %q' "$@"; printf ' --args "$@"\n'; } >"$work/bin/$tool"
-  chmod +x "$work/bin/$tool"
-}
-agent="$work/drives/C/Program Files (x86)/Trend Micro/Client Server Security Agent"
-mkdir -p "$work/bin" "$work/programdata" "$agent"
+mkdir -p "$work/programdata"
 mkdir -m 700 "$work/runtime" # its own single-instance lock, beside any running copy
-touch "$agent/PccNtMon.exe"
-standin cmd.exe when LicenseStatus crlf 1 end when ChassisTypes crlf 10 end
-hardware=(when Win32_PnPEntity print 0 end when getHardwareInfo.ps1
-  print "CPU=AMD Ryzen 7 PRO 5850U with Radeon Graphics" print CORES=8 print THREADS=16
-  print RAMBYTES=34359738368 print RAMMODULES=2 print RAMSLOTSTOTAL=2 print RAMTYPE=DDR4
-  print SERIAL=5CG1234XYZ print "DISK=NVMe|512110190592|C:" print IP=192.168.1.20 print IP=fd00::20
-  print "GPU=AMD Radeon(TM) Graphics" end)
-standin powershell "${hardware[@]}"
-standin powershell.exe "${hardware[@]}"
-standin winget exit 0
+source "$root/tools/demo-env.sh"
+vr_demo_machine "$work/demo" "$helper"
 
 kit_dir=$("$root/server/start-kit.sh")
 vr_start_xvfb 1280x800x24
 
-(cd "$root/data" && exec env QT_QPA_PLATFORM=xcb PATH="$work/bin:$PATH" \
+(cd "$root/data" && exec env QT_QPA_PLATFORM=xcb "${vr_demo_env[@]}" \
   PROGRAMDATA="$work/programdata" XDG_RUNTIME_DIR="$work/runtime" VORADORIVA_SETTINGS="$kit_dir/settings.toml" \
-  VORADORIVA_WINDOWS_RELEASE="Windows 11" VORADORIVA_WINDOWS_EDITION=Professional \
-  VORADORIVA_DRIVES="$work/drives" COMPUTERNAME=NB-4711 USERNAME=tech "$app") &
+  "$app") &
 app_pid=$!
 sleep "${VR_SHOT_WAIT:-10}"
 kill -0 "$app_pid" 2>/dev/null || { echo "screenshots: the program ended before the Dashboard was shot" >&2; exit 1; }

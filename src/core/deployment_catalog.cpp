@@ -178,28 +178,35 @@ CatalogTable build_programs()
     };
 }
 
-CatalogEntry bat(std::string name, std::string script, std::vector<std::string> presets, bool detached = false)
+CatalogEntry bat(std::string name, std::string script, std::string description, std::vector<std::string> presets,
+                 bool detached = false)
 {
     return {.name = std::move(name),
             .id = R"(scripts\bat\)" + script,
             .type = "bat",
             .presets = std::move(presets),
-            .detached = detached};
+            .detached = detached,
+            .description = std::move(description)};
 }
 
-CatalogEntry ps1(std::string name, std::string script, std::vector<std::string> presets,
+CatalogEntry ps1(std::string name, std::string script, std::string description, std::vector<std::string> presets,
                  bool requires_customer_number = false)
 {
     return {.name = std::move(name),
             .id = R"(scripts\ps1\)" + script,
             .type = "ps1",
             .presets = std::move(presets),
-            .requires_customer_number = requires_customer_number};
+            .requires_customer_number = requires_customer_number,
+            .description = std::move(description)};
 }
 
-CatalogEntry uninstall(std::string name, std::string id, std::vector<std::string> presets)
+CatalogEntry uninstall(std::string name, std::string id, std::string description, std::vector<std::string> presets)
 {
-    return {.name = std::move(name), .id = std::move(id), .type = "winget_uninstall", .presets = std::move(presets)};
+    return {.name = std::move(name),
+            .id = std::move(id),
+            .type = "winget_uninstall",
+            .presets = std::move(presets),
+            .description = std::move(description)};
 }
 
 CatalogTable build_tweaks()
@@ -207,58 +214,155 @@ CatalogTable build_tweaks()
     const std::vector<std::string> all = {NP, NB, CL, LI};
     const std::vector<std::string> np_nb_cl = {NP, NB, CL};
     return {
-        {"Updates & Maintenance", {bat("Upgrade all programs via winget", "upgradeProgramsViaWinget.bat", np_nb_cl)}},
+        {"Updates & Maintenance",
+         {bat("Upgrade all programs via winget", "upgradeProgramsViaWinget.bat",
+              "Upgrades every program that winget can update to its latest version, silently. Cannot be undone: older "
+              "versions are not kept.",
+              np_nb_cl)}},
         {"Velmor Default Settings",
          {
-             bat("Disable Bitlocker Encryption", "disableBitlocker.bat", {NP, NB}),
-             ps1("Rename Computer (automatically)", "renameComputerAutomatically.ps1", {NB}, true),
-             bat("Disable Fast Boot", "disableFastBoot.bat", np_nb_cl),
-             bat("Add Velmor OEM Information", "addingVelmorComputerOEM.bat", {NP, NB}),
-             bat("Turn off Windows Welcome Experience", "turnOffWindowsWelcomeExperience.bat", all),
-             bat("Allow all app sources", "changeAppSourcesToAll.bat", all),
-             bat("Hide Account Protection in Windows Security", "hideAccountProtectionWindowsSecurity.bat", np_nb_cl),
-             bat("Disable PUA Protection", "disablePUAProtection.bat", all),
-             bat("Disable Smart App Control", "disableSmartAppControl.bat", all),
-             bat("Allow unsigned remote connections", "allowUnsignedRemoteConnections.bat", np_nb_cl),
+             bat("Disable Bitlocker Encryption", "disableBitlocker.bat",
+                 "Turns BitLocker off on every encrypted fixed drive (decryption goes on in the background) and stops "
+                 "Windows from encrypting the device by itself. Undo by turning BitLocker on again.",
+                 {NP, NB}),
+             ps1("Rename Computer (automatically)", "renameComputerAutomatically.ps1",
+                 "Renames the PC to customer number, computer type and the next number free in Hudu and DNS "
+                 "(00069-PC-05); applies after the restart. Undo by renaming it by hand.",
+                 {NB}, true),
+             bat("Disable Fast Boot", "disableFastBoot.bat",
+                 "Turns Fast Startup off, so that a shutdown really ends the session and drivers and updates load "
+                 "fresh. Undo in the power options.",
+                 np_nb_cl),
+             bat("Add Velmor OEM Information", "addingVelmorComputerOEM.bat",
+                 "Writes the company's name, support address, phone, hours and logo into the system information of "
+                 "Windows. Undo by deleting the OEMInformation registry values.",
+                 {NP, NB}),
+             bat("Turn off Windows Welcome Experience", "turnOffWindowsWelcomeExperience.bat",
+                 "Stops the welcome screen after updates and the \"finish setting up your device\" prompt for the "
+                 "current user. Undo in the notification settings.",
+                 all),
+             bat("Allow all app sources", "changeAppSourcesToAll.bat",
+                 "Lets apps be installed from anywhere, not only from the Microsoft Store. Undo in Settings under "
+                 "\"Choose where to get apps\".",
+                 all),
+             bat("Hide Account Protection in Windows Security", "hideAccountProtectionWindowsSecurity.bat",
+                 "Hides Windows Security's Account protection area, which urges local accounts to use a Microsoft "
+                 "account, by policy. Undo by removing the policy value.",
+                 np_nb_cl),
+             bat("Disable PUA Protection", "disablePUAProtection.bat",
+                 "Turns off Microsoft Defender's blocking of potentially unwanted apps, which stops some legitimate "
+                 "tools. Undo in Windows Security under App & browser control.",
+                 all),
+             bat("Disable Smart App Control", "disableSmartAppControl.bat",
+                 "Turns Smart App Control off (Windows 11), complete after the restart. Cannot be undone: Windows "
+                 "turns it on again only with a reinstall.",
+                 all),
+             bat("Allow unsigned remote connections", "allowUnsignedRemoteConnections.bat",
+                 "Lets Remote Desktop open .rdp files from unknown and valid publishers without blocking them, for the "
+                 "machine and the current user. Undo by removing the policy values.",
+                 np_nb_cl),
          }},
         {"Customization",
          {
-             bat("Set Color Scheme", "setColorScheme.bat", {NP, NB, LI}),
-             bat("Set Wallpaper (automatically)", "setWallpaper.bat", {NP, NB, LI}),
-             bat("Set Taskbar Search to Icon Only", "setTaskbarSearchIcon.bat", all),
-             bat("Remove Widgets from Taskbar", "disableWidgets.bat", all, true),
-             ps1("Pin Installed Programs to Taskbar", "setTaskbarPrograms.ps1", all),
+             bat("Set Color Scheme", "setColorScheme.bat",
+                 "Sets the company's dark or light colour scheme for Windows and apps of the current user. Undo in the "
+                 "colour settings.",
+                 {NP, NB, LI}),
+             bat("Set Wallpaper (automatically)", "setWallpaper.bat",
+                 "Downloads the company wallpaper from the file server and makes it the current user's desktop "
+                 "background. Undo in the background settings.",
+                 {NP, NB, LI}),
+             bat("Set Taskbar Search to Icon Only", "setTaskbarSearchIcon.bat",
+                 "Shows the taskbar search as an icon instead of a box for the current user. Undo in the taskbar "
+                 "settings.",
+                 all),
+             bat("Remove Widgets from Taskbar", "disableWidgets.bat",
+                 "Removes Widgets (Windows 11) and News and interests (Windows 10) from the taskbar by policy. Undo by "
+                 "removing the policy values.",
+                 all, true),
+             ps1("Pin Installed Programs to Taskbar", "setTaskbarPrograms.ps1",
+                 "Pins the programs this tool has installed on this PC to the current user's taskbar, restarting "
+                 "Explorer once. Undo by unpinning them.",
+                 all),
          }},
         {"Special Settings",
          {
-             bat("Enable End Task Feature", "enableEndTask.bat", all),
-             ps1("Add to Velmor Doc", "addToVelmorDoc.ps1", {NB}, true),
+             bat("Enable End Task Feature", "enableEndTask.bat",
+                 "Adds \"End task\" to the right-click menu of taskbar buttons for the current user. Undo in the "
+                 "developer settings.",
+                 all),
+             ps1("Add to Velmor Doc", "addToVelmorDoc.ps1",
+                 "Adds this PC (name, serial number, model, manufacturer) to the customer's documentation in Hudu, or "
+                 "updates its entry there. Undo by deleting the asset in Hudu.",
+                 {NB}, true),
          }},
         {"Program Uninstallation",
          {
-             uninstall("Uninstall Microsoft 365 Copilot", "9WZDNCRD29V9", np_nb_cl),
-             uninstall("Uninstall Microsoft Copilot", "9NHT9RB2F4HD", np_nb_cl),
-             uninstall("Uninstall Outlook (new)", "9NRX63209R7B", np_nb_cl),
+             uninstall("Uninstall Microsoft 365 Copilot", "9WZDNCRD29V9",
+                       "Removes the Microsoft 365 Copilot app with winget. Undo by installing it again from the "
+                       "Microsoft Store.",
+                       np_nb_cl),
+             uninstall(
+                 "Uninstall Microsoft Copilot", "9NHT9RB2F4HD",
+                 "Removes the Microsoft Copilot app with winget. Undo by installing it again from the Microsoft Store.",
+                 np_nb_cl),
+             uninstall("Uninstall Outlook (new)", "9NRX63209R7B",
+                       "Removes the new Outlook app with winget; classic Outlook stays. Undo by installing it again "
+                       "from the Microsoft Store.",
+                       np_nb_cl),
          }},
-        {"System Checks", {bat("Check Memory on next reboot", "checkMemoryOnNextReboot.bat", {CL}, true)}},
+        {"System Checks",
+         {bat("Check Memory on next reboot", "checkMemoryOnNextReboot.bat",
+              "Runs the Windows Memory Diagnostic once at the next restart, then Windows starts as usual. Nothing to "
+              "undo: it runs only once.",
+              {CL}, true)}},
         {"Cleanup",
          {
-             bat("Start Disk Cleanup of Drive C:", "startDiskCleanup.bat", {CL}),
-             bat("Repair System Files (DISM + SFC)", "repairSystemFiles.bat", {}),
-             bat("Find and remove junkware", "startScanWithAdwCleaner.bat", {CL}),
-             bat("Hide PowerShell Folder if exists", "removePowerShellFolder.bat", all),
-             bat("Reset Explorer View Settings", "resetExplorerViewSettings.bat", {CL}),
-             bat("Delete empty folders in C:", "deleteEmptyFoldersInC.bat", np_nb_cl),
-             bat("Empty Recycling Bin", "emptyingRecycleBin.bat", all),
+             bat("Start Disk Cleanup of Drive C:", "startDiskCleanup.bat",
+                 "Runs Disk Cleanup unattended on temporary files, caches, update leftovers, logs and the recycle bin, "
+                 "never on Downloads or old Windows installations. Cannot be undone.",
+                 {CL}),
+             bat("Repair System Files (DISM + SFC)", "repairSystemFiles.bat",
+                 "Repairs the Windows component store with DISM, then the protected system files with SFC; takes a "
+                 "while. Nothing to undo: only damaged files are replaced.",
+                 {}),
+             bat("Find and remove junkware", "startScanWithAdwCleaner.bat",
+                 "Downloads AdwCleaner from the company file server and removes the adware and junkware it finds. Undo "
+                 "from AdwCleaner's quarantine.",
+                 {CL}),
+             bat("Hide PowerShell Folder if exists", "removePowerShellFolder.bat",
+                 "Hides the WindowsPowerShell and PowerShell folders in the current user's Documents; their content "
+                 "stays. Undo by clearing the folders' Hidden attribute.",
+                 all),
+             bat("Reset Explorer View Settings", "resetExplorerViewSettings.bat",
+                 "Makes Explorer forget every folder's layout, sorting, grouping and column widths for the current "
+                 "user. Cannot be undone.",
+                 {CL}),
+             bat("Delete empty folders in C:", "deleteEmptyFoldersInC.bat",
+                 "Deletes folders at the top of drive C: that hold no file at any depth; Windows' own, hidden, system "
+                 "and linked folders stay. Cannot be undone.",
+                 np_nb_cl),
+             bat("Empty Recycling Bin", "emptyingRecycleBin.bat",
+                 "Deletes everything in the recycle bin of every user on every fixed drive for good. Cannot be undone.",
+                 all),
          }},
         {"Clearing Histories",
          {
-             bat("Clear Run History", "clearRunHistory.bat", all),
-             bat("Clear Registry History", "clearRegistryHistory.bat", all),
-             bat("Clear PowerShell History", "clearPowerShellHistory.bat", all),
-             bat("Clear File and Folder History", "clearFileHistory.bat", all, true),
-             bat("Clear Explorer Address Bar History", "clearExplorerAddressBarHistory.bat", all),
-             ps1("Clear Notifications", "clearNotifications.ps1", all),
+             bat("Clear Run History", "clearRunHistory.bat",
+                 "Clears the commands typed into the Run dialog (Win+R) for the current user. Cannot be undone.", all),
+             bat("Clear Registry History", "clearRegistryHistory.bat",
+                 "Makes the Registry Editor forget the key it showed last, for the current user. Cannot be undone.",
+                 all),
+             bat("Clear PowerShell History", "clearPowerShellHistory.bat",
+                 "Deletes the command history that PowerShell keeps for the current user. Cannot be undone.", all),
+             bat("Clear File and Folder History", "clearFileHistory.bat",
+                 "Clears the current user's recent files and folders, jump lists, Quick Access history and the file "
+                 "dialogs' lists. Cannot be undone.",
+                 all, true),
+             bat("Clear Explorer Address Bar History", "clearExplorerAddressBarHistory.bat",
+                 "Clears the addresses typed into Explorer's address bar for the current user. Cannot be undone.", all),
+             ps1("Clear Notifications", "clearNotifications.ps1",
+                 "Clears every notification in the current user's notification centre. Cannot be undone.", all),
          }},
     };
 }

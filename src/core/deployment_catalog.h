@@ -18,6 +18,8 @@ struct CatalogEntry {
     std::vector<std::string> pin_targets{};
     bool requires_customer_number = false;
     bool detached = false;
+    // Tweaks: one line on what it changes and whether that can be undone.
+    std::string description{};
 };
 
 struct CatalogCategory {

@@ -384,7 +384,11 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     const TaskJudgement judgement = judge_outcome(task, outcome);
     if (judgement.log_text)
         m_log->write(*judgement.log_text);
-    return {judgement.status, judgement.status_text, format_final_elapsed(outcome.elapsed)};
+    if (!judgement.code_note.empty())
+        m_log->write("Exit code " + std::to_string(outcome.returncode) + " of " + task.name + ": " +
+                     judgement.code_note);
+    return {judgement.status, judgement.status_text, format_final_elapsed(outcome.elapsed), judgement.code_note,
+            judgement.last_output_line};
 }
 
 }  // namespace voradoriva::core

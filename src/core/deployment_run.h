@@ -23,6 +23,9 @@ struct TaskResult {
     std::string status_text;   // "Completed", "Already not installed", "Skipped by user", "Error (Code: N)",
                                // "Launch failed: ...", "Unknown install method"
     std::string elapsed_text;  // "12.3s"; empty when no child ran
+    // A failure's documented code name and meaning, and its last output line (either may be empty).
+    std::string code_note{};
+    std::string last_output_line{};
 };
 
 struct RunSummary {

@@ -3,6 +3,7 @@
 #include "console_decode.h"
 #include "deployment_catalog.h"
 #include "deployment_state.h"
+#include "exit_codes.h"
 #include "platform/system_info.h"
 #include "resources.h"
 #include "service_keys.h"
@@ -162,10 +163,11 @@ TaskJudgement judge_outcome(const DeploymentTask& task, const TaskOutcome& outco
         if (!text.empty())
             details += (details.empty() ? "" : "\n") + text;
     }
+    std::string last_line = last_non_empty_line(details);
     if (outcome.stdout_truncated || outcome.stderr_truncated)
         details += "\n[output truncated]";
     return {"failed", "Error (Code: " + std::to_string(outcome.returncode) + ")",
-            "Error in " + task.name + ": " + details};
+            "Error in " + task.name + ": " + details, exit_code_note(outcome.returncode), std::move(last_line)};
 }
 
 std::string summary_text(const StatusCounts& counts)

@@ -60,6 +60,10 @@ struct TaskJudgement {
     std::string status;                   // "success", "failed", "skipped"
     std::string status_text;              // "Completed", "Already not installed", "Skipped by user", "Error (Code: N)"
     std::optional<std::string> log_text;  // "Output from ..." / "Error in ..."
+    // For a failure: the documented name and meaning of its code (empty when
+    // unknown), and the last non-empty line of its output.
+    std::string code_note{};
+    std::string last_output_line{};
 };
 TaskJudgement judge_outcome(const DeploymentTask& task, const TaskOutcome& outcome);
 

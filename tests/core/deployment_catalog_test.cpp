@@ -113,6 +113,20 @@ TEST(Catalog, TablesShapeAndFlags)
     EXPECT_TRUE(core::find_entries(core::TWEAKS(), "Mozilla.Firefox").empty());
 }
 
+TEST(Catalog, EveryTweakSaysWhatItChangesAndWhetherItCanBeUndone)
+{
+    std::set<std::string> seen;
+    for (const auto& category : core::TWEAKS())
+        for (const auto& entry : category.entries) {
+            const std::string& text = entry.description;
+            EXPECT_GE(text.size(), 40u) << entry.name;
+            EXPECT_EQ(text.find('\n'), std::string::npos) << entry.name;  // one line
+            EXPECT_EQ(text.back(), '.') << entry.name;
+            EXPECT_TRUE(text.find("undo") != std::string::npos || text.find("Undo") != std::string::npos) << entry.name;
+            EXPECT_TRUE(seen.insert(text).second) << entry.name << ": the same text as another tweak";
+        }
+}
+
 TEST(Catalog, PresetListIsComputed)
 {
     core::CatalogTable extra = {{"X", {{.name = "Y", .id = "y", .type = "bat", .presets = {"Mini", "New PC"}}}}};

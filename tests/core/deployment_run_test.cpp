@@ -133,6 +133,11 @@ TEST_F(DeploymentFixture, MissingPackageIsSuccessOnlyForAnUninstall)
                                "\"--accept-source-agreements\",\"--force\"]\n");
     EXPECT_NE(step_log().find("Output from Uninstall Microsoft Copilot:\r\nNo installed package found"),
               std::string::npos);
+    // The failed install names its code in the step log and its row; the uninstall's success does not.
+    EXPECT_NE(step_log().find("] Exit code 2316632084 of Steam: APPINSTALLER_CLI_ERROR_NO_APPLICATIONS_FOUND "
+                              "(0x8A150014): No packages found\r\n"),
+              std::string::npos);
+    EXPECT_EQ(step_log().find("Exit code 2316632084 of Uninstall"), std::string::npos);
 }
 
 TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)

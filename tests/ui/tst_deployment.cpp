@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -176,12 +177,20 @@ private slots:
         QCOMPARE(checked(w), before);
         QVERIFY(s.uncheckAllButton()->isVisibleTo(w.page()));
         QCOMPARE(w.page()->collect_tasks().size(), before.size());  // hidden boxes still run
+        // Each result says what it does under its name; the tooltip says it always.
+        const std::string run_history = R"(scripts\bat\clearRunHistory.bat)";
+        const QString said = QString::fromStdString(core::find_entries(core::TWEAKS(), run_history)[0]->description);
+        auto* note = s.entryWidget(run_history)->findChild<QLabel*>();
+        QVERIFY(note && note->isVisibleTo(w.page()));
+        QCOMPARE(note->text(), said);
+        QCOMPARE(s.checkBox(run_history)->toolTip(), said);
 
         // The clear button shows everything at once and leaves no filter waiting.
         QTest::mouseClick(s.clearButton(), Qt::LeftButton);
         QVERIFY(s.searchField()->text().isEmpty());
         QCOMPARE(s.filterRuns(), runs + 2);
         QCOMPARE(visible_names(w).size(), 72);
+        QVERIFY(!note->isVisibleTo(w.page()));
         QTest::qWait(300);
         QCOMPARE(s.filterRuns(), runs + 2);
     }

@@ -43,9 +43,13 @@ class DeploymentEnv {
 public:
     DeploymentEnv()
         : m_programdata("PROGRAMDATA", (m_dir / "programdata").string()), m_user("USERNAME", std::string("tech")),
-          m_host("COMPUTERNAME", std::string("PC-7")), m_path(m_dir / "bin"), m_old_resources(core::resource_dir())
+          m_host("COMPUTERNAME", std::string("PC-7")),
+          m_exit_codes("VORADORIVA_EXIT_CODE_DIR", (m_dir / "codes").string()), m_path(m_dir / "bin"),
+          m_old_resources(core::resource_dir())
     {
         core::ensure_directory(core::log_dir());
+        // Where the stand-ins leave exit codes wider than a POSIX status holds.
+        std::filesystem::create_directories(m_dir / "codes");
         std::filesystem::create_directories(resources() / "scripts" / "bat");
         std::filesystem::create_directories(resources() / "scripts" / "ps1");
         // The icons of the real data folder, so the tiles look as shipped.
@@ -107,6 +111,7 @@ private:
     ScopedEnv m_programdata;
     ScopedEnv m_user;
     ScopedEnv m_host;
+    ScopedEnv m_exit_codes;
     ScopedPath m_path;
     std::string m_old_resources;
 };

@@ -63,7 +63,7 @@ private slots:
         m_env->write_script(kChrome, {"print", "chrome installed", "sleep", "800", "exit", "0"});
         // The error comes last, right before the exit, after the panel's last refresh.
         m_env->write_script(kFastBoot,
-                            {"print", "powercfg said no", "sleep", "200", "eprint", "access denied", "exit", "5"});
+                            {"print", "powercfg said no", "sleep", "200", "eprint", "access denied", "exit", "1603"});
         m_env->write_script(kWidgets, {"exit", "0"});
         DeploymentWindow w;
         // The second click of a quick double press finds the run already started.
@@ -111,11 +111,19 @@ private slots:
         TaskRow* chrome = screen.row(1);
         QCOMPARE(chrome->statusLabel()->text(), QStringLiteral("Completed"));
         QCOMPARE(chrome->iconName(), QStringLiteral("check_circle"));
+        QVERIFY(!chrome->codeNoteLabel()->isVisibleTo(chrome));
+        QVERIFY(!chrome->lastLineLabel()->isVisibleTo(chrome));
         QVERIFY(!chrome->isExpanded());
         QVERIFY(chrome->output()->toPlainText().contains("chrome installed"));  // kept while folded
         QVERIFY(chrome->elapsedLabel()->text().endsWith('s'));
         TaskRow* failed = screen.row(2);
-        QCOMPARE(failed->statusLabel()->text(), QStringLiteral("Error (Code: 5)"));
+        QCOMPARE(failed->statusLabel()->text(), QStringLiteral("Error (Code: 1603)"));
+        // Under the status: the code's documented meaning and the last line the step wrote.
+        QVERIFY(failed->codeNoteLabel()->isVisibleTo(failed));
+        QCOMPARE(failed->codeNoteLabel()->text(),
+                 QStringLiteral("ERROR_INSTALL_FAILURE: A fatal error occurred during installation"));
+        QVERIFY(failed->lastLineLabel()->isVisibleTo(failed));
+        QCOMPARE(failed->lastLineLabel()->text(), QStringLiteral("access denied"));
         QCOMPARE(failed->statusLabel()->palette().color(QPalette::WindowText), QColor(0xEF, 0x53, 0x50));
         QCOMPARE(failed->iconName(), QStringLiteral("error"));
         QVERIFY(failed->isExpanded());

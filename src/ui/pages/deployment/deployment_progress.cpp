@@ -112,6 +112,17 @@ TaskRow::TaskRow(const core::DeploymentTask& task, QWidget* parent) : Card(paren
     subtitle->addWidget(m_elapsed);
     subtitle->addStretch();
     texts->addLayout(subtitle);
+    // Under a failed task's status: what its code means and its last line of output.
+    for (QLabel** label : {&m_code_note, &m_last_line}) {
+        *label = make_text(QString(), 12, label == &m_code_note ? grey(400) : grey(300), false, m_header);
+        (*label)->setTextFormat(Qt::PlainText);
+        (*label)->setWordWrap(true);
+        // A long unbroken line is cut at the row's edge instead of widening the list.
+        (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        (*label)->hide();
+        texts->addWidget(*label);
+    }
+    m_last_line->setFont(output_font());
     row->addLayout(texts, 1);
     column->addWidget(m_header);
     setIcon(mi("sync"), blue_500());
@@ -218,6 +229,12 @@ void TaskRow::finish(const core::TaskResult& result)
     } else {
         setIcon(mi("error"), red_500());
         setStatus(text, red_400());
+        for (auto [label, value] :
+             {std::pair{m_code_note, &result.code_note}, std::pair{m_last_line, &result.last_output_line}}) {
+            label->setText(QString::fromStdString(*value));
+            label->setToolTip(label->text());
+            label->setVisible(!value->empty());
+        }
     }
     m_elapsed->setText(QString::fromStdString(result.elapsed_text));
 }

@@ -39,6 +39,8 @@ public:
     QAbstractButton* header() const { return m_header; }
     QLabel* statusLabel() const { return m_status; }
     QLabel* elapsedLabel() const { return m_elapsed; }
+    QLabel* codeNoteLabel() const { return m_code_note; }
+    QLabel* lastLineLabel() const { return m_last_line; }
     QString iconName() const { return m_icon_name; }
     QColor iconColor() const { return m_icon_color; }
     QPlainTextEdit* output() const { return m_output; }
@@ -54,6 +56,8 @@ private:
     QLabel* m_title;
     QLabel* m_status;
     QLabel* m_elapsed;
+    QLabel* m_code_note = nullptr;
+    QLabel* m_last_line = nullptr;
     QLabel* m_chevron = nullptr;
     QWidget* m_panel = nullptr;
     QPlainTextEdit* m_output = nullptr;

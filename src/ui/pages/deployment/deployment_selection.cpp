@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kTileWidth = 80;
 constexpr int kIconSize = 30;
+constexpr int kTweakNoteIndent = 32;  // a checkbox's box and gap: the note starts under its label
 const QColor kSearchBackground(0x1E, 0x1E, 0x1E);
 
 QVBoxLayout* column_layout(QWidget* widget, int spacing, int margin = 0)
@@ -275,9 +276,21 @@ QWidget* DeploymentSelection::build_tweaks_column()
         mi("tune"), QStringLiteral("Tweaks"), core::TWEAKS(), 5,
         [this](const core::CatalogCategory& category, QWidget* group, QVBoxLayout* column, SearchGroup& search) {
             for (const auto& entry : category.entries) {
-                auto* box = new MaterialCheckBox(QString::fromStdString(entry.name), group);
-                column->addWidget(box);
-                add_entry(m_tweaks, entry, box, box, search);
+                // The box, and under it while a search shows results, what the tweak does.
+                auto* item = new QWidget(group);
+                auto* item_column = column_layout(item, 0);
+                auto* box = new MaterialCheckBox(QString::fromStdString(entry.name), item);
+                const QString description = QString::fromStdString(entry.description);
+                box->setToolTip(description);
+                item_column->addWidget(box);
+                auto* note = make_text(description, 12, grey(500), false, item);
+                note->setWordWrap(true);
+                note->setContentsMargins(kTweakNoteIndent, 0, 0, 4);
+                note->hide();
+                item_column->addWidget(note);
+                m_tweak_notes.push_back(note);
+                column->addWidget(item);
+                add_entry(m_tweaks, entry, box, item, search);
             }
         });
 }
@@ -340,6 +353,8 @@ void DeploymentSelection::apply_filter(const QString& lowered)
         }
         group.container->setVisible(any);
     }
+    for (QLabel* note : m_tweak_notes)
+        note->setVisible(!lowered.isEmpty());
 }
 
 void DeploymentSelection::clear_search()

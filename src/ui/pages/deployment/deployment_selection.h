@@ -3,6 +3,7 @@
 #include "core/deployment_catalog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -118,6 +119,7 @@ private:
     std::vector<Entry> m_tweaks;
     std::map<std::string, std::vector<QCheckBox*>> m_exclusive_groups;
     std::vector<SearchGroup> m_search_groups;
+    std::vector<QLabel*> m_tweak_notes;  // under each tweak while a search shows results
     std::vector<material::SpinnerButton*> m_preset_buttons;
     material::SpinnerButton* m_uncheck_all = nullptr;
     QLineEdit* m_search = nullptr;
