@@ -165,7 +165,8 @@ bool write_private_file(const std::string& path, const std::string& bytes, bool&
 bool run_netsh(const std::string& command_line)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // netsh parses its own arguments from the raw line, so the quotes are
     // part of the argument text.
     options.args = {"/c", command_line};

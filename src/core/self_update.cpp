@@ -267,7 +267,8 @@ platform::ProcessOptions replace_script_launch(const std::string& script_path, c
                                                const std::string& new_exe)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // /d skips AutoRun commands, /v:off rules out delayed expansion even where
     // the registry turns it on, and /s /c strips only the outer quotes of the
     // line, which names the script through the environment as well.

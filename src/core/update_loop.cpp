@@ -36,7 +36,8 @@ std::string program_to_copy()
 platform::ProcessOptions powershell(const std::string& command)
 {
     platform::ProcessOptions options;
-    options.program = "powershell";
+    options.program = platform::system_tool("powershell");
+    options.working_dir = platform::child_working_dir();
     options.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", command};
     options.console = platform::ConsoleMode::NoWindow;
     return options;
@@ -50,7 +51,8 @@ platform::ProcessOptions through_cmd(const std::string& line,
                                      std::vector<std::pair<std::string, std::string>> variables)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     options.args = {"/d", "/v:off", "/s", "/c", "\"" + line + "\""};
     options.raw_command_line = true;
     options.environment = std::move(variables);
@@ -232,7 +234,8 @@ std::pair<bool, std::string> run_update_loop_setup()
             powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
 
         platform::ProcessOptions schtasks;
-        schtasks.program = "schtasks";
+        schtasks.program = platform::system_tool("schtasks");
+        schtasks.working_dir = platform::child_working_dir();
         schtasks.args = {"/create", "/tn",     TASK_NAME, "/tr",     "\"" + paths.installed_loop + "\"",
                          "/sc",     "onlogon", "/rl",     "highest", "/f"};
         schtasks.console = platform::ConsoleMode::NoWindow;
