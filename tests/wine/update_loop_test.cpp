@@ -71,7 +71,9 @@ TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
     test::write_text(resources / "scripts" / "bat" / "runUpdates.bat",
                      "@echo off\r\n>\"%~dp0started.txt\" echo started %~nx0\r\n");
     test::write_text(resources / "scripts" / "bat" / "stopUpdateLoop.bat", "@echo off\r\n");
-    test::write_text(dir / "program.exe", "program");
+    fs::create_directories(dir / "app");
+    test::write_text(dir / "app" / "program.exe", "program");
+    test::write_text(dir / "app" / "voradoriva_media.dll", "media");
     test::install_standin(tools, "powershell",
                           {"record", test::utf8_of(tools / "ps.log"), "print", test::utf8_of(desktop)});
     test::install_standin(tools, "schtasks", {"record", test::utf8_of(tools / "schtasks.log")});
@@ -79,7 +81,7 @@ TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
     test::ScopedEnv programdata("PROGRAMDATA", test::utf8_of(data_root));
     const std::string old_resources = core::resource_dir();
     core::set_resource_dir(test::utf8_of(resources));
-    core::set_update_loop_program_for_tests(test::utf8_of(dir / "program.exe"));
+    core::set_update_loop_program_for_tests(test::utf8_of(dir / "app" / "program.exe"));
 
     const auto result = core::run_update_loop_setup();
     core::set_resource_dir(old_resources);
@@ -91,6 +93,8 @@ TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
     ASSERT_TRUE(wait_for_file(loop_dir / "started.txt"));
     EXPECT_EQ(test::read_text(loop_dir / "started.txt"), "started runUpdates.bat\r\n");
     EXPECT_TRUE(fs::exists(desktop / "stopUpdateLoop.bat"));
+    EXPECT_EQ(test::read_text(loop_dir / "UpdateLoop" / "App" / "VoradoRiva.exe"), "program");
+    EXPECT_EQ(test::read_text(loop_dir / "UpdateLoop" / "App" / "voradoriva_media.dll"), "media");
     EXPECT_EQ(recorded(tools / "schtasks.log").at(0)[4], "\"" + test::utf8_of(loop_dir / "runUpdates.bat") + "\"");
 
     // Owner Administrators, a protected list, full control only for
@@ -117,7 +121,7 @@ struct LoopMachine {
     {
         fs::create_directories(state);
         fs::copy_file(shipped_script("runUpdates.bat"), loop_dir / "runUpdates.bat");
-        test::install_standin(state, "VoradoRiva.exe", {"record", log("program")});
+        test::install_standin(state / "App", "VoradoRiva.exe", {"record", log("program")});
         test::install_standin(tools, "schtasks", {"record", log("schtasks"), "exit-if-arg", "/query", "1"});
         test::install_standin(tools, "shutdown", {"record", log("shutdown")});
     }
