@@ -264,26 +264,8 @@ TEST(UpdateLoopSetup, ASecondRunReplacesEverything)
     EXPECT_EQ(m.calls("schtasks")[1].back(), "/f");
 }
 
-TEST(UpdateLoopSetup, TheProgramFolderIsCopiedWithoutItsLinksAndOnlyWhenItHoldsJustTheProgram)
+TEST(UpdateLoopSetup, TheProgramFolderIsCopiedOnlyWhenItHoldsJustTheProgramAndWithoutItsLinks)
 {
-    {
-        // A link in the program's folder is not followed into what it names.
-        SetupMachine m;
-        fs::create_directories(m.dir / "elsewhere");
-        test::write_text(m.dir / "elsewhere" / "secret.txt", "not the program's");
-        std::error_code ec;
-        fs::create_directory_symlink(m.dir / "elsewhere", m.app / "linked", ec);
-        if (!ec)
-            fs::create_symlink(m.dir / "elsewhere" / "secret.txt", m.app / "secret.txt", ec);
-        if (ec)
-            GTEST_SKIP() << "this system makes no symbolic links here: " << ec.message();
-        ASSERT_TRUE(core::run_update_loop_setup().first);
-        m.wait_for_start(2);
-        const fs::path copy = m.loop_dir() / "UpdateLoop" / "App";
-        EXPECT_TRUE(fs::exists(copy / "voradoriva_media.dll"));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "linked")));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "secret.txt")));
-    }
     {
         // Started from a folder full of other things: no copy, no task.
         SetupMachine m;
@@ -296,6 +278,23 @@ TEST(UpdateLoopSetup, TheProgramFolderIsCopiedWithoutItsLinksAndOnlyWhenItHoldsJ
         EXPECT_TRUE(m.calls("schtasks").empty());
         EXPECT_TRUE(m.cmd_lines().empty());
     }
+    // A link in the program's folder is not followed into what it names.
+    SetupMachine m;
+    fs::create_directories(m.dir / "elsewhere");
+    test::write_text(m.dir / "elsewhere" / "secret.txt", "not the program's");
+    std::error_code ec;
+    fs::create_directory_symlink(m.dir / "elsewhere", m.app / "linked", ec);
+    if (!ec)
+        fs::create_symlink(m.dir / "elsewhere" / "secret.txt", m.app / "secret.txt", ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic link can be made here (Wine makes none; Windows only with the right to): "
+                     << ec.message();
+    ASSERT_TRUE(core::run_update_loop_setup().first);
+    m.wait_for_start(2);
+    const fs::path copy = m.loop_dir() / "UpdateLoop" / "App";
+    EXPECT_TRUE(fs::exists(copy / "voradoriva_media.dll"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "linked")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "secret.txt")));
 }
 
 TEST(UpdateLoopSetup, LoopFolderWithoutProgramDataIsOnDriveC)
