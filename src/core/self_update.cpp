@@ -237,7 +237,7 @@ std::string build_replace_script()
     // expanded once per line as it runs, so the counter needs no "!" either,
     // and values from the environment are never expanded a second time.
     return "@echo off\n"
-           "setlocal DisableDelayedExpansion\n"
+           "setlocal EnableExtensions DisableDelayedExpansion\n"
            "rem Replaces the program's file once it has ended. OLD_EXE, NEW_EXE and VR_SELF\n"
            "rem come from the environment, so every character of the paths arrives intact.\n"
            "rem It may run elevated from a folder users can write: nothing is run from there.\n"
