@@ -226,7 +226,8 @@ void remove_lab_wifi_profile()
     options.console = platform::ConsoleMode::HiddenConsole;
     options.stdout_mode = platform::StreamMode::Null;
     options.stderr_mode = platform::StreamMode::Null;
-    auto run = platform::run_captured(options, std::chrono::seconds(30));
+    // Also run on the way out: a netsh that hangs must not hold the exit long.
+    auto run = platform::run_captured(options, std::chrono::seconds(10));
     if (!run.started)
         log_warning("Wi-Fi Error: " + run.error);
 }

@@ -303,6 +303,9 @@ TEST(ElevatedScriptsWin, ToolsPlantedBesideAScriptNeverRun)
         {copy_beside("stopUpdateLoop.bat", m.dir / "Desktop"), "schtasks"},
         {copy_beside("prepare_system.bat", m.dir / "scripts"), "reg"},
         {copy_beside("disableFastBoot.bat", m.dir / "scripts"), "reg"},
+        // net, fltmc and where have no stand-in: missing from the system
+        // folder, they still are not looked for beside the script.
+        {copy_beside("prepareDeployment.bat", m.dir / "scripts"), "powershell"},
         {update / "update_velmor.bat", "ping"},
     };
     for (const auto& c : cases) {
