@@ -136,7 +136,7 @@ std::string build_wlan_profile_xml(const std::string& passphrase)
            "        </SSID>\n"
            "    </SSIDConfig>\n"
            "    <connectionType>ESS</connectionType>\n"
-           "    <connectionMode>auto</connectionMode>\n"
+           "    <connectionMode>manual</connectionMode>\n"
            "    <MSM>\n"
            "        <security>\n"
            "            <authEncryption>\n"
@@ -194,13 +194,18 @@ bool write_private_file(const std::string& path, const std::string& bytes, bool&
     return true;
 }
 
-bool run_netsh(const std::string& command_line)
+// Set while a profile this run added may still be on the machine.
+std::atomic<bool> g_profile_added{false};
+
+// `arguments` follow netsh's own name, which is given by its full path.
+bool run_netsh(const std::string& arguments)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // netsh parses its own arguments from the raw line, so the quotes are
     // part of the argument text.
-    options.args = {"/c", command_line};
+    options.args = {"/c", platform::system_tool("netsh") + " " + arguments};
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::NoWindow;
     auto run = platform::run_captured(options);  // output and exit code are of no use
@@ -229,8 +234,9 @@ void connect_lab_wifi(const std::string& passphrase)
     bool created = false;
     std::string error;
     if (write_private_file(path, to_crlf(build_wlan_profile_xml(passphrase)), created, error)) {
-        if (run_netsh("netsh wlan add profile filename=\"" + path + "\""))
-            run_netsh("netsh wlan connect name=\"Velmor Lab\"");
+        g_profile_added = true;
+        if (run_netsh("wlan add profile filename=\"" + path + "\""))
+            run_netsh("wlan connect name=\"Velmor Lab\"");
     } else {
         log_warning("Wi-Fi Error: " + error);
     }
@@ -238,6 +244,24 @@ void connect_lab_wifi(const std::string& passphrase)
         std::error_code ec;
         std::filesystem::remove(to_path(path), ec);
     }
+}
+
+void remove_lab_wifi_profile()
+{
+    if (!g_profile_added.exchange(false))
+        return;
+    platform::ProcessOptions options;
+    options.program = platform::system_tool("netsh");
+    options.working_dir = platform::child_working_dir();
+    options.args = {"wlan", "delete", "profile", "name=\"Velmor Lab\""};
+    options.raw_command_line = true;
+    options.console = platform::ConsoleMode::HiddenConsole;
+    options.stdout_mode = platform::StreamMode::Null;
+    options.stderr_mode = platform::StreamMode::Null;
+    // Also run on the way out: a netsh that hangs must not hold the exit long.
+    auto run = platform::run_captured(options, std::chrono::seconds(10));
+    if (!run.started)
+        log_warning("Wi-Fi Error: " + run.error);
 }
 
 }  // namespace voradoriva::core

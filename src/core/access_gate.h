@@ -36,7 +36,8 @@ int otp_lockout_seconds(int fail_count);
 // non-text members become empty texts.
 std::string key_member(const nlohmann::json& keys, const char* name);
 
-// The lab WLAN profile for netsh, pass phrase XML-escaped.
+// The lab WLAN profile for netsh, pass phrase XML-escaped. It connects only
+// when asked to, never on its own.
 std::string build_wlan_profile_xml(const std::string& passphrase);
 
 // Writes the profile to a new temporary file readable only by us, runs netsh
@@ -46,5 +47,10 @@ std::string build_wlan_profile_xml(const std::string& passphrase);
 // "Wi-Fi Error: %s" and skip the rest; the caller re-checks the gate whatever
 // happened.
 void connect_lab_wifi(const std::string& passphrase);
+
+// Removes the lab profile (and with it the pass phrase) that connect_lab_wifi
+// added in this run; nothing when it added none. Called once the gate has
+// answered and when the application ends. Blocks on netsh.
+void remove_lab_wifi_profile();
 
 }  // namespace voradoriva::core

@@ -81,7 +81,8 @@ void set_config_writer_for_tests(ConfigWriter writer)
 void _grant_users_modify(const std::string& path)
 {
     platform::ProcessOptions options;
-    options.program = "icacls";
+    options.program = platform::system_tool("icacls");
+    options.working_dir = platform::child_working_dir();
     options.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
     options.console = platform::ConsoleMode::NoWindow;
     platform::run_captured(options, std::chrono::seconds(30));  // result ignored by design

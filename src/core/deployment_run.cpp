@@ -99,7 +99,8 @@ void answer_reboot_question(bool reboot_now)
     }
     log_step("User initiated system reboot.");
     platform::ProcessOptions options;
-    options.program = "shutdown";
+    options.program = platform::system_tool("shutdown");
+    options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
     std::string error;
@@ -264,6 +265,7 @@ void DeploymentRun::refresh_winget_sources()
          {std::vector<std::string>{"source", "reset", "--force"}, std::vector<std::string>{"source", "update"}}) {
         platform::ProcessOptions options;
         options.program = "winget";
+        options.working_dir = platform::child_working_dir();
         options.args = std::move(args);
         options.console = platform::ConsoleMode::HiddenConsole;
         options.use_job = true;

@@ -101,6 +101,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
                                                            const std::vector<std::string>& pin_targets)
 {
     platform::ProcessOptions options;
+    options.working_dir = platform::child_working_dir();
     options.console = platform::ConsoleMode::HiddenConsole;
     options.use_job = true;  // so a skip ends installers the step started, too
     const std::string& method = task.install_method;
@@ -120,7 +121,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
             "uninstall", "--id", task.id, "--silent", "--disable-interactivity", "--accept-source-agreements",
             "--force"};
     } else if (method == "bat") {
-        options.program = "cmd.exe";
+        options.program = platform::system_tool("cmd.exe");
         options.args = {"/c", get_resource_path(task.id)};
         if (task.detached) {
             // Without pipes, whatever the script leaves running cannot hold the run up.
@@ -128,7 +129,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
             options.stderr_mode = platform::StreamMode::Null;
         }
     } else if (method == "ps1") {
-        options.program = "powershell.exe";
+        options.program = platform::system_tool("powershell.exe");
         options.args = {"-ExecutionPolicy", "Bypass", "-File", get_resource_path(task.id)};
         if (task.id == TASKBAR_PIN_SCRIPT_ID)
             options.args.insert(options.args.end(), pin_targets.begin(), pin_targets.end());

@@ -244,17 +244,20 @@ std::string build_replace_script()
     // expanded once per line as it runs, so the counter needs no "!" either,
     // and values from the environment are never expanded a second time.
     return "@echo off\n"
-           "setlocal DisableDelayedExpansion\n"
+           "setlocal EnableExtensions DisableDelayedExpansion\n"
            "rem Replaces the program's file once it has ended. OLD_EXE, NEW_EXE and VR_SELF\n"
            "rem come from the environment, so every character of the paths arrives intact.\n"
-           "ping -n 3 127.0.0.1 > nul\n"
+           "rem It may run elevated from a folder users can write: nothing is run from there.\n"
+           "cd /d \"%SystemRoot%\\System32\"\n"
+           "if /i not \"%CD%\"==\"%SystemRoot%\\System32\" exit /b 1\n"
+           "%SystemRoot%\\System32\\PING.EXE -n 3 127.0.0.1 > nul\n"
            "set attempts=0\n"
            ":wait_delete\n"
            "del \"%OLD_EXE%\" 2>nul\n"
            "if not exist \"%OLD_EXE%\" goto deleted\n"
            "set /a attempts+=1\n"
            "if %attempts% geq 10 exit /b 1\n"
-           "ping -n 2 127.0.0.1 > nul\n"
+           "%SystemRoot%\\System32\\PING.EXE -n 2 127.0.0.1 > nul\n"
            "goto wait_delete\n"
            ":deleted\n"
            "rem A scanner may hold the new file for a moment: retry and verify the move.\n"
@@ -264,7 +267,7 @@ std::string build_replace_script()
            "if exist \"%OLD_EXE%\" goto moved\n"
            "set /a attempts+=1\n"
            "if %attempts% geq 10 exit /b 1\n"
-           "ping -n 2 127.0.0.1 > nul\n"
+           "%SystemRoot%\\System32\\PING.EXE -n 2 127.0.0.1 > nul\n"
            "goto wait_rename\n"
            ":moved\n"
            "del \"%VR_SELF%\"\n";
@@ -274,7 +277,8 @@ platform::ProcessOptions replace_script_launch(const std::string& script_path, c
                                                const std::string& new_exe)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // /d skips AutoRun commands, /v:off rules out delayed expansion even where
     // the registry turns it on, and /s /c strips only the outer quotes of the
     // line, which names the script through the environment as well.

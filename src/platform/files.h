@@ -19,4 +19,8 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
 // drive; without that variable no drive path exists.
 bool windows_file_exists(const std::string& path);
 
+// True when `path` itself is a symbolic link, a junction or another reparse
+// point (not what it points to), which a copy or a delete must not follow.
+bool is_link_or_junction(const std::string& path);
+
 }  // namespace voradoriva::platform

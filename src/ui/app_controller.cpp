@@ -100,6 +100,8 @@ void AppController::check_access(std::function<void()> answered, std::function<v
         [this, answered = std::move(answered), no_answer = std::move(no_answer)](core::GateResult result) {
             if (answered)
                 answered();
+            if (!std::holds_alternative<core::NoAnswer>(result))
+                run_detached(WorkKind::probe, [] { core::remove_lab_wifi_profile(); });
             if (auto* keys = std::get_if<nlohmann::json>(&result)) {
                 m_window->state().remote_keys = std::move(*keys);
                 start_app();

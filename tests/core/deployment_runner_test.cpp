@@ -23,6 +23,7 @@ Started start_helper(std::vector<std::string> actions, bool pipes = true)
 {
     platform::ProcessOptions options;
     options.program = test::helper_path();
+    options.working_dir = platform::child_working_dir();
     options.args = std::move(actions);
     options.use_job = true;
     if (!pipes)

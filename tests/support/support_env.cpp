@@ -17,6 +17,12 @@ namespace voradoriva::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The Windows tools are answered by the stand-ins each test puts on PATH; a
+// test of the real resolution turns this off in its own process.
+const bool g_tools_from_path = (platform::set_system_tools_from_path_for_tests(true), true);
+}  // namespace
+
 TempDir::TempDir()
 {
     static std::atomic<unsigned> counter{0};
@@ -121,6 +127,7 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
     if (on_windows()) {
         platform::ProcessOptions reg;
         reg.program = "reg";
+        reg.working_dir = platform::child_working_dir();
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"add", key};
         if (name.empty())
@@ -159,6 +166,7 @@ void delete_registry_key(const std::string& key)
     if (on_windows()) {
         platform::ProcessOptions reg;
         reg.program = "reg";
+        reg.working_dir = platform::child_working_dir();
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"delete", key, "/f"};
         platform::run_captured(reg, std::chrono::seconds(60));

@@ -88,6 +88,7 @@ std::string Kit::totp() const
 {
     platform::ProcessOptions options;
     options.program = "php";
+    options.working_dir = platform::child_working_dir();
     options.args = {(kit_dir() / "totp.php").string(), run_dir};
     auto run = platform::run_captured(options, std::chrono::seconds(30));
     std::string code = run.out;
@@ -114,6 +115,7 @@ std::optional<Kit> start(const std::vector<std::string>& args, std::string* erro
 {
     platform::ProcessOptions options;
     options.program = (kit_dir() / "start-kit.sh").string();
+    options.working_dir = platform::child_working_dir();
     options.args = args;
     auto run = platform::run_captured(options, std::chrono::minutes(3));
     std::string dir = run.out.substr(0, run.out.find('\n'));
@@ -140,6 +142,7 @@ void stop(const Kit& kit)
 {
     platform::ProcessOptions options;
     options.program = (kit_dir() / "stop-kit.sh").string();
+    options.working_dir = platform::child_working_dir();
     options.args = {kit.run_dir};
     platform::run_captured(options, std::chrono::minutes(1));
     std::error_code ec;

@@ -206,7 +206,8 @@ private slots:
         const auto record = tools / "cmd.record";
         if (with_cmd)
             test::install_standin(tools / "bin", "cmd.exe", {"record", record.string()});
-        std::filesystem::create_directories(tools / "bin");
+        const auto deleted = tools / "netsh.record";
+        test::install_standin(tools / "bin", "netsh", {"record", deleted.string()});
         test::ScopedEnv path("PATH", (tools / "bin").string());
         test::ScopedEnv tmp("TMPDIR", tools.str());
 
@@ -254,6 +255,15 @@ private slots:
         if (with_cmd) {
             const std::string lines = test::read_text(record);
             QVERIFY2(lines.find("netsh wlan connect name=\\\"Velmor Lab\\\"") != std::string::npos, lines.c_str());
+        }
+        // An answer of the gate takes the profile with the pass phrase off the
+        // PC; without one the technician may still need it.
+        const std::string delete_call = "[\"wlan\",\"delete\",\"profile\",\"name=\\\"Velmor Lab\\\"\"]\n";
+        if (outcome == "offline") {
+            QTest::qWait(100);
+            QCOMPARE(test::read_text(deleted), std::string());
+        } else {
+            QTRY_COMPARE(test::read_text(deleted), delete_call);
         }
     }
 

@@ -18,10 +18,15 @@ fs::path scripts_dir()
         .make_preferred();
 }
 
-platform::CapturedRun run_script(const std::string& name)
+// `system_root`, when given, stands in for the Windows folder: the tools the
+// script names by their full path are then the stand-ins in its System32.
+platform::CapturedRun run_script(const std::string& name, const fs::path& system_root = {})
 {
     const std::string script = test::utf8_of(scripts_dir() / name);
-    auto options = test::options_for("cmd.exe", {"/d", "/c", "\"" + script + "\""},
+    // Wine gives every new process its own SystemRoot, so the stand-in is
+    // set inside cmd; the script then runs in its place and ends the line.
+    const std::string set = system_root.empty() ? "" : "set \"SystemRoot=" + test::utf8_of(system_root) + "\" & ";
+    auto options = test::options_for("cmd.exe", {"/d", "/s", "/c", "\"" + set + "\"" + script + "\"\""},
                                      platform::ConsoleMode::HiddenConsole);
     options.raw_command_line = true;
     return platform::run_captured(options, std::chrono::seconds(60));
@@ -187,10 +192,10 @@ TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFrom
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        const fs::path tools = dir.path() / "tools";
+        const fs::path windows = dir.path() / "Windows";
+        const fs::path tools = windows / "System32";
         test::install_standin(tools, "powercfg", {"record", test::utf8_of(tools / "powercfg.log")});
-        test::install_standin(tools, "powershell.exe", {"exit", c.owner_check_exit});
-        test::ScopedPath path(tools);
+        test::install_standin(tools / "WindowsPowerShell" / "v1.0", "powershell.exe", {"exit", c.owner_check_exit});
         test::ScopedEnv data_env("PROGRAMDATA", dir.str());
         const fs::path backup = dir.path() / "VoradoRiva" / "power_timeouts_backup.txt";
         fs::create_directories(backup.parent_path());
@@ -198,7 +203,7 @@ TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFrom
 
         for (int pass = 1; pass <= 2; ++pass) {
             // Exit code not checked: it also reports a missing winget.
-            auto run = run_script("prepareDeployment.bat");
+            auto run = run_script("prepareDeployment.bat", windows);
             ASSERT_TRUE(run.started) << run.error;
             EXPECT_FALSE(fs::exists(backup)) << "pass " << pass << "\n" << run.out << run.err;
         }

@@ -4,6 +4,8 @@ rem jump lists (which also resets Quick Access) and the file dialogs' lists. Run
 rem without output pipes and leaves nothing running; files that Explorer holds
 rem open stay until its next start.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "RECENT=%APPDATA%\Microsoft\Windows\Recent"
 if exist "%RECENT%\*.lnk" del /f /q "%RECENT%\*.lnk" >nul 2>&1
 if exist "%RECENT%\AutomaticDestinations\" del /f /q /a "%RECENT%\AutomaticDestinations\*" >nul 2>&1
@@ -16,9 +18,9 @@ echo File and folder history cleared.
 exit /b 0
 
 :delete_key
-reg query "%~1" >nul 2>&1
+%SystemRoot%\System32\reg.exe query "%~1" >nul 2>&1
 if not "%ERRORLEVEL%"=="0" exit /b 0
-reg delete "%~1" /f >nul 2>&1
+%SystemRoot%\System32\reg.exe delete "%~1" /f >nul 2>&1
 if not "%ERRORLEVEL%"=="0" set "FAILED=1"
 exit /b 0
 

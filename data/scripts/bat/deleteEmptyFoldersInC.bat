@@ -4,6 +4,8 @@ rem depth (left over by vendors' and drivers' installers). Windows' own folders,
 rem hidden or system folders and links are never touched, nor is anything inside
 rem a folder that still holds a file, since programs may rely on their empty folders.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "REMOVED=0"
 set "FAILED=0"
 for /d %%D in (%SystemDrive%\*) do call :consider "%%~fD"

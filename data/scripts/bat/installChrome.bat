@@ -2,6 +2,8 @@
 rem Installs Google Chrome for all users from Google's enterprise MSI. The MSI
 rem must carry Google's valid signature before it runs.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if exist "%ProgramFiles%\Google\Chrome\Application\chrome.exe" goto :present
 if exist "%ProgramFiles(x86)%\Google\Chrome\Application\chrome.exe" goto :present
 set "MSI_URL=https://dl.google.com/dl/chrome/install/googlechromestandaloneenterprise64.msi"

@@ -2,6 +2,8 @@
 rem Finds and removes adware and junkware with AdwCleaner from the company file
 rem server, through its documented command line (no prompts, no restart).
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_ADWCLEANER_PATH goto :not_configured

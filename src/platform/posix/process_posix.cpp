@@ -246,9 +246,17 @@ std::string find_program(const std::string& name)
     return {};
 }
 
+std::string child_working_dir() { return "/"; }
+
+std::string system_tool_path(const std::string& name) { return name; }
+
 StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
+    if (options.working_dir.empty()) {
+        result.error = options.program + ": no working folder was given";
+        return result;
+    }
     if (std::string problem = environment_problem(options.environment); !problem.empty()) {
         result.error = options.program + ": " + problem;
         return result;
@@ -277,8 +285,7 @@ StartResult start_process(const ProcessOptions& options)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     route(options.stdout_mode, fds.out_write, 1);
     route(options.stderr_mode, fds.err_write, 2);
-    if (!options.working_dir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

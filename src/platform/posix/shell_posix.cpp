@@ -20,6 +20,7 @@ bool shell_open(const std::string& target, std::string* error)
     }
     ProcessOptions options;
     options.program = "xdg-open";
+    options.working_dir = child_working_dir();
     options.args = {target};
     options.console = ConsoleMode::Visible;
     return start_detached(options, error);

@@ -1,3 +1,4 @@
+#include "../process.h"
 #include "../shell.h"
 #include "win32_util.h"
 
@@ -10,8 +11,10 @@ bool shell_open(const std::string& target, std::string* error)
 {
     // Shell extensions may use COM; callers run on arbitrary worker threads.
     HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // What it starts begins in a folder no user can write, as every child does.
+    const std::wstring folder = win32::to_wide(child_working_dir());
     auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL));
     DWORD last_error = ::GetLastError();
     if (SUCCEEDED(com))
         ::CoUninitialize();

@@ -81,6 +81,7 @@ protected:
     {
         platform::ProcessOptions options;
         options.program = (test::kit::kit_dir() / "publish.sh").string();
+        options.working_dir = platform::child_working_dir();
         options.args = std::move(args);
         auto run = platform::run_captured(options, std::chrono::minutes(1));
         EXPECT_TRUE(run.started) << run.error;

@@ -3,6 +3,8 @@ rem Downloads an installer from the company file server, checks its signature
 rem and runs it silently. Called by the install scripts after company.cmd:
 rem   call installFromCompanyServer.cmd "<program>" "<path below base_url>" "<arguments for an .exe>"
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "PROGRAM=%~1"
 set "REL=%~2"
 set "ARGS=%~3"
