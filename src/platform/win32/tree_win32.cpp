@@ -1,0 +1,225 @@
+#include "../file_security.h"
+#include "../files.h"
+#include "win32_util.h"
+
+#include <aclapi.h>
+
+#include <vector>
+
+namespace voradoriva::platform {
+
+namespace {
+
+using win32::to_utf8;
+using win32::to_wide;
+
+void note(std::string& first_error, const std::wstring& path, DWORD code)
+{
+    if (first_error.empty())
+        first_error = to_utf8(path) + ": " + win32::error_message(code);
+}
+
+bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Opens the entry itself, a link or junction included, never what it points
+// to. Without FILE_SHARE_DELETE no one can rename or remove it (and put a link
+// in its place) while the handle is open.
+HANDLE open_entry(const std::wstring& path, DWORD access)
+{
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::vector<std::wstring> entries_of(const std::wstring& dir)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(dir + L"\\" + name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
+bool delete_by_handle(HANDLE h)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+void remove_entry(const std::wstring& path, std::string& first_error)
+{
+    HANDLE h = open_entry(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (DWORD code = ::GetLastError(); !missing(code))
+            note(first_error, path, code);
+        return;
+    }
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+        note(first_error, path, ::GetLastError());
+        ::CloseHandle(h);
+        return;
+    }
+    const DWORD attributes = basic.FileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        for (const std::wstring& child : entries_of(path))
+            remove_entry(child, first_error);
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO cleared{};  // zero times: left as they are
+        cleared.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) ? (attributes & ~FILE_ATTRIBUTE_READONLY)
+                                                                         : FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(h, FileBasicInfo, &cleared, sizeof cleared);
+    }
+    if (!delete_by_handle(h))
+        note(first_error, path, ::GetLastError());
+    ::CloseHandle(h);
+}
+
+std::wstring without_trailing_separator(std::wstring path)
+{
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    return path;
+}
+
+bool is_admin_or_system(PSID sid)
+{
+    return sid && (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid));
+}
+
+// Taking the owner of an object whose list does not let us needs these; an
+// administrator holds them, switched off.
+void enable_privileges()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return;
+    for (const wchar_t* name : {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME}) {
+        TOKEN_PRIVILEGES privileges{};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
+            ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    ::CloseHandle(token);
+}
+
+struct Sid {
+    BYTE bytes[SECURITY_MAX_SID_SIZE] = {};
+    Sid()
+    {
+        DWORD size = sizeof bytes;
+        ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, bytes, &size);
+    }
+    PSID get() { return bytes; }
+};
+
+// Owner Administrators and no entries of its own: the entry gets what its
+// folder passes on, as anything an administrator creates there does.
+DWORD reset_security(HANDLE h, Sid& administrators)
+{
+    ACL empty{};
+    if (!::InitializeAcl(&empty, sizeof empty, ACL_REVISION))
+        return ::GetLastError();
+    return ::SetSecurityInfo(h, SE_FILE_OBJECT,
+                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                 UNPROTECTED_DACL_SECURITY_INFORMATION,
+                             administrators.get(), nullptr, &empty, nullptr);
+}
+
+// Links go (never followed), so do names of files that have other names
+// elsewhere (changing their rights would change the other file's); every
+// other entry is reset, the folder before what is in it.
+void take_over_entry(const std::wstring& path, Sid& administrators, std::string& first_error)
+{
+    HANDLE h = open_entry(path, READ_CONTROL | WRITE_OWNER | WRITE_DAC | DELETE | FILE_READ_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (DWORD code = ::GetLastError(); !missing(code))
+            note(first_error, path, code);
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) {
+        note(first_error, path, ::GetLastError());
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+               (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1)) {
+        if (!delete_by_handle(h))
+            note(first_error, path, ::GetLastError());
+    } else if (DWORD code = reset_security(h, administrators); code != ERROR_SUCCESS) {
+        note(first_error, path, code);
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        for (const std::wstring& child : entries_of(path))
+            take_over_entry(child, administrators, first_error);
+    }
+    ::CloseHandle(h);
+}
+
+}  // namespace
+
+bool remove_tree(const std::string& path, std::string* error)
+{
+    std::string first_error;
+    if (!path.empty())
+        remove_entry(without_trailing_separator(to_wide(path)), first_error);
+    if (error)
+        *error = first_error;
+    return first_error.empty();
+}
+
+OwnerState directory_owner_state(const std::string& path)
+{
+    HANDLE h = open_entry(without_trailing_separator(to_wide(path)), READ_CONTROL | FILE_READ_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE)
+        return missing(::GetLastError()) ? OwnerState::Missing : OwnerState::Foreign;
+    OwnerState state = OwnerState::Foreign;
+    BY_HANDLE_FILE_INFORMATION info{};
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) ==
+            ERROR_SUCCESS &&
+        is_admin_or_system(owner))
+        state = OwnerState::Trusted;
+    ::LocalFree(sd);
+    ::CloseHandle(h);
+    return state;
+}
+
+bool take_over_directory(const std::string& path, std::string* error)
+{
+    enable_privileges();
+    const std::wstring wpath = without_trailing_separator(to_wide(path));
+    std::string first_error;
+    Sid administrators;
+    // A link or a file in the folder's own place goes, and the folder is made anew.
+    bool plain_directory = false;
+    if (HANDLE h = open_entry(wpath, FILE_READ_ATTRIBUTES); h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        plain_directory = ::GetFileInformationByHandle(h, &info) &&
+                          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                          !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        ::CloseHandle(h);
+    }
+    if (!plain_directory) {
+        remove_entry(wpath, first_error);
+        if (first_error.empty() && !::CreateDirectoryW(wpath.c_str(), nullptr))
+            note(first_error, wpath, ::GetLastError());
+    }
+    if (first_error.empty())
+        take_over_entry(wpath, administrators, first_error);
+    if (first_error.empty() && directory_owner_state(path) != OwnerState::Trusted)
+        first_error = path + ": still not owned by the administrators";
+    if (error)
+        *error = first_error;
+    return first_error.empty();
+}
+
+}  // namespace voradoriva::platform
