@@ -4,7 +4,8 @@ rem refreshes Explorer so that the taskbar and visual changes of the run show.
 setlocal EnableExtensions DisableDelayedExpansion
 set "FAILED=0"
 
-if exist "%TEMP%\VoradoRivaDownloads\" rd /s /q "%TEMP%\VoradoRivaDownloads" >nul 2>&1
+rem rd /s removes a link inside the folder, never what it points to.
+if defined VR_DOWNLOADS if exist "%VR_DOWNLOADS%\" rd /s /q "%VR_DOWNLOADS%" >nul 2>&1
 
 call :refresh_explorer
 if not "%ERRORLEVEL%"=="0" set "FAILED=1"

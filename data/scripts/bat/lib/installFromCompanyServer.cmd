@@ -11,7 +11,8 @@ if not defined REL goto :not_configured
 if not defined VR_BASE_URL goto :not_configured
 set "REL_WIN=%REL:/=\%"
 for %%F in ("%REL_WIN%") do set "FILE_NAME=%%~nxF"
-set "INSTALLER=%TEMP%\VoradoRivaDownloads\%FILE_NAME%"
+if not defined VR_DOWNLOADS goto :no_download_folder
+set "INSTALLER=%VR_DOWNLOADS%\%FILE_NAME%"
 call "%~dp0download.cmd" "%VR_BASE_URL%%REL%" "%INSTALLER%"
 if not "%ERRORLEVEL%"=="0" exit /b
 call "%~dp0verifySignature.cmd" "%INSTALLER%" ""
@@ -28,4 +29,8 @@ exit /b 1
 :rejected
 del /f /q "%INSTALLER%" >nul 2>&1
 echo ERROR: the installer was not run.
+exit /b 1
+
+:no_download_folder
+echo ERROR: VoradoRiva gave no download folder (VR_DOWNLOADS).
 exit /b 1
