@@ -30,19 +30,25 @@ HANDLE open_entry(const std::wstring& path, DWORD access)
                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::vector<std::wstring> entries_of(const std::wstring& dir)
+// The entries of a folder, read through the handle held on it: a second
+// opening by name would meet our own sharing and could meet another folder.
+std::vector<std::wstring> entries_of(HANDLE h, const std::wstring& dir)
 {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(dir + L"\\" + name);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
+    std::vector<BYTE> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (::GetFileInformationByHandleEx(h, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        kind = FileIdBothDirectoryInfo;
+        for (BYTE* at = buffer.data();;) {
+            const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const std::wstring name(e->FileName, e->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                names.push_back(dir + L"\\" + name);
+            if (!e->NextEntryOffset)
+                break;
+            at += e->NextEntryOffset;
+        }
+    }
     return names;
 }
 
@@ -55,7 +61,7 @@ bool delete_by_handle(HANDLE h)
 
 void remove_entry(const std::wstring& path, std::string& first_error)
 {
-    HANDLE h = open_entry(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    HANDLE h = open_entry(path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE) {
         if (DWORD code = ::GetLastError(); !missing(code))
             note(first_error, path, code);
@@ -69,7 +75,7 @@ void remove_entry(const std::wstring& path, std::string& first_error)
     }
     const DWORD attributes = basic.FileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        for (const std::wstring& child : entries_of(path))
+        for (const std::wstring& child : entries_of(h, path))
             remove_entry(child, first_error);
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         FILE_BASIC_INFO cleared{};  // zero times: left as they are
@@ -77,9 +83,14 @@ void remove_entry(const std::wstring& path, std::string& first_error)
                                                                          : FILE_ATTRIBUTE_NORMAL;
         ::SetFileInformationByHandle(h, FileBasicInfo, &cleared, sizeof cleared);
     }
-    if (!delete_by_handle(h))
-        note(first_error, path, ::GetLastError());
+    const bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    bool deleted = delete_by_handle(h);
     ::CloseHandle(h);
+    // Where the handle refuses, by name: neither call follows a link.
+    if (!deleted)
+        deleted = directory ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+    if (!deleted)
+        note(first_error, path, ::GetLastError());
 }
 
 std::wstring without_trailing_separator(std::wstring path)
@@ -139,7 +150,8 @@ DWORD reset_security(HANDLE h, Sid& administrators)
 // other entry is reset, the folder before what is in it.
 void take_over_entry(const std::wstring& path, Sid& administrators, std::string& first_error)
 {
-    HANDLE h = open_entry(path, READ_CONTROL | WRITE_OWNER | WRITE_DAC | DELETE | FILE_READ_ATTRIBUTES);
+    HANDLE h = open_entry(path,
+                          READ_CONTROL | WRITE_OWNER | WRITE_DAC | DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
     if (h == INVALID_HANDLE_VALUE) {
         if (DWORD code = ::GetLastError(); !missing(code))
             note(first_error, path, code);
@@ -155,7 +167,7 @@ void take_over_entry(const std::wstring& path, Sid& administrators, std::string&
     } else if (DWORD code = reset_security(h, administrators); code != ERROR_SUCCESS) {
         note(first_error, path, code);
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        for (const std::wstring& child : entries_of(path))
+        for (const std::wstring& child : entries_of(h, path))
             take_over_entry(child, administrators, first_error);
     }
     ::CloseHandle(h);
