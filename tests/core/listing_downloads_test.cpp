@@ -87,8 +87,9 @@ TEST(DownloadDir, FilesDirectlyInTheFolderCount)
     test::TempDir tmp;
     // The variables each system takes its temporary folder from.
     test::ScopedEnv tmpdir("TMPDIR", tmp.str()), temp("TEMP", tmp.str()), tmp_var("TMP", tmp.str());
+    test::ScopedEnv programdata("PROGRAMDATA", tmp.str());
     const auto dir = std::filesystem::path(core::DOWNLOAD_DIR());
-    EXPECT_EQ(dir, tmp.path() / "VoradoRiva" / "FileDownloads");
+    EXPECT_EQ(dir, tmp.path() / "VoradoRiva" / "FileDownloads");  // elevated or not
 
     EXPECT_FALSE(core::folder_has_files());  // missing
     std::filesystem::create_directories(dir / "sub");
