@@ -136,11 +136,11 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
         return std::nullopt;
     }
     // The scripts read the service keys from their environment; winget does
-    // not get them. VR_DOWNLOADS is where they put what they download from
+    // not get them. VORADORIVA_DOWNLOADS is where they put what they download from
     // the company server (empty when no safe folder could be made).
     if (method == "bat" || method == "ps1") {
         options.environment = service_key_environment();
-        options.environment.emplace_back("VR_DOWNLOADS", prepare_script_download_dir());
+        options.environment.emplace_back("VORADORIVA_DOWNLOADS", prepare_script_download_dir());
     }
     return options;
 }

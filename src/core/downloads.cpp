@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace voradoriva::core {
@@ -141,7 +143,15 @@ std::string prepare_folder(const std::string& dir, std::string* error)
 {
     if (!platform::is_elevated())
         return ensure_directory(dir, error) ? dir : std::string();
-    if (platform::has_protected_security(dir))
+    // One at a time: a second download must not make anew the folder the
+    // first is writing into. A folder made so in this run stays trusted while
+    // it is still a plain folder of ours (also where the system cannot read
+    // its descriptor back).
+    static std::mutex mutex;
+    static std::set<std::string> made;
+    std::lock_guard lock(mutex);
+    if (platform::has_protected_security(dir) ||
+        (made.count(dir) && platform::directory_owner_state(dir) == platform::OwnerState::Trusted))
         return dir;
     std::string why;
     if (!ensure_directory(machine_data_dir(), &why) || !platform::create_protected_directory(dir, &why)) {
@@ -149,6 +159,7 @@ std::string prepare_folder(const std::string& dir, std::string* error)
             *error = "cannot create " + dir + ": " + why;
         return {};
     }
+    made.insert(dir);
     return dir;
 }
 

@@ -20,7 +20,7 @@ std::string DOWNLOAD_DIR();
 // when no one but administrators can change it and otherwise makes it anew so.
 std::string prepare_download_dir(std::string* error = nullptr);
 
-// The folder the deployment scripts download into (their VR_DOWNLOADS):
+// The folder the deployment scripts download into (their VORADORIVA_DOWNLOADS):
 // %TEMP%\VoradoRivaDownloads, or for an elevated run <machine data
 // folder>\ScriptDownloads, made administrators-only like DOWNLOAD_DIR. Empty
 // when that folder cannot be made.

@@ -35,9 +35,10 @@ std::string security_text(const std::string& path);
 
 enum class OwnerState { Missing, Trusted, Foreign };
 
-// Whether the folder at `path` is owned by Administrators or SYSTEM (the
-// posix stand-in: root or this process's user). A link, a junction or a file
-// in its place counts as Foreign; it is never followed.
+// Whether the folder at `path` is owned by Administrators, SYSTEM or the
+// account this process runs as (the posix stand-in: root or this process's
+// user). A link, a junction or a file in its place counts as Foreign; it is
+// never followed.
 OwnerState directory_owner_state(const std::string& path);
 
 // Takes over a folder that another account owned or prepared. A link or a

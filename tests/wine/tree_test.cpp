@@ -137,3 +137,24 @@ TEST_F(Linked, AJunctionInTheFoldersPlaceIsForeignAndReplaced)
     EXPECT_FALSE(fs::exists(place / "precious.txt"));
     EXPECT_EQ(test::read_text(outside / "precious.txt"), "keep");
 }
+
+// What an elevated start reads before it trusts the data folder.
+TEST(FolderOwner, OnlyAPlainFolderOfOursIsTrusted)
+{
+    test::TempDir dir;
+    const fs::path ours = (dir.path() / "ours").make_preferred();
+    const fs::path file = (dir.path() / "file").make_preferred();
+    fs::create_directories(ours);
+    test::write_text(file, "x");
+    const struct {
+        fs::path path;
+        platform::OwnerState state;
+    } cases[] = {
+        {ours, platform::OwnerState::Trusted},
+        {file, platform::OwnerState::Foreign},
+        {dir.path() / "missing", platform::OwnerState::Missing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::directory_owner_state(test::utf8_of(c.path)), c.state)
+            << c.path << " " << platform::security_text(test::utf8_of(c.path));
+}

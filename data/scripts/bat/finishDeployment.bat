@@ -5,7 +5,9 @@ setlocal EnableExtensions DisableDelayedExpansion
 set "FAILED=0"
 
 rem rd /s removes a link inside the folder, never what it points to.
-if defined VR_DOWNLOADS if exist "%VR_DOWNLOADS%\" rd /s /q "%VR_DOWNLOADS%" >nul 2>&1
+if not defined VORADORIVA_DOWNLOADS goto :downloads_removed
+if exist "%VORADORIVA_DOWNLOADS%\" rd /s /q "%VORADORIVA_DOWNLOADS%" >nul 2>&1
+:downloads_removed
 
 call :refresh_explorer
 if not "%ERRORLEVEL%"=="0" set "FAILED=1"

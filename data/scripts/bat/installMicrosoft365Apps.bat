@@ -5,8 +5,8 @@ setlocal EnableExtensions DisableDelayedExpansion
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_M365_CONFIG_PATH goto :not_configured
-if not defined VR_DOWNLOADS goto :no_download_folder
-set "WORK=%VR_DOWNLOADS%"
+if not defined VORADORIVA_DOWNLOADS goto :no_download_folder
+set "WORK=%VORADORIVA_DOWNLOADS%"
 set "SETUP=%WORK%\odt-setup.exe"
 set "CONFIG=%WORK%\m365-configuration.xml"
 call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_M365_CONFIG_PATH%" "%CONFIG%"
@@ -47,5 +47,5 @@ echo ERROR: the Office Deployment Tool was not run.
 exit /b 1
 
 :no_download_folder
-echo ERROR: VoradoRiva gave no download folder (VR_DOWNLOADS).
+echo ERROR: VoradoRiva gave no download folder (VORADORIVA_DOWNLOADS).
 exit /b 1

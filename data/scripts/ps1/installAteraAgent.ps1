@@ -39,8 +39,8 @@ $ateraCustomerId = [string]$match.CustomerID
 if ($ateraCustomerId -notmatch '^[0-9]+$') { Exit-WithError 'Atera answered with an invalid customer id.' }
 Write-Step "Atera customer: $(Get-PropertyText $match 'CustomerName')."
 
-if (-not $env:VR_DOWNLOADS) { Exit-WithError 'VoradoRiva gave no download folder (VR_DOWNLOADS).' }
-$msi = Join-Path $env:VR_DOWNLOADS 'AteraAgent.msi'
+if (-not $env:VORADORIVA_DOWNLOADS) { Exit-WithError 'VoradoRiva gave no download folder (VORADORIVA_DOWNLOADS).' }
+$msi = Join-Path $env:VORADORIVA_DOWNLOADS 'AteraAgent.msi'
 $query = ConvertTo-QueryString ([ordered]@{
         customerId      = $ateraCustomerId
         integratorLogin = $VR_ATERA_INTEGRATOR_LOGIN

@@ -105,6 +105,21 @@ bool is_admin_or_system(PSID sid)
     return sid && (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid));
 }
 
+// The account this process runs as: where Windows is told to make the creator
+// the owner of what an administrator creates, our own folder is owned by it.
+bool is_own_account(PSID sid)
+{
+    HANDLE token = nullptr;
+    if (!sid || !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = 0;
+    const bool same = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+                      ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+    ::CloseHandle(token);
+    return same;
+}
+
 // Taking the owner of an object whose list does not let us needs these; an
 // administrator holds them, switched off.
 void enable_privileges()
@@ -198,7 +213,7 @@ OwnerState directory_owner_state(const std::string& path)
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         ::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) ==
             ERROR_SUCCESS &&
-        is_admin_or_system(owner))
+        (is_admin_or_system(owner) || is_own_account(owner)))
         state = OwnerState::Trusted;
     ::LocalFree(sd);
     ::CloseHandle(h);
