@@ -120,14 +120,15 @@ bool is_own_account(PSID sid)
     return same;
 }
 
-// Taking the owner of an object whose list does not let us needs these; an
-// administrator holds them, switched off.
+// Opening, listing and taking the owner of what another account's list keeps
+// from us needs these (with FILE_FLAG_BACKUP_SEMANTICS); an administrator
+// holds them, switched off.
 void enable_privileges()
 {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
         return;
-    for (const wchar_t* name : {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME}) {
+    for (const wchar_t* name : {SE_TAKE_OWNERSHIP_NAME, SE_RESTORE_NAME, SE_BACKUP_NAME}) {
         TOKEN_PRIVILEGES privileges{};
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -160,30 +161,38 @@ DWORD reset_security(HANDLE h, Sid& administrators)
                              administrators.get(), nullptr, &empty, nullptr);
 }
 
+enum class Pass { RemoveLinks, ResetSecurity };
+
 // Links go (never followed), so do names of files that have other names
-// elsewhere (changing their rights would change the other file's); every
-// other entry is reset, the folder before what is in it.
-void take_over_entry(const std::wstring& path, Sid& administrators, std::string& first_error)
+// elsewhere (changing their rights would change the other file's). The
+// second pass resets every other entry, the folder before what is in it. The
+// links go first, over the whole tree, because a folder's new list is passed
+// on to what is inside it by the system itself.
+void take_over_entry(const std::wstring& path, Pass pass, Sid& administrators, std::string& first_error)
 {
-    HANDLE h = open_entry(path,
-                          READ_CONTROL | WRITE_OWNER | WRITE_DAC | DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+    DWORD access = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+    if (pass == Pass::ResetSecurity)
+        access |= READ_CONTROL | WRITE_OWNER | WRITE_DAC;
+    HANDLE h = open_entry(path, access);
     if (h == INVALID_HANDLE_VALUE) {
         if (DWORD code = ::GetLastError(); !missing(code))
             note(first_error, path, code);
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h, &info)) {
+    const bool known = ::GetFileInformationByHandle(h, &info);
+    const bool directory = known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!known) {
         note(first_error, path, ::GetLastError());
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-               (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1)) {
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || (!directory && info.nNumberOfLinks > 1)) {
         if (!delete_by_handle(h))
             note(first_error, path, ::GetLastError());
-    } else if (DWORD code = reset_security(h, administrators); code != ERROR_SUCCESS) {
+    } else if (DWORD code = pass == Pass::ResetSecurity ? reset_security(h, administrators) : DWORD(ERROR_SUCCESS);
+               code != ERROR_SUCCESS) {
         note(first_error, path, code);
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    } else if (directory) {
         for (const std::wstring& child : entries_of(h, path))
-            take_over_entry(child, administrators, first_error);
+            take_over_entry(child, pass, administrators, first_error);
     }
     ::CloseHandle(h);
 }
@@ -240,8 +249,9 @@ bool take_over_directory(const std::string& path, std::string* error)
         if (first_error.empty() && !::CreateDirectoryW(wpath.c_str(), nullptr))
             note(first_error, wpath, ::GetLastError());
     }
-    if (first_error.empty())
-        take_over_entry(wpath, administrators, first_error);
+    for (Pass pass : {Pass::RemoveLinks, Pass::ResetSecurity})
+        if (first_error.empty())
+            take_over_entry(wpath, pass, administrators, first_error);
     if (first_error.empty() && directory_owner_state(path) != OwnerState::Trusted)
         first_error = path + ": still not owned by the administrators";
     if (error)
