@@ -158,3 +158,21 @@ TEST(FolderOwner, OnlyAPlainFolderOfOursIsTrusted)
         EXPECT_EQ(platform::directory_owner_state(test::utf8_of(c.path)), c.state)
             << c.path << " " << platform::security_text(test::utf8_of(c.path));
 }
+
+// The walk itself, where Wine cannot show the owner: a file in the folder's
+// place gives way to a folder, and a folder's files stay through the reset.
+TEST(FolderTakeOver, AFileInThePlaceIsReplacedAndAFoldersFilesStay)
+{
+    test::TempDir dir;
+    const fs::path place = (dir.path() / "VoradoRiva").make_preferred();
+    const fs::path tree = (dir.path() / "tree").make_preferred();
+    test::write_text(place, "not a folder");
+    fs::create_directories(tree / "logs");
+    test::write_text(tree / "logs" / "app.log", "kept");
+    for (const fs::path& p : {place, tree}) {
+        std::string error;
+        EXPECT_TRUE(platform::take_over_directory(test::utf8_of(p), &error)) << p << ": " << error;
+        EXPECT_EQ(platform::directory_owner_state(test::utf8_of(p)), platform::OwnerState::Trusted) << p;
+    }
+    EXPECT_EQ(test::read_text(tree / "logs" / "app.log"), "kept");
+}
