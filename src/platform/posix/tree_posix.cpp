@@ -60,7 +60,7 @@ void remove_at(int parent_fd, const std::string& name, const std::string& shown,
             return;
         }
         for (const std::string& child : names_in(fd))
-            remove_at(fd, child, shown + "/" + child, first_error);
+            remove_at(fd, child, std::string(shown).append("/").append(child), first_error);
         ::close(fd);
     }
     if (::unlinkat(parent_fd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
@@ -91,7 +91,7 @@ void take_over_at(int parent_fd, const std::string& name, const std::string& sho
         note(first_error, shown, errno);
     else if (directory)
         for (const std::string& child : names_in(fd))
-            take_over_at(fd, child, shown + "/" + child, first_error);
+            take_over_at(fd, child, std::string(shown).append("/").append(child), first_error);
     ::close(fd);
 }
 
