@@ -3,6 +3,7 @@
 #include "console_decode.h"
 #include "deployment_catalog.h"
 #include "deployment_state.h"
+#include "downloads.h"
 #include "exit_codes.h"
 #include "platform/system_info.h"
 #include "resources.h"
@@ -137,9 +138,12 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
         return std::nullopt;
     }
     // The scripts read the service keys from their environment; winget does
-    // not get them.
-    if (method == "bat" || method == "ps1")
+    // not get them. VORADORIVA_DOWNLOADS is where they put what they download from
+    // the company server (empty when no safe folder could be made).
+    if (method == "bat" || method == "ps1") {
         options.environment = service_key_environment();
+        options.environment.emplace_back("VORADORIVA_DOWNLOADS", prepare_script_download_dir());
+    }
     return options;
 }
 

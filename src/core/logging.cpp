@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "paths.h"
+#include "platform/files.h"
 #include "platform/local_time.h"
 
 #include <algorithm>
@@ -73,7 +74,9 @@ void RotatingFileSink::rotate()
 {
     std::error_code ec;
     auto name = [this](int i) { return to_path(i == 0 ? m_path : m_path + "." + std::to_string(i)); };
-    fs::remove(name(m_backups), ec);
+    // Whatever holds the last backup's name goes; a link there is removed
+    // itself, never what it points to.
+    platform::remove_tree(to_utf8(name(m_backups)));
     for (int i = m_backups - 1; i >= 0; --i) {
         if (fs::exists(name(i), ec))
             fs::rename(name(i), name(i + 1), ec);
@@ -119,10 +122,20 @@ void Logger::log(LogLevel level, const std::string& message, const std::string& 
 
 bool setup_application_log(std::string* error)
 {
+    // Before the first write into the data folder.
+    const DataFolderCheck check = secure_machine_data_dir();
+    if (!check.ok) {
+        // Logs in a folder another account controls would be written where it points.
+        if (error)
+            *error = check.message;
+        return false;
+    }
     std::string dir = log_dir();
     if (!ensure_directory(dir, error))
         return false;
     Logger::instance().set_file_sink(std::make_shared<RotatingFileSink>(join_path(dir, "app.log")));
+    if (!check.message.empty())
+        log_warning(check.message);
     return true;
 }
 

@@ -215,8 +215,9 @@ void clear_folder_except(const std::string& dir, const std::string& keep)
         std::error_code same;
         if (fs::equivalent(entry.path(), to_path(keep), same))
             continue;
-        fs::remove_all(entry.path(), ec);
-        check(ec, "Could not delete " + to_utf8(entry.path()));
+        std::string error;
+        if (!platform::remove_tree(to_utf8(entry.path()), &error))
+            throw SetupFailure("Could not delete " + error);
     }
     check(ec, "Could not clear " + dir);
 }

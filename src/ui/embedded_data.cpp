@@ -39,6 +39,9 @@ bool safe_relative_path(const QString& path)
     return true;
 }
 
+// Never follows a link or junction that another account may have put inside.
+void remove_folder(const QString& dir) { platform::remove_tree(QDir::toNativeSeparators(dir).toStdString()); }
+
 // Through the platform's provider, which uses the processor's SHA
 // instructions: this runs at every start.
 QByteArray file_sha256(QFile& file)
@@ -88,7 +91,7 @@ bool make_staging(const QString& staging, bool elevated, std::string* error)
             return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
         return true;
     }
-    QDir(staging).removeRecursively();  // our own leftover: the name carries our process id
+    remove_folder(staging);  // our own leftover: the name carries our process id
     return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
 }
 
@@ -139,7 +142,7 @@ std::optional<QString> unpack_data(const QString& source_root, const DataManifes
     const QString pid = QString::number(platform::current_process_id());
     const QString staging = target + QStringLiteral(".tmp") + pid;
     if (!make_staging(staging, place.elevated, error) || !copy_files(source_root, manifest, staging, error)) {
-        QDir(staging).removeRecursively();
+        remove_folder(staging);
         return std::nullopt;
     }
     // A folder that fails the check is moved aside, never emptied in place, so
@@ -151,7 +154,7 @@ std::optional<QString> unpack_data(const QString& source_root, const DataManifes
         return staging;
     if (!QDir().rename(staging, target))
         return staging;
-    QDir(aside).removeRecursively();
+    remove_folder(aside);
     return target;
 }
 

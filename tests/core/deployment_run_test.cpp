@@ -1,4 +1,5 @@
 #include "core/deployment_catalog.h"
+#include "core/downloads.h"
 #include "core/logging.h"
 #include "core/version.h"
 #include "deployment_run_support.h"
@@ -144,15 +145,19 @@ TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
 {
     test::ScopedServiceKeys keys{
         {{"HUDU_API_KEY", "h-key"}, {"ATERA_API_KEY", "a-key"}, {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}}};
-    const std::vector<std::string> print_keys{"env",           "HUDU_API_KEY", "env",
-                                              "ATERA_API_KEY", "env",          "POWER_AUTOMATE_UPLOAD_URL"};
+    // With the keys, the folder for what the scripts download (elevated, one only administrators can change).
+    const std::vector<std::string> print_keys{
+        "env", "HUDU_API_KEY",        "env", "ATERA_API_KEY", "env", "POWER_AUTOMATE_UPLOAD_URL",
+        "env", "VORADORIVA_DOWNLOADS"};
     write_script(R"(scripts\bat\prepareDeployment.bat)", print_keys);
     write_script(kFastBoot, print_keys);
     write_script(kNotifications, print_keys);
     standin("winget", {"env", "HUDU_API_KEY", "env", "ATERA_API_KEY", "exit", "0"});
     run(core::collect_tasks({kNotifications, kFastBoot, "Valve.Steam"}));
 
-    const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n";
+    const std::string downloads = core::prepare_script_download_dir();
+    ASSERT_FALSE(downloads.empty());
+    const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n" + downloads + "\r\n";
     const std::string log = step_log();
     for (const std::string name : {"Preparing Deployment", "Disable Fast Boot", "Clear Notifications"})
         EXPECT_NE(log.find("Output from " + name + keys_seen), std::string::npos) << name << "\n" << log;

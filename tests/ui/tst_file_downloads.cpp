@@ -86,8 +86,9 @@ void TestFileDownloads::initTestCase()
     if (auto why = test::kit::unavailable())
         QSKIP(("server kit unavailable: " + *why).c_str());
     QVERIFY2(m_kit.start(), m_kit.error().c_str());
-    for (const char* f : {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin",
-                          "ui/Tools A/inside.txt", "ui/Tools/VoradoRiva.exe/x.txt", "ui/Slow/late.txt"})
+    for (const char* f :
+         {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin", "ui/Tools A/inside.txt",
+          "ui/Tools/VoradoRiva.exe/x.txt", "ui/Tools/Invoice\u202Efdp.exe", "ui/Slow/late.txt"})
         test::kit::put_file(*m_kit, f, std::string("content of ") + f);
     test::kit::put_folder(*m_kit, "ui/empty");
 
@@ -256,7 +257,7 @@ void TestFileDownloads::programFileShowsTheDialogFolderOpens()
     QTRY_VERIFY(!dialog->isVisible());
 
     click_row(m_page, QStringLiteral("Tools"));
-    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
     click_row(m_page, QStringLiteral("VoradoRiva.exe"));
     QTRY_COMPARE_WITH_TIMEOUT(crumbs_of(m_page).last(), QStringLiteral("VoradoRiva.exe"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(row_names(m_page, false), QStringList{"x.txt"}, kWait);
@@ -274,6 +275,15 @@ void TestFileDownloads::refusedNameAndFailedListing()
     QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Download failed (a:b.txt): ")), kWait);
     QVERIFY(shell_log().empty());
     QVERIFY(!busy(m_page, QStringLiteral("a:b.txt")));
+
+    // A name that reorders its own display shows its controls and never runs.
+    click_row(m_page, QStringLiteral("Tools"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
+    const QString shown = QStringLiteral("Invoice<U+202E>fdp.exe");
+    click_row(m_page, shown);
+    QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith("Download failed (" + shown + "): "), kWait);
+    QVERIFY(shell_log().empty());
+    QCOMPARE(m_client->requests_ending_with("fdp.exe"), 0);
 
     auto* page = static_cast<ui::pages::FileDownloadsPage*>(m_page);
     page->navigate_to(base() + QStringLiteral("missing/"));

@@ -160,6 +160,7 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
     // Private folders, so the run neither sees nor removes anything of the prefix's.
     test::ScopedEnv temp_env("TEMP", test::utf8_of(temp));
     test::ScopedEnv data_env("PROGRAMDATA", test::utf8_of(data));
+    test::ScopedEnv downloads_env("VORADORIVA_DOWNLOADS", test::utf8_of(temp / "VoradoRivaDownloads"));
 
     for (int pass = 1; pass <= 2; ++pass) {
         auto run = run_script("finishDeployment.bat");

@@ -6,7 +6,10 @@ cd /d "%SystemRoot%\System32"
 if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "FAILED=0"
 
-if exist "%TEMP%\VoradoRivaDownloads\" rd /s /q "%TEMP%\VoradoRivaDownloads" >nul 2>&1
+rem rd /s removes a link inside the folder, never what it points to.
+if not defined VORADORIVA_DOWNLOADS goto :downloads_removed
+if exist "%VORADORIVA_DOWNLOADS%\" rd /s /q "%VORADORIVA_DOWNLOADS%" >nul 2>&1
+:downloads_removed
 
 call :refresh_explorer
 if not "%ERRORLEVEL%"=="0" set "FAILED=1"

@@ -9,6 +9,7 @@
 #include "file_downloads_page_widgets.h"
 #include "file_list_model.h"
 #include "file_list_view.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
@@ -311,19 +312,20 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     // The work goes on when the page is left and the file is still opened;
     // the messages go to the page that started it, if it is still there.
     auto work = [self, name = entry.name, address = url.toStdString()]() -> Outcome {
-        const std::string dir = core::DOWNLOAD_DIR();
-        std::string error;
-        if (!core::ensure_directory(dir, &error))
-            return {false, error};
         if (std::string problem = core::download_name_problem(name); !problem.empty())
             return {false, problem};
+        std::string error;
+        const std::string dir = core::prepare_download_dir(&error);
+        if (dir.empty())
+            return {false, error};
         const std::string dest = core::join_path(dir, name);
         auto result = core::download_file(address, dest);
         if (!result.ok)
             return {false, result.error};
         post_to(qApp, [self, name] {
             if (self)
-                self->set_status(QStringLiteral("Downloaded ") + qs(name) + QStringLiteral(" \u2014 launching..."),
+                self->set_status(QStringLiteral("Downloaded ") + qs(core::visible_name(name)) +
+                                     QStringLiteral(" \u2014 launching..."),
                                  green_400());
         });
         if (!platform::shell_open(dest, &error))
@@ -331,15 +333,17 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
         return {true, {}};
     };
     shell::MainWindow* window = &m_window;
-    run_async(WorkKind::transfer, window, std::move(work), [window, self, name](Outcome outcome) {
-        if (self && !outcome.ok)
-            self->set_status(QStringLiteral("Download failed (") + name + QStringLiteral("): ") + qs(outcome.error),
-                             red_accent_400());
-        window->state().downloads_busy.erase(name);
-        download_state_changed(*window, name);
-        for (auto* page : window->findChildren<FileDownloadsPage*>())
-            page->refresh_delete_button();
-    });
+    run_async(WorkKind::transfer, window, std::move(work),
+              [window, self, name, shown = qs(core::visible_name(entry.name))](Outcome outcome) {
+                  if (self && !outcome.ok)
+                      self->set_status(QStringLiteral("Download failed (") + shown + QStringLiteral("): ") +
+                                           qs(outcome.error),
+                                       red_accent_400());
+                  window->state().downloads_busy.erase(name);
+                  download_state_changed(*window, name);
+                  for (auto* page : window->findChildren<FileDownloadsPage*>())
+                      page->refresh_delete_button();
+              });
 }
 
 void FileDownloadsPage::handle_search_change(const QString& text)
@@ -388,10 +392,9 @@ void FileDownloadsPage::do_delete()
     run_async(
         WorkKind::transfer, qApp,
         [dir = core::DOWNLOAD_DIR()] {
-            std::error_code ec;
-            std::filesystem::remove_all(core::to_path(dir), ec);
-            if (ec)
-                core::log_error("Failed to clear downloads folder: " + ec.message());
+            std::string error;
+            if (!platform::remove_tree(dir, &error))
+                core::log_error("Failed to clear downloads folder: " + error);
         },
         [self] {
             if (self)

@@ -1,5 +1,7 @@
 #include "file_list_model.h"
 
+#include "core/downloads.h"
+
 namespace voradoriva::ui::pages {
 
 namespace {
@@ -30,7 +32,8 @@ void FileListModel::set_entries(std::vector<core::ListingEntry> entries)
     for (const auto& entry : m_entries) {
         QString name = QString::fromStdString(entry.name);
         QString lower = name.toLower();
-        m_rows.push_back({std::move(name), std::move(lower), subtitle_for(entry),
+        QString shown = QString::fromStdString(core::visible_name(entry.name));
+        m_rows.push_back({std::move(name), std::move(shown), std::move(lower), subtitle_for(entry),
                           entry.is_dir ? "folder" : core::file_icon_for(entry.name)});
     }
     endResetModel();
@@ -58,7 +61,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return row.name;
+    case Qt::DisplayRole: return row.shown;
     case IsDirRole: return entry(index.row()).is_dir;
     case SubtitleRole: return row.subtitle;
     case IconRole: return QString::fromLatin1(row.icon);

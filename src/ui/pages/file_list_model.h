@@ -41,6 +41,7 @@ public:
 private:
     struct Row {
         QString name;
+        QString shown;  // the name with reordering controls made visible
         QString lower;
         QString subtitle;
         const char* icon;
