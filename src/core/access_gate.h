@@ -49,8 +49,9 @@ std::string build_wlan_profile_xml(const std::string& passphrase);
 void connect_lab_wifi(const std::string& passphrase);
 
 // Removes the lab profile (and with it the pass phrase) that connect_lab_wifi
-// added in this run; nothing when it added none. Called once the gate has
-// answered and when the application ends. Blocks on netsh.
+// added in this run; nothing when it added none. Called once the key set has
+// arrived (a password dialog may still need the lab connection) and when the
+// application ends. Blocks on netsh.
 void remove_lab_wifi_profile();
 
 }  // namespace voradoriva::core

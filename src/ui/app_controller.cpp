@@ -100,8 +100,6 @@ void AppController::check_access(std::function<void()> answered, std::function<v
         [this, answered = std::move(answered), no_answer = std::move(no_answer)](core::GateResult result) {
             if (answered)
                 answered();
-            if (!std::holds_alternative<core::NoAnswer>(result))
-                run_detached(WorkKind::probe, [] { core::remove_lab_wifi_profile(); });
             if (auto* keys = std::get_if<nlohmann::json>(&result)) {
                 m_window->state().remote_keys = std::move(*keys);
                 start_app();
@@ -140,6 +138,9 @@ void AppController::start_app()
     if (m_started)
         return;
     m_started = true;
+    // The keys are in: the lab profile with its pass phrase leaves the PC. Not
+    // earlier: a password dialog may still need the lab connection to send its code.
+    run_detached(WorkKind::probe, [] { core::remove_lab_wifi_profile(); });
     shell::MainWindow& window = *m_window;
     const auto& keys = window.state().remote_keys;
     if (m_tasks.update_hudu_key)

@@ -256,10 +256,11 @@ private slots:
             const std::string lines = test::read_text(record);
             QVERIFY2(lines.find("netsh wlan connect name=\\\"Velmor Lab\\\"") != std::string::npos, lines.c_str());
         }
-        // An answer of the gate takes the profile with the pass phrase off the
-        // PC; without one the technician may still need it.
+        // The key set takes the profile with the pass phrase off the PC; before
+        // it the technician may still need the lab connection (a password
+        // dialog sends its code through it).
         const std::string delete_call = "[\"wlan\",\"delete\",\"profile\",\"name=\\\"Velmor Lab\\\"\"]\n";
-        if (outcome == "offline") {
+        if (outcome != "main") {
             QTest::qWait(100);
             QCOMPARE(test::read_text(deleted), std::string());
         } else {
