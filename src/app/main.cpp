@@ -9,10 +9,11 @@
 #include "net/curl_http.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
-#include "ui/app_controller.h"
-#include "ui/embedded_data.h"
-#include "ui/qt_log.h"
 #include "ui/theme.h"
+
+#include "app/app_controller.h"
+#include "app/embedded_data.h"
+#include "app/qt_log.h"
 
 #include <QApplication>
 

@@ -17,7 +17,6 @@
 #include "net/curl_http.h"
 #include "platform/single_instance.h"
 #include "support_env.h"
-#include "ui/app_controller.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_selection.h"
@@ -25,6 +24,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
 #include "ui/theme.h"
+
+#include "app/app_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
-#include "ui/pages/audio_video_dialog.h"
-#include "ui/pages/audio_video_widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/pages/audio_video/audio_video_widgets.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/dashboard_page.h"
+#include "ui/pages/dashboard/dashboard_page.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_progress.h"

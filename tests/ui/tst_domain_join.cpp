@@ -5,12 +5,12 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/domain_join_page.h"
 #include "ui/pages/page_builders.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Names from the file server and from Hudu are shown as they are: no markup,
 // no "&" turned into a keyboard shortcut.
-#include "ui/customer/customer_button.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/file_downloads_page_widgets.h"
+#include "ui/pages/file_downloads/file_downloads_page_widgets.h"
+#include "ui/shell/customer/customer_button.h"
 
 #include <QKeySequence>
 #include <QLabel>

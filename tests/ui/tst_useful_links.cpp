@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/useful_links_page.h"
 #include "ui/shell/main_window.h"

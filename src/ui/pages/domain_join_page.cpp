@@ -6,11 +6,11 @@
 #include "platform/environment.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_widgets.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
 #include "ui/worker.h"
 
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 
 #include "core/config_ops.h"
 #include "core/settings.h"
-#include "ui/customer/list_tile.h"
 #include "ui/link_ui.h"
 #include "ui/material/icons.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/main_window.h"

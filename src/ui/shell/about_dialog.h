@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "core/access_gate.h"
 
-#include "window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -5,11 +5,11 @@
 #include "main_window.h"
 #include "nav_rail.h"
 #include "status_footer.h"
-#include "ui/customer/computer_type_button.h"
-#include "ui/customer/customer_button.h"
-#include "ui/customer/customer_services.h"
 #include "ui/material/palette.h"
 #include "ui/pages/page_builders.h"
+#include "ui/shell/customer/computer_type_button.h"
+#include "ui/shell/customer/customer_button.h"
+#include "ui/shell/customer/customer_services.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

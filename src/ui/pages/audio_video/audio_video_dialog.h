@@ -2,7 +2,7 @@
 
 #include "media/audio.h"
 #include "media/camera.h"
-#include "ui/shell/window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "computer_type_dialog.h"
 
-#include "list_tile.h"
+#include "ui/material/list_tile.h"
 
 #include <QVBoxLayout>
 

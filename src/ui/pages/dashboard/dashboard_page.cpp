@@ -1,7 +1,7 @@
 #include "dashboard_page.h"
 
 #include "dashboard_rows.h"
-#include "page_builders.h"
+#include "ui/pages/page_builders.h"
 
 #include "core/config_store.h"
 #include "core/logging.h"
