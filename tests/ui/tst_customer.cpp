@@ -26,6 +26,7 @@
 
 using namespace voradoriva;
 using namespace voradoriva::ui::customer;
+using voradoriva::ui::material::ListTile;
 
 namespace {
 

@@ -486,7 +486,7 @@ private slots:
         QPushButton* button = m_page->updatesButton();
 
         button->click();
-        auto* dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Start Windows Updates?"));
         QVERIFY(dialog->text().contains("(up to 5 times)"));
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(runs.load(), 0);
 
         button->click();
-        dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QTRY_VERIFY(dialog && dialog->isVisible());
         dialog->action(QStringLiteral("Start"))->click();
         QCOMPARE(button->text(), QStringLiteral("Processing..."));

@@ -33,8 +33,8 @@
 namespace voradoriva::test {
 
 using namespace std::chrono_literals;
+using ui::material::PageDialog;
 using ui::pages::DeploymentPage;
-using ui::pages::deployment::PageDialog;
 
 // How long a test waits for a run to end.
 constexpr int kRunTimeout = 20000;

@@ -21,7 +21,7 @@ namespace {
 QString shown(const QPushButton& button)
 {
     // Footer buttons draw their label in a plain-text label of their own.
-    if (const auto* footer = dynamic_cast<const ui::shell::FooterButton*>(&button))
+    if (const auto* footer = dynamic_cast<const ui::material::FooterButton*>(&button))
         return footer->label();
     QString text = button.text();
     return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -49,7 +49,7 @@ private slots:
         QWidget parent;
 
         // Labels: the customer search results, file rows, dialogs, the footer.
-        ui::customer::ListTile tile(name, name, &parent);
+        ui::material::ListTile tile(name, name, &parent);
         ui::material::SnackBar snack(&parent);
         snack.showMessage(name);
         const std::unique_ptr<QLabel> text(ui::material::make_text(name, 14, Qt::white));

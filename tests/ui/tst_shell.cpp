@@ -375,11 +375,11 @@ private slots:
         ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
         QCOMPARE(footer->hostText(), host);
         QCOMPARE(footer->userText(), user);
-        auto* customer_button = static_cast<ui::shell::FooterButton*>(footer->customerWidget());
+        auto* customer_button = static_cast<ui::material::FooterButton*>(footer->customerWidget());
         QCOMPARE(customer_button->label(), customer);
         QCOMPARE(customer_button->labelColor(),
                  customer == "Assign Customer" ? QColor(0xFF, 0x98, 0x00) : QColor(Qt::white));
-        QCOMPARE(static_cast<ui::shell::FooterButton*>(footer->typeWidget())->label(), type);
+        QCOMPARE(static_cast<ui::material::FooterButton*>(footer->typeWidget())->label(), type);
         QCOMPARE(footer->versionButton()->label(), "v" + QString::fromStdString(core::VELMOR_TOOL_VERSION()));
         QVERIFY(!footer->versionButton()->isEnabled());
     }
@@ -395,7 +395,7 @@ private slots:
         ui::customer::CustomerServices* services = layout->customerServices();
         QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
         QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
-        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);  // customer, type, version
+        QCOMPARE(footer->findChildren<ui::material::FooterButton*>().size(), 3);  // customer, type, version
         window.showScreen(layout);
         QTest::mouseClick(services->customerButton(), Qt::LeftButton);
         QVERIFY(services->customerDialog()->isVisible());

@@ -20,7 +20,7 @@
 #include <memory>
 
 using namespace voradoriva;
-using ui::customer::ListTile;
+using ui::material::ListTile;
 
 namespace {
 

@@ -8,9 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace voradoriva::ui::shell {
-
-using namespace material;
+namespace voradoriva::ui::material {
 
 namespace {
 constexpr int kLabelPixelSize = 12;
@@ -148,4 +146,4 @@ void TextField::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-}  // namespace voradoriva::ui::shell
+}  // namespace voradoriva::ui::material

@@ -38,7 +38,7 @@ DomainJoinPage::FileDialogHook g_open_hook;
 const QString kTextFilter = QStringLiteral("Text files (*.txt)");
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string trimmed(const shell::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
+std::string trimmed(const material::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
 
 // The platform's dialog, window-modal without a nested event loop; `done`
 // runs only when a file was chosen.
@@ -80,15 +80,15 @@ void show_status(QLabel* status, const QString& message, bool success)
     status->show();
 }
 
-shell::TextField* make_field(const QString& label, const QString& hint, QWidget* parent)
+material::TextField* make_field(const QString& label, const QString& hint, QWidget* parent)
 {
-    auto* field = new shell::TextField(label, parent);
+    auto* field = new material::TextField(label, parent);
     field->setHint(hint);
     return field;
 }
 
 // Removes the field's error as soon as the technician types into it.
-void clear_field_error(shell::TextField* field)
+void clear_field_error(material::TextField* field)
 {
     QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field, [field] {
         if (!field->errorText().isEmpty())
@@ -336,7 +336,7 @@ void DomainJoinPage::show_apply_status(const QString& message, bool success)
 
 void show_domain_join_reboot_dialog(shell::MainWindow& window)
 {
-    auto* dialog = new deployment::PageDialog(&window, QStringLiteral("Domain Join Applied"));
+    auto* dialog = new material::PageDialog(&window, QStringLiteral("Domain Join Applied"));
     dialog->setObjectName(QStringLiteral("domainJoinRebootDialog"));
     dialog->addText(QStringLiteral("The offline domain join was applied successfully.\n\n"
                                    "Do you want to reboot the system now?"));

@@ -11,12 +11,12 @@ class QTabWidget;
 
 namespace voradoriva::ui::material {
 class SpinnerButton;
-}
+class TextField;
+}  // namespace voradoriva::ui::material
 
 namespace voradoriva::ui::shell {
 class MainWindow;
-class TextField;
-}  // namespace voradoriva::ui::shell
+}
 
 namespace voradoriva::ui::pages {
 
@@ -49,9 +49,9 @@ private:
     shell::MainWindow& m_window;
     QString m_detected_name;
     QTabWidget* m_tabs = nullptr;
-    shell::TextField* m_domain = nullptr;
-    shell::TextField* m_machine = nullptr;
-    shell::TextField* m_ou = nullptr;
+    material::TextField* m_domain = nullptr;
+    material::TextField* m_machine = nullptr;
+    material::TextField* m_ou = nullptr;
     material::SpinnerButton* m_generate = nullptr;
     material::SpinnerButton* m_apply = nullptr;
     QLabel* m_generate_status = nullptr;

@@ -20,7 +20,7 @@
 namespace voradoriva::ui::pages {
 
 using namespace material;
-using customer::ListTile;
+using material::ListTile;
 
 namespace {
 

@@ -8,7 +8,7 @@
 namespace voradoriva::ui::shell {
 
 // Modal "About Velmor Tool" with a single "Close".
-class AboutDialog : public WindowDialog {
+class AboutDialog : public material::WindowDialog {
 public:
     AboutDialog(const QString& version, bool prerelease, QWidget* parent = nullptr);
 

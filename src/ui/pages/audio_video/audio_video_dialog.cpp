@@ -143,7 +143,7 @@ AudioVideoDeviceLoader default_audio_video_devices() { return media_module_devic
 AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete,
                                    std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
                                    AudioVideoTimings timings)
-    : shell::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
+    : material::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
       m_on_complete(std::move(on_complete)), m_timings(std::move(timings))
 {
     if (auto* given = std::get_if<AudioVideoDevices>(&devices))

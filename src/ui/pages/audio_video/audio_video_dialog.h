@@ -60,7 +60,7 @@ struct AudioVideoTimings {
 
 // Camera preview and photo, microphone recording with a level meter, playback
 // and the technician's verdict. One dialog serves every run of its page.
-class AudioVideoDialog : public shell::WindowDialog {
+class AudioVideoDialog : public material::WindowDialog {
 public:
     enum class Phase { Closed, Loading, Running, Processing, Playing, AwaitingVerdict, Storing };
 

@@ -469,7 +469,7 @@ void DashboardPage::request_start_updates()
 {
     if (!m_updates_button->isEnabled())
         return;
-    auto* dialog = new deployment::PageDialog(&m_window, QStringLiteral("Start Windows Updates?"));
+    auto* dialog = new material::PageDialog(&m_window, QStringLiteral("Start Windows Updates?"));
     dialog->setObjectName(QStringLiteral("start_updates_dialog"));
     dialog->addText(QStringLiteral("This runs system preparation and starts the automated update loop.\n"
                                    "The computer will restart automatically (up to 5 times) while updates install.\n"

@@ -24,8 +24,8 @@ namespace voradoriva::ui::pages {
 
 using namespace material;
 using deployment::DeploymentSelection;
-using deployment::PageDialog;
 using deployment::ProgressScreen;
+using material::PageDialog;
 
 namespace {
 

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace voradoriva::ui::material {
+class PageDialog;
+}
 namespace voradoriva::ui::shell {
 class MainWindow;
 }
@@ -23,7 +26,6 @@ namespace voradoriva::ui::pages {
 
 namespace deployment {
 class DeploymentSelection;
-class PageDialog;
 class ProgressScreen;
 }  // namespace deployment
 
@@ -64,7 +66,7 @@ public:
     deployment::ProgressScreen* progressScreen() const { return m_progress; }
     QPushButton* startButton() const { return m_start_button; }
     // The page's dialog that is open, if any.
-    deployment::PageDialog* openDialog() const;
+    material::PageDialog* openDialog() const;
 
 private:
     void confirm_start();
@@ -91,9 +93,9 @@ private:
     deployment::DeploymentSelection* m_selection = nullptr;
     deployment::ProgressScreen* m_progress = nullptr;
     QPointer<QPushButton> m_start_button;
-    QPointer<deployment::PageDialog> m_confirm_dialog;
-    QPointer<deployment::PageDialog> m_end_dialog;
-    QPointer<deployment::PageDialog> m_resume_dialog;
+    QPointer<material::PageDialog> m_confirm_dialog;
+    QPointer<material::PageDialog> m_end_dialog;
+    QPointer<material::PageDialog> m_resume_dialog;
     std::set<std::string> m_unfinished_ids;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;
