@@ -62,5 +62,12 @@ fail_on "ui includes the composition root in src/app" '^\s*#\s*include\s*"(\.\./
 # the UI above it.
 fail_on "ui/material includes a higher part of the UI" \
   '^\s*#\s*include\s*"(\.\./)*(ui/(shell|pages|[a-z_]+\.h)|shell/|pages/)' "${cxx[@]/#/src/ui/material/}"
+# Pages reach the window only through the page host.
+page_hits=$(git grep --untracked -nE '^\s*#\s*include\s*"(\.\./)*(ui/)?shell/' -- "${cxx[@]/#/src/ui/pages/}" |
+  grep -vE '#\s*include\s*"(ui/)?shell/page_host\.h"' || true)
+if [[ -n $page_hits ]]; then
+  printf 'check-layering: a page includes the shell other than through ui/shell/page_host.h\n%s\n' "$page_hits" >&2
+  status=1
+fi
 
 exit $status

@@ -6,7 +6,6 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "platform/environment.h"
-#include "ui/pages/audio_video/audio_video_dialog.h"
 #include "ui/shell/customer/customer_services.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
@@ -51,13 +50,6 @@ private:
 AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
-    m_window->state().open_audio_video_dialog = [](QWidget* page, std::function<void(bool)> on_complete) {
-        QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
-        return shell::AudioVideoDialogEntry{dialog.data(), [dialog] {
-                                                if (dialog)
-                                                    dialog->trigger_start();
-                                            }};
-    };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
         updater->perform_update_check();

@@ -4,6 +4,7 @@
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "fake_page_host.h"
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
@@ -180,7 +181,7 @@ class TestDashboard : public QObject {
 private:
     std::unique_ptr<test::MachineSandbox> m_machine;
     std::unique_ptr<FakeProbes> m_probes;
-    std::unique_ptr<ui::shell::MainWindow> m_window;
+    std::unique_ptr<test::FakePageHost> m_window;
     QPointer<DashboardPage> m_page;
 
     DashboardPage* build()
@@ -211,7 +212,7 @@ private slots:
     {
         m_machine = std::make_unique<test::MachineSandbox>();
         m_probes = std::make_unique<FakeProbes>();
-        m_window = std::make_unique<ui::shell::MainWindow>();
+        m_window = std::make_unique<test::FakePageHost>();
     }
     void cleanup()
     {
@@ -404,7 +405,7 @@ private slots:
         write_config(R"({"computer_type":"NB"})");
         int started = 0;
         std::function<void(bool)> complete;
-        m_window->state().open_audio_video_dialog = [&](QWidget*, std::function<void(bool)> on_complete) {
+        m_window->audio_video_hook = [&](QWidget*, std::function<void(bool)> on_complete) {
             complete = std::move(on_complete);
             return ui::shell::AudioVideoDialogEntry{new QDialog(m_window.get()), [&started] { ++started; }};
         };
@@ -475,7 +476,7 @@ private slots:
         bool terminated = false;
         ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
         std::atomic<int> runs{0};
-        m_window->state().run_update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
             ++runs;
             if (outcome == 1)
                 throw std::runtime_error("schtasks vanished");

@@ -53,7 +53,7 @@ struct CountingPages {
     void install(MainLayout& layout)
     {
         for (int i = 0; i < MainLayout::kPageCount; ++i)
-            layout.setPageBuilder(i, [this, i](MainWindow&) {
+            layout.setPageBuilder(i, [this, i](ui::shell::PageHost&) {
                 ++builds[static_cast<std::size_t>(i)];
                 auto* page = new QLabel(QStringLiteral("page %1").arg(i));
                 page->setObjectName(QStringLiteral("page-%1").arg(i));
@@ -314,9 +314,10 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         // Like the Useful Links page: a button on the page that jumps.
-        layout.setPageBuilder(3, [](MainWindow& w) {
+        layout.setPageBuilder(3, [](ui::shell::PageHost& w) {
             auto* button = new QPushButton(QStringLiteral("All downloads"));
-            QObject::connect(button, &QPushButton::clicked, button, [&w] { w.state().go_to_file_downloads(); });
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [&w] { w.navigate(ui::shell::PageId::file_downloads); });
             return button;
         });
         layout.show_page(3);
@@ -412,7 +413,7 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         QStringList seen;
-        layout.setPageBuilder(0, [&seen](MainWindow&) {
+        layout.setPageBuilder(0, [&seen](ui::shell::PageHost&) {
             seen << QString::fromStdString(core::config_text(core::load_configuration(), "computer_type"));
             return new QLabel(QStringLiteral("dashboard"));
         });

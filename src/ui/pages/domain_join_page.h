@@ -15,7 +15,7 @@ class TextField;
 }  // namespace voradoriva::ui::material
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -24,7 +24,7 @@ namespace voradoriva::ui::pages {
 // account into a blob file with djoin, or applies such a file offline.
 class DomainJoinPage : public QWidget {
 public:
-    explicit DomainJoinPage(shell::MainWindow& window);
+    explicit DomainJoinPage(shell::PageHost& window);
 
     void on_generate_click();
     void on_apply_click();
@@ -46,7 +46,7 @@ private:
     void generate_to(const QString& domain, const QString& machine, const QString& ou, const QString& path);
     void apply_from(const QString& path);
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     QString m_detected_name;
     QTabWidget* m_tabs = nullptr;
     material::TextField* m_domain = nullptr;
@@ -62,6 +62,6 @@ private:
 
 // The question after a successful apply; it belongs to the window, so it
 // opens over whatever page is shown by then.
-void show_domain_join_reboot_dialog(shell::MainWindow& window);
+void show_domain_join_reboot_dialog(shell::PageHost& window);
 
 }  // namespace voradoriva::ui::pages

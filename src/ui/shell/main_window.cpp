@@ -7,6 +7,8 @@
 #include "start_screens.h"
 #include "ui/material/icons.h"
 #include "ui/material/widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "update_loop_setup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,7 +116,27 @@ QWidget* MainWindow::currentScreen() const
     return current == m_blank ? nullptr : current;
 }
 
-void MainWindow::addScreen(QWidget* screen) { m_stack->addWidget(screen); }
+void MainWindow::navigate(PageId page)
+{
+    if (m_main)
+        m_main->show_page(static_cast<int>(page));
+}
+
+void MainWindow::show_snack_bar(const QString& text, int msec) { m_snack->showMessage(text, msec); }
+
+AudioVideoDialogEntry MainWindow::open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete)
+{
+    QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
+    return {dialog.data(), [dialog] {
+                if (dialog)
+                    dialog->trigger_start();
+            }};
+}
+
+bool MainWindow::start_update_loop_setup(std::function<void(bool)> finished)
+{
+    return shell::start_update_loop_setup(*this, std::move(finished));
+}
 
 void MainWindow::setKeyHandler(KeyHandler handler) { m_key_handler = std::move(handler); }
 

@@ -18,7 +18,7 @@ class Card;
 }
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -39,7 +39,7 @@ void set_dashboard_probes(DashboardProbes probes);
 // after its page was left still stores its result there.
 class DashboardPage : public QWidget {
 public:
-    explicit DashboardPage(shell::MainWindow& window);
+    explicit DashboardPage(shell::PageHost& window);
 
     material::Card* systemCard() const { return m_system_card; }
     material::Card* audioVideoCard() const { return m_av_card; }
@@ -68,7 +68,7 @@ private:
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
     void set_updates_idle();
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     material::Card* m_system_card;
     material::Card* m_av_card;
     material::Card* m_av_check_card;

@@ -13,7 +13,7 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/page_builders.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -104,7 +104,7 @@ void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
     run_setup_override() = std::move(setup);
 }
 
-DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
+DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +202,7 @@ void DeploymentPage::request_start()
     const int tweaks = m_selection->checkedTweakCount();
     if (programs == 0 && tweaks == 0)
         return;
-    m_confirm_dialog = deployment::build_start_dialog(&m_window, preflight_warnings(), programs, tweaks,
+    m_confirm_dialog = deployment::build_start_dialog(m_window.hostWidget(), preflight_warnings(), programs, tweaks,
                                                       [page = QPointer<DeploymentPage>(this)] {
                                                           if (page)
                                                               page->confirm_start();
@@ -221,8 +221,7 @@ bool DeploymentPage::refuse_during_update_loop_setup()
 {
     if (!m_window.state().update_loop_setup_running)
         return false;
-    if (m_window.snackBar())
-        m_window.snackBar()->showMessage(QStringLiteral("The Windows Update loop is being set up. Please wait."));
+    m_window.show_snack_bar(QStringLiteral("The Windows Update loop is being set up. Please wait."));
     return true;
 }
 
@@ -321,8 +320,8 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
     if (m_progress)
         m_progress->hideControls();
     if (summary.step_log_error)
-        m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
-                                             .arg(QString::fromStdString(*summary.step_log_error)));
+        m_window.show_snack_bar(QStringLiteral("The deployment step log could not be written: %1")
+                                    .arg(QString::fromStdString(*summary.step_log_error)));
     show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled);
 }
 
@@ -341,17 +340,19 @@ void DeploymentPage::on_run_empty()
 
 void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled)
 {
-    m_end_dialog = deployment::build_reboot_dialog(&m_window, summary, cancelled,
-                                                   [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
-                                                       if (window)
-                                                           window->state().deployment_running = false;
-                                                       core::answer_reboot_question(reboot);
-                                                   });
+    shell::PageHost* host = &m_window;
+    m_end_dialog = deployment::build_reboot_dialog(
+        m_window.hostWidget(), summary, cancelled,
+        [host, window = QPointer<QWidget>(m_window.hostWidget())](bool reboot) {
+            if (window)
+                host->state().deployment_running = false;
+            core::answer_reboot_question(reboot);
+        });
 }
 
 void DeploymentPage::show_crash_dialog(const QString& error)
 {
-    m_end_dialog = deployment::build_crash_dialog(&m_window, error);
+    m_end_dialog = deployment::build_crash_dialog(m_window.hostWidget(), error);
 }
 
 void DeploymentPage::check_unfinished_deployment()
@@ -375,7 +376,7 @@ void DeploymentPage::check_unfinished_deployment()
     }
     const int total = static_cast<int>(state->tasks.size());
     m_window.state().resume_dialog_open = true;
-    m_resume_dialog = deployment::build_resume_dialog(&m_window, total - unfinished, total, unfinished,
+    m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), total - unfinished, total, unfinished,
                                                       [page = QPointer<DeploymentPage>(this)](bool resume) {
                                                           if (page)
                                                               page->handle_resume(resume);
@@ -393,6 +394,6 @@ void DeploymentPage::handle_resume(bool resume)
     core::clear_state();
 }
 
-QWidget* get_deployment_view(shell::MainWindow& window) { return new DeploymentPage(window); }
+QWidget* get_deployment_view(shell::PageHost& window) { return new DeploymentPage(window); }
 
 }  // namespace voradoriva::ui::pages

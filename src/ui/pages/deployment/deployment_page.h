@@ -19,7 +19,7 @@ namespace voradoriva::ui::material {
 class PageDialog;
 }
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -45,7 +45,7 @@ void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
 // QueuedObserver); everything it asks of the run is thread-safe.
 class DeploymentPage : public QWidget, private core::DeploymentObserver {
 public:
-    explicit DeploymentPage(shell::MainWindow& window);
+    explicit DeploymentPage(shell::PageHost& window);
     ~DeploymentPage() override;
 
     // The page's key handler: presets on F1.., Escape unchecks all,
@@ -88,7 +88,7 @@ private:
     void on_run_crashed(const std::string& error) override;
     void on_run_empty() override;
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     QStackedLayout* m_stack = nullptr;
     deployment::DeploymentSelection* m_selection = nullptr;
     deployment::ProgressScreen* m_progress = nullptr;

@@ -13,7 +13,7 @@
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QApplication>
@@ -55,9 +55,9 @@ QToolButton* make_icon_button(const QString& icon, int size, const QColor& color
 
 }  // namespace
 
-QWidget* get_file_downloads_view(shell::MainWindow& window) { return new FileDownloadsPage(window); }
+QWidget* get_file_downloads_view(shell::PageHost& window) { return new FileDownloadsPage(window); }
 
-FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
+FileDownloadsPage::FileDownloadsPage(shell::PageHost& window)
     : m_window(window),
       // In QUrl's own spelling, so that resolved targets compare with it.
       m_base_url(QUrl(qs(core::settings().base_url)).toString(QUrl::FullyEncoded)), m_url(m_base_url)
@@ -168,7 +168,7 @@ QWidget* FileDownloadsPage::build_search_field()
 
 void FileDownloadsPage::build_easter_egg_dialog()
 {
-    m_easter_egg = make_easter_egg_dialog(&m_window, qs(core::get_resource_path(kEasterEggGif)));
+    m_easter_egg = make_easter_egg_dialog(m_window.hostWidget(), qs(core::get_resource_path(kEasterEggGif)));
 }
 
 void FileDownloadsPage::set_status(const QString& text, const QColor& color)
@@ -285,10 +285,10 @@ void FileDownloadsPage::on_row_clicked(const QModelIndex& row)
     QTimer::singleShot(0, this, [this, entry, target] { start_download(entry, target); });
 }
 
-void FileDownloadsPage::download_state_changed(shell::MainWindow& window, const QString& name)
+void FileDownloadsPage::download_state_changed(shell::PageHost& window, const QString& name)
 {
     const bool running = !window.state().downloads_busy.empty();
-    for (auto* page : window.findChildren<FileDownloadsPage*>()) {
+    for (auto* page : window.hostWidget()->findChildren<FileDownloadsPage*>()) {
         page->m_model->busy_changed(name);
         page->m_view->set_busy_animation(running);
     }
@@ -330,14 +330,14 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             return {false, error.empty() ? std::string("the file could not be opened") : error};
         return {true, {}};
     };
-    shell::MainWindow* window = &m_window;
-    run_async(WorkKind::transfer, window, std::move(work), [window, self, name](Outcome outcome) {
+    shell::PageHost* window = &m_window;
+    run_async(WorkKind::transfer, window->hostWidget(), std::move(work), [window, self, name](Outcome outcome) {
         if (self && !outcome.ok)
             self->set_status(QStringLiteral("Download failed (") + name + QStringLiteral("): ") + qs(outcome.error),
                              red_accent_400());
         window->state().downloads_busy.erase(name);
         download_state_changed(*window, name);
-        for (auto* page : window->findChildren<FileDownloadsPage*>())
+        for (auto* page : window->hostWidget()->findChildren<FileDownloadsPage*>())
             page->refresh_delete_button();
     });
 }
@@ -376,7 +376,7 @@ void FileDownloadsPage::refresh_delete_button() { m_clear_button->setVisible(cor
 void FileDownloadsPage::confirm_delete()
 {
     QPointer<FileDownloadsPage> self(this);
-    open_clear_downloads_dialog(&m_window, qs(core::DOWNLOAD_DIR()), [self] {
+    open_clear_downloads_dialog(m_window.hostWidget(), qs(core::DOWNLOAD_DIR()), [self] {
         if (self)
             QTimer::singleShot(0, self, [self] { self->do_delete(); });
     });
