@@ -395,7 +395,7 @@ private slots:
         QFETCH(QString, button);
         write_config(config.toStdString());
         build();
-        QCOMPARE(::rows(m_page->audioVideoCard()), rows);
+        QTRY_COMPARE(::rows(m_page->audioVideoCard()), rows);
         QCOMPARE(::red(m_page->audioVideoCard()), red);
         QCOMPARE(m_page->audioVideoButton()->text(), button);
     }

@@ -163,7 +163,7 @@ public:
         for (const auto& id : ids)
             check(id);
         QTest::mouseClick(window.floatingActionButton(), Qt::LeftButton);
-        QVERIFY(dialog());
+        QTRY_VERIFY(dialog());
         QTest::mouseClick(dialog()->action("Start"), Qt::LeftButton);
         QVERIFY(window.state().deployment_running);
         QTRY_VERIFY(progress());

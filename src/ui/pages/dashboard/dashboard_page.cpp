@@ -349,7 +349,39 @@ void DashboardPage::handle_refresh()
 
 void DashboardPage::build_audio_video_card()
 {
-    const core::ConfigRecord config = core::load_configuration();
+    set_content(m_av_row, create_loading_row(QStringLiteral("Detecting device"), m_av_card), Qt::AlignHCenter);
+    m_av_button->setText(QStringLiteral("Start Test"));
+    // Reading the configuration may write it (the registry's customer number).
+    run_async(
+        WorkKind::store, this, [] { return core::load_configuration(); },
+        [this](const core::ConfigRecord& config) {
+            if (!m_av_verdict_shown)
+                show_audio_video_status(config);
+        });
+
+    // Each build makes its own dialog; the previous page's one goes.
+    auto& state = m_window.state();
+    if (state.audio_video_dialog) {
+        state.audio_video_dialog->close();
+        state.audio_video_dialog->deleteLater();
+    }
+    QPointer<DashboardPage> self(this);
+    auto entry = m_window.open_audio_video_dialog(this, [self](bool ok) {
+        if (self)
+            self->on_audio_video_complete(ok);
+    });
+    state.audio_video_dialog = entry.dialog;
+    std::function<void()> start = std::move(entry.start);
+    connect(m_av_button, &QPushButton::clicked, this, [this, start] {
+        if (start)
+            start();
+        else
+            m_window.show_snack_bar(QStringLiteral("The audio and video check is not available in this build."));
+    });
+}
+
+void DashboardPage::show_audio_video_status(const core::ConfigRecord& config)
+{
     auto it = config.find("audio_video_test_passed");
     std::optional<bool> passed;
     if (it != config.end() && it->is_boolean())
@@ -374,30 +406,11 @@ void DashboardPage::build_audio_video_card()
     set_content(m_av_row, row, Qt::AlignHCenter);
     set_border(m_av_card, attention);
     m_av_button->setText(passed ? QStringLiteral("Rerun Test") : QStringLiteral("Start Test"));
-
-    // Each build makes its own dialog; the previous page's one goes.
-    auto& state = m_window.state();
-    if (state.audio_video_dialog) {
-        state.audio_video_dialog->close();
-        state.audio_video_dialog->deleteLater();
-    }
-    QPointer<DashboardPage> self(this);
-    auto entry = m_window.open_audio_video_dialog(this, [self](bool ok) {
-        if (self)
-            self->on_audio_video_complete(ok);
-    });
-    state.audio_video_dialog = entry.dialog;
-    std::function<void()> start = std::move(entry.start);
-    connect(m_av_button, &QPushButton::clicked, this, [this, start] {
-        if (start)
-            start();
-        else
-            m_window.show_snack_bar(QStringLiteral("The audio and video check is not available in this build."));
-    });
 }
 
 void DashboardPage::on_audio_video_complete(bool passed)
 {
+    m_av_verdict_shown = true;
     set_content(m_av_row,
                 create_status_row(QStringLiteral("Status"),
                                   passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"}, m_av_card),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config_store.h"
 #include "core/system_probes.h"
 
 #include <QPointer>
@@ -63,6 +64,7 @@ public:
 
 private:
     void build_audio_video_card();
+    void show_audio_video_status(const core::ConfigRecord& config);
     void show_antivirus_waiting();
     void load_all_system_info();
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
@@ -78,6 +80,8 @@ private:
     QVBoxLayout* m_tm_row;
     QVBoxLayout* m_device_rows;
     QPushButton* m_av_button;
+    // A verdict of this visit outranks the stored one that may arrive after it.
+    bool m_av_verdict_shown = false;
     QPushButton* m_updates_button;
 };
 

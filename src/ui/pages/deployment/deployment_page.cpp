@@ -14,6 +14,7 @@
 #include "ui/material/widgets.h"
 #include "ui/pages/page_builders.h"
 #include "ui/shell/page_host.h"
+#include "ui/worker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -155,7 +156,7 @@ PageDialog* DeploymentPage::openDialog() const
 
 bool DeploymentPage::on_keyboard(QKeyEvent* event)
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return false;
     const int key = event->key();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
@@ -182,31 +183,42 @@ std::vector<core::DeploymentTask> DeploymentPage::collect_tasks() const
     return m_selection ? core::collect_tasks(m_selection->checkedIds()) : std::vector<core::DeploymentTask>{};
 }
 
-std::vector<std::string> DeploymentPage::preflight_warnings() const
+std::vector<std::string> DeploymentPage::preflight_warnings(const core::ConfigRecord& config) const
 {
     core::PreflightInputs inputs;
     inputs.sys_check_error = m_window.state().sys_check_error;
     inputs.tm_check_result = m_window.state().tm_check_result;
-    inputs.config = core::load_configuration();
+    inputs.config = config;
     return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
                                                             : std::vector<const core::CatalogEntry*>{});
 }
 
 void DeploymentPage::request_start()
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return;
     if (refuse_during_update_loop_setup())
         return;
-    const int programs = m_selection->checkedProgramCount();
-    const int tweaks = m_selection->checkedTweakCount();
-    if (programs == 0 && tweaks == 0)
+    if (m_selection->checkedProgramCount() == 0 && m_selection->checkedTweakCount() == 0)
         return;
-    m_confirm_dialog = deployment::build_start_dialog(m_window.hostWidget(), preflight_warnings(), programs, tweaks,
-                                                      [page = QPointer<DeploymentPage>(this)] {
-                                                          if (page)
-                                                              page->confirm_start();
-                                                      });
+    // Reading the configuration may adopt the registry's customer number, a
+    // write: it runs on the store queue, after every write queued before.
+    m_start_pending = true;
+    run_async(
+        WorkKind::store, this, [] { return core::load_configuration(); },
+        [this](const core::ConfigRecord& config) {
+            m_start_pending = false;
+            if (m_window.state().deployment_running || openDialog())
+                return;
+            const int programs = m_selection->checkedProgramCount();
+            const int tweaks = m_selection->checkedTweakCount();
+            m_confirm_dialog = deployment::build_start_dialog(m_window.hostWidget(), preflight_warnings(config),
+                                                              programs, tweaks,
+                                                              [page = QPointer<DeploymentPage>(this)] {
+                                                                  if (page)
+                                                                      page->confirm_start();
+                                                              });
+        });
 }
 
 void DeploymentPage::confirm_start()
@@ -371,7 +383,7 @@ void DeploymentPage::check_unfinished_deployment()
         }
     if (unfinished == 0) {
         // Every task went through, only the end was never recorded.
-        core::clear_state();
+        run_detached(WorkKind::store, [] { core::clear_state(); });
         return;
     }
     const int total = static_cast<int>(state->tasks.size());
@@ -391,7 +403,9 @@ void DeploymentPage::handle_resume(bool resume)
         write_step("Resumed interrupted deployment: " + std::to_string(count) + " task(s) re-checked.");
     }
     m_unfinished_ids.clear();
-    core::clear_state();
+    // On the store queue: a start asked for later reads the configuration
+    // there, so the file is gone before a new run writes its own.
+    run_detached(WorkKind::store, [] { core::clear_state(); });
 }
 
 QWidget* get_deployment_view(shell::PageHost& window) { return new DeploymentPage(window); }

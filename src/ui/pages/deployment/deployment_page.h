@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config_store.h"
 #include "core/deployment_run.h"
 #include "deployment_observer.h"
 
@@ -53,7 +54,7 @@ public:
     // page waits for an answer.
     bool on_keyboard(QKeyEvent* event);
     std::vector<core::DeploymentTask> collect_tasks() const;
-    std::vector<std::string> preflight_warnings() const;
+    std::vector<std::string> preflight_warnings(const core::ConfigRecord& config) const;
     void request_start();
     void request_skip();
     void request_cancel();
@@ -97,6 +98,8 @@ private:
     QPointer<material::PageDialog> m_end_dialog;
     QPointer<material::PageDialog> m_resume_dialog;
     std::set<std::string> m_unfinished_ids;
+    // A start waits for the configuration from the store queue.
+    bool m_start_pending = false;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;
     std::unique_ptr<core::DeploymentRun> m_run;
