@@ -35,7 +35,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_then) {
-            QTimer::singleShot(0, this, [then = std::move(m_then)] { then(); });
+            post_to(this, [then = std::move(m_then)] { then(); });
             m_then = nullptr;
         }
         return false;
@@ -77,7 +77,7 @@ void AppController::start()
     m_window->showScreen(m_window->loadingScreen());
     m_window->show();
     // The first screen is painted before any network access.
-    QTimer::singleShot(0, this, [this] { startup_check(); });
+    post_to(this, [this] { startup_check(); });
 }
 
 void AppController::startup_check()
@@ -146,12 +146,12 @@ void AppController::start_app()
 
     // Each starts as its own task on the UI loop, in this order.
     if (m_tasks.perform_update_check)
-        QTimer::singleShot(0, this, [this] { m_tasks.perform_update_check(*m_window); });
+        post_to(this, [this] { m_tasks.perform_update_check(*m_window); });
     if (m_tasks.initialize_system)
-        QTimer::singleShot(0, this, [this] { m_tasks.initialize_system(*m_window); });
+        post_to(this, [this] { m_tasks.initialize_system(*m_window); });
     const QString customer_id = QString::fromStdString(core::config_text(window.initialConfiguration(), "customer_id"));
     if (m_tasks.update_button_with_hudu && !customer_id.isEmpty())
-        QTimer::singleShot(0, this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
+        post_to(this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
 }
 
 void AppController::connect_velmor_lab()

@@ -8,6 +8,7 @@
 #include "ui/material/icons.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/worker.h"
 #include "update_loop_setup.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 namespace voradoriva::ui::shell {
@@ -48,7 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     qApp->installEventFilter(this);
 
     // Centre once the window exists, right after the size is set.
-    QTimer::singleShot(0, this, [this] {
+    post_to(this, [this] {
         if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect avail = screen->availableGeometry();
             move(avail.center() - rect().center());
@@ -188,7 +188,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout settles the content area first.
-    QTimer::singleShot(0, this, [this] { placeFloatingActionButton(); });
+    post_to(this, [this] { placeFloatingActionButton(); });
 }
 
 void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }

@@ -18,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::pages {
@@ -226,7 +225,7 @@ void DeploymentPage::confirm_start()
     if (m_window.state().deployment_running || refuse_during_update_loop_setup())
         return;
     m_window.state().deployment_running = true;
-    QTimer::singleShot(0, this, [this] { start_deployment(); });
+    post_to(this, [this] { start_deployment(); });
 }
 
 bool DeploymentPage::refuse_during_update_loop_setup()

@@ -104,7 +104,7 @@ FileDownloadsPage::FileDownloadsPage(shell::PageHost& window)
 
     refresh_delete_button();
     build_breadcrumbs();
-    QTimer::singleShot(0, this, [this] { navigate_to(m_base_url); });
+    post_to(this, [this] { navigate_to(m_base_url); });
 }
 
 FileDownloadsPage::~FileDownloadsPage()
@@ -279,10 +279,10 @@ void FileDownloadsPage::on_row_clicked(const QModelIndex& row)
     if (!target.startsWith(m_base_url))
         return;
     if (entry.is_dir) {
-        QTimer::singleShot(0, this, [this, target] { navigate_to(target); });
+        post_to(this, [this, target] { navigate_to(target); });
         return;
     }
-    QTimer::singleShot(0, this, [this, entry, target] { start_download(entry, target); });
+    post_to(this, [this, entry, target] { start_download(entry, target); });
 }
 
 void FileDownloadsPage::download_state_changed(shell::PageHost& window, const QString& name)
@@ -378,7 +378,7 @@ void FileDownloadsPage::confirm_delete()
     QPointer<FileDownloadsPage> self(this);
     open_clear_downloads_dialog(m_window.hostWidget(), qs(core::DOWNLOAD_DIR()), [self] {
         if (self)
-            QTimer::singleShot(0, self, [self] { self->do_delete(); });
+            post_to(self, [self] { self->do_delete(); });
     });
 }
 
