@@ -255,6 +255,7 @@ void AudioVideoDialog::start_diagnostic_process()
     // Into the user's temporary folder: the working directory of a program
     // started from Explorer may be read-only or synced.
     m_run = std::make_unique<media::AudioVideoRun>(*m_observer, *m_devices, m_timings, photo_file_path());
+    ++m_run_number;
     m_phase = Phase::Running;
     for (QPushButton* button : {m_pass, m_fail, m_retry}) {
         button->hide();
@@ -355,7 +356,7 @@ void AudioVideoDialog::stop_and_play()
     if (m_phase != Phase::Running)
         return;
     m_phase = Phase::Processing;
-    media::AudioVideoRun* run = m_run.get();
+    const unsigned run = m_run_number;
     set_status(QStringLiteral("Processing audio..."), blue_400());
     m_stop->hide();
     m_mic->setIcon(QString::fromLatin1(mi("mic")), blue_400());
@@ -364,7 +365,7 @@ void AudioVideoDialog::stop_and_play()
     m_level->hide();
     m_recording = m_run->stop_recording();
     QTimer::singleShot(m_timings.processing_pause, this, [this, run] {
-        if (run == m_run.get() && m_phase == Phase::Processing)
+        if (run == m_run_number && m_phase == Phase::Processing)
             play_recording();
     });
 }

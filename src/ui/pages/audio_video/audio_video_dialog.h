@@ -113,6 +113,7 @@ private:
     // The observer is declared first so that it outlives the run.
     std::unique_ptr<av_detail::QueuedAudioVideoObserver> m_observer;
     std::unique_ptr<media::AudioVideoRun> m_run;
+    unsigned m_run_number = 0;  // tells a run's timer from the next run's
     std::shared_ptr<const std::string> m_shown_frame;
     std::vector<float> m_recording;
 
