@@ -129,6 +129,5 @@ bool setup_application_log(std::string* error)
 void log_info(const std::string& message) { Logger::instance().log(LogLevel::Info, message); }
 void log_warning(const std::string& message) { Logger::instance().log(LogLevel::Warning, message); }
 void log_error(const std::string& message) { Logger::instance().log(LogLevel::Error, message); }
-void log_critical(const std::string& message) { Logger::instance().log(LogLevel::Critical, message); }
 
 }  // namespace voradoriva::core

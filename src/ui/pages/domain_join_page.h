@@ -33,8 +33,6 @@ public:
     void set_apply_busy(bool busy);
     void show_apply_status(const QString& message, bool success);
 
-    QString detected_name() const { return m_detected_name; }
-
     // A file dialog answers with a path, or an empty text when cancelled.
     // Tests answer in place of the platform's dialogs.
     using FileDialogHook = std::function<QString(const QString& title, const QString& proposed_name)>;

@@ -47,7 +47,6 @@ public:
     material::TextField* codeField() const { return m_field; }
     QLabel* errorLine() const { return m_error_line; }
     material::SpinnerButton* verifyButton() const { return m_verify; }
-    QLabel* shieldIcon() const { return m_shield; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -39,7 +39,6 @@ public:
     OfflineScreen* offlineScreen() const;
     LoginDialog* loginDialog() const;
     MainLayout* mainLayout() const;
-    bool hasMainLayout() const { return m_main != nullptr; }
     material::SnackBar* snackBar() const { return m_snack; }
     // The configuration as loaded once when the window was built.
     const core::ConfigRecord& initialConfiguration() const { return m_initial_config; }

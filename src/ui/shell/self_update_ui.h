@@ -49,7 +49,6 @@ public:
     void perform_update_check();
     void on_update_click();
 
-    QString offeredVersion() const { return m_offered; }
     UpdateInstalledDialog* installedDialog() const { return m_installed; }
 
 private:

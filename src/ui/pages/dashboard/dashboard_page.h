@@ -66,7 +66,6 @@ private:
     void build_audio_video_card();
     void show_audio_video_status(const core::ConfigRecord& config);
     void show_antivirus_waiting();
-    void load_all_system_info();
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
     void set_updates_idle();
 

@@ -124,7 +124,6 @@ DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
 
     auto* start = new StartButton;
     connect(start, &QPushButton::clicked, this, [this] { request_start(); });
-    m_start_button = start;
     m_window.setFloatingActionButton(start);
 
     check_unfinished_deployment();

@@ -65,7 +65,6 @@ public:
     deployment::DeploymentSelection* selection() const { return m_selection; }
     // The screen of the latest run, if any.
     deployment::ProgressScreen* progressScreen() const { return m_progress; }
-    QPushButton* startButton() const { return m_start_button; }
     // The page's dialog that is open, if any.
     material::PageDialog* openDialog() const;
 
@@ -93,7 +92,6 @@ private:
     QStackedLayout* m_stack = nullptr;
     deployment::DeploymentSelection* m_selection = nullptr;
     deployment::ProgressScreen* m_progress = nullptr;
-    QPointer<QPushButton> m_start_button;
     QPointer<material::PageDialog> m_confirm_dialog;
     QPointer<material::PageDialog> m_end_dialog;
     QPointer<material::PageDialog> m_resume_dialog;

@@ -424,12 +424,4 @@ QWidget* DeploymentSelection::categoryGroup(const std::string& category) const
     return nullptr;
 }
 
-std::vector<std::string> DeploymentSelection::categoryNames() const
-{
-    std::vector<std::string> names;
-    for (const SearchGroup& group : m_search_groups)
-        names.push_back(group.category);
-    return names;
-}
-
 }  // namespace voradoriva::ui::pages::deployment
