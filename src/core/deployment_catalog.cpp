@@ -178,7 +178,7 @@ CatalogTable build_programs()
     };
 }
 
-CatalogEntry bat(std::string name, std::string script, std::vector<std::string> presets, bool detached = false)
+CatalogEntry bat(std::string name, const std::string& script, std::vector<std::string> presets, bool detached = false)
 {
     return {.name = std::move(name),
             .id = R"(scripts\bat\)" + script,
@@ -187,7 +187,7 @@ CatalogEntry bat(std::string name, std::string script, std::vector<std::string> 
             .detached = detached};
 }
 
-CatalogEntry ps1(std::string name, std::string script, std::vector<std::string> presets,
+CatalogEntry ps1(std::string name, const std::string& script, std::vector<std::string> presets,
                  bool requires_customer_number = false)
 {
     return {.name = std::move(name),

@@ -49,7 +49,7 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
     // (a refused second copy, another logon session's copy) are seen when the
     // file is measured again: after each slice of our own records, and before
     // a rotation, which may already have been done by another writer.
-    const std::uint64_t slice = std::min<std::uint64_t>(64 * 1024, m_max_bytes / 16 + 1);
+    const std::uint64_t slice = std::min<std::uint64_t>(std::uint64_t{64} * 1024, m_max_bytes / 16 + 1);
     if (!m_size || m_counted >= slice || *m_size + bytes.size() >= m_max_bytes) {
         std::error_code ec;
         auto size = fs::file_size(to_path(m_path), ec);

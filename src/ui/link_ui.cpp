@@ -15,7 +15,7 @@ void open_link(shell::PageHost& window, const QString& url)
     after_pending_writes(window.hostWidget(), [&window, url = url.toStdString()] {
         run_async(
             WorkKind::probe, window.hostWidget(), [url] { return core::open_link(url); },
-            [&window](core::LinkOpenResult result) {
+            [&window](const core::LinkOpenResult& result) {
                 if (!result.opened)
                     window.show_snack_bar(
                         QStringLiteral("Could not open the link: %1").arg(QString::fromStdString(result.error)));

@@ -48,6 +48,7 @@ std::vector<MainLayout::Page> page_table()
 std::vector<NavRail::Destination> rail_entries(const std::vector<MainLayout::Page>& pages)
 {
     std::vector<NavRail::Destination> entries;
+    entries.reserve(pages.size());
     for (const auto& page : pages)
         entries.push_back(page.entry);
     return entries;

@@ -117,7 +117,7 @@ QPushButton* make_action(const QString& icon, const QString& text, bool raised, 
 
 AudioVideoDeviceLoader media_module_devices(QString directory)
 {
-    return [directory] {
+    return [directory = std::move(directory)] {
         LoadedAudioVideoDevices loaded;
         media::Backend* backend = load_media_module(directory, loaded.error);
         if (backend)

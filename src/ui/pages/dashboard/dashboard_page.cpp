@@ -62,7 +62,7 @@ DashboardPage* current_page(shell::PageHost& window)
 template <typename Probe>
 auto guarded(Probe probe, CheckStatus fallback)
 {
-    return [probe = std::move(probe), fallback]() -> CheckStatus {
+    return [probe = std::move(probe), fallback = std::move(fallback)]() -> CheckStatus {
         try {
             return probe();
         } catch (const std::exception& e) {

@@ -48,7 +48,8 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
                                                     : QStringLiteral("Deployment Finished"));
     dialog->addText(summary + QStringLiteral("\n\nDo you want to reboot the system now?"));
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [on_answer] { on_answer(true); });
-    dialog->addAction(QStringLiteral("No, I'll do it later"), false, [on_answer] { on_answer(false); });
+    dialog->addAction(QStringLiteral("No, I'll do it later"), false,
+                      [on_answer = std::move(on_answer)] { on_answer(false); });
     // Only an answer ends the run's lock on the page; Escape is no answer.
     dialog->openWithFocus(yes);
     return dialog;
@@ -75,7 +76,7 @@ PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remain
                         .arg(total)
                         .arg(remaining));
     QPushButton* resume = dialog->addAction(QStringLiteral("Resume"), false, [on_answer] { on_answer(true); });
-    dialog->addAction(QStringLiteral("Discard"), false, [on_answer] { on_answer(false); });
+    dialog->addAction(QStringLiteral("Discard"), false, [on_answer = std::move(on_answer)] { on_answer(false); });
     dialog->openWithFocus(resume);
     return dialog;
 }

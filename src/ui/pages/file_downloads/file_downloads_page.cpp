@@ -331,7 +331,7 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
         return {true, {}};
     };
     shell::PageHost* window = &m_window;
-    run_async(WorkKind::transfer, window->hostWidget(), std::move(work), [window, self, name](Outcome outcome) {
+    run_async(WorkKind::transfer, window->hostWidget(), std::move(work), [window, self, name](const Outcome& outcome) {
         if (self && !outcome.ok)
             self->set_status(QStringLiteral("Download failed (") + name + QStringLiteral("): ") + qs(outcome.error),
                              red_accent_400());
