@@ -34,6 +34,7 @@ public:
     void show_snack_bar(const QString& text, int msec = 4000) override;
     AudioVideoDialogEntry open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete) override;
     bool start_update_loop_setup(std::function<void(bool)> finished) override;
+
     LoadingScreen* loadingScreen() const { return m_loading; }
     // Built on first use: the loading screen is painted before the rest.
     OfflineScreen* offlineScreen() const;

@@ -74,7 +74,8 @@ struct AppState {
 };
 
 // What a page may ask of the window it is shown in. The window implements it;
-// tests put a fake in its place. Everything here runs on the UI thread.
+// a test answers parts of it itself (tests/ui/fake_page_host.h). Everything
+// here runs on the UI thread.
 class PageHost {
 public:
     using KeyHandler = std::function<bool(QKeyEvent*)>;
@@ -86,7 +87,8 @@ public:
     virtual QWidget* hostWidget() = 0;
     virtual AppState& state() = 0;
 
-    // Shows another destination as if its rail entry had been chosen.
+    // Selects another page on the rail and builds it; unlike the technician's
+    // own change of page, the key handler and the action button stay.
     virtual void navigate(PageId page) = 0;
     virtual void show_snack_bar(const QString& text, int msec = 4000) = 0;
 
