@@ -1,10 +1,12 @@
-// The audio/video run on its own threads: a camera that hangs in open() must
-// neither hold up the owner that ends the run nor reach it afterwards.
+// The audio/video run on its own threads: a whole run with stand-in devices,
+// and a camera that hangs in open(), which must neither hold up the owner
+// that ends the run nor reach it afterwards.
 #include "media/audio_video_run.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -62,6 +64,92 @@ public:
 private:
     std::shared_ptr<Gate> m_gate;
 };
+
+// A camera that opens at once and shows one frame; a microphone that hands
+// over 100 ms of sound as it starts; a speaker that takes what it is given.
+class InstantCamera final : public media::Camera {
+public:
+    bool open() override { return true; }
+    std::string backend_name() const override { return "INSTANT"; }
+    bool grab() override { return true; }
+    std::optional<std::string> read_preview() override { return std::string("frame"); }
+    std::shared_ptr<const media::StillImage> last_frame() const override { return nullptr; }
+    void release() override {}
+};
+
+class InstantAudio final : public media::AudioSystem {
+public:
+    std::unique_ptr<media::InputStream> start_input(media::Recorder& recorder, std::string&) override
+    {
+        std::vector<float> block(media::AUDIO_SAMPLE_RATE / 10, 0.25f);
+        recorder.on_block(block.data(), block.size());
+        return std::make_unique<media::InputStream>();
+    }
+    std::string play(const std::vector<float>& samples, int, const std::atomic<bool>&) override
+    {
+        played = samples.size();
+        return {};
+    }
+    std::atomic<std::size_t> played{0};
+};
+
+// What the run reported, in order, for a test to wait on.
+struct RecordingObserver final : media::AudioVideoObserver {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    float last_level = 0;
+
+    void add(std::string event)
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+        changed.notify_all();
+    }
+    bool wait_for(const std::string& event)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s,
+                                [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    void on_preview(std::shared_ptr<const std::string>) override { add("preview"); }
+    void on_camera_finished(bool opened) override { add(opened ? "camera opened" : "no camera"); }
+    void on_microphone_failed(const std::string& error) override { add("microphone: " + error); }
+    void on_level(float level, std::chrono::milliseconds) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            last_level = level;
+        }
+        add("level");
+    }
+    void on_recording_limit() override { add("limit"); }
+    void on_playback_finished(const std::string& error) override { add("played" + error); }
+};
+
+TEST(AudioVideoRun, RecordsUpToItsLimitThenPlaysWhatWasRecorded)
+{
+    test::TempDir temp;
+    RecordingObserver observer;
+    auto audio = std::make_shared<InstantAudio>();
+    media::AudioVideoTimings timings;
+    timings.frame_interval = 1ms;
+    timings.meter_tick = 1ms;
+    timings.recording_limit = 200ms;
+    media::AudioVideoRun run(observer, {[] { return std::make_unique<InstantCamera>(); }, audio}, timings,
+                             (temp / "photo.jpg").string());
+    run.start();
+    ASSERT_TRUE(observer.wait_for("preview"));
+    ASSERT_TRUE(observer.wait_for("limit"));
+    EXPECT_FLOAT_EQ(observer.last_level, 0.25f);
+
+    EXPECT_EQ(run.stop_recording().size(), std::size_t(media::AUDIO_SAMPLE_RATE / 10));
+    ASSERT_TRUE(observer.wait_for("camera opened"));
+    run.play(std::vector<float>(42, 0.5f));
+    ASSERT_TRUE(observer.wait_for("played"));
+    EXPECT_EQ(audio->played, 42u);
+    EXPECT_TRUE(run.photo_path().empty());  // the camera kept no frame
+}
 
 struct CountingObserver final : media::AudioVideoObserver {
     std::atomic<int> reports{0};
