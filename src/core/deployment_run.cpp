@@ -168,7 +168,7 @@ DeploymentRun::SessionLog DeploymentRun::begin_session_log(std::chrono::system_c
     return session;
 }
 
-void DeploymentRun::run(std::vector<DeploymentTask> selection)
+void DeploymentRun::run(const std::vector<DeploymentTask>& selection)
 {
     // The PC stays awake for the run and no longer after it, however it ends.
     const platform::KeepAwake awake;
@@ -192,6 +192,7 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
         }
         const auto tasks = with_framing_tasks(selection);
         std::vector<StateTaskInput> inputs;
+        inputs.reserve(tasks.size());
         for (const auto& task : tasks)
             inputs.push_back({task.id, task.name});
         state = start_state(inputs);

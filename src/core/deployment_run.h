@@ -111,7 +111,7 @@ private:
         std::uint64_t offset = 0;
     };
 
-    void run(std::vector<DeploymentTask> selection);
+    void run(const std::vector<DeploymentTask>& selection);
     void run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state);
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
     TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);

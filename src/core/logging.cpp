@@ -50,7 +50,7 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
     // (a refused second copy, another logon session's copy) are seen when the
     // file is measured again: after each slice of our own records, and before
     // a rotation, which may already have been done by another writer.
-    const std::uint64_t slice = std::min<std::uint64_t>(64 * 1024, m_max_bytes / 16 + 1);
+    const std::uint64_t slice = std::min<std::uint64_t>(std::uint64_t{64} * 1024, m_max_bytes / 16 + 1);
     if (!m_size || m_counted >= slice || *m_size + bytes.size() >= m_max_bytes) {
         std::error_code ec;
         auto size = fs::file_size(to_path(m_path), ec);
@@ -142,6 +142,5 @@ bool setup_application_log(std::string* error)
 void log_info(const std::string& message) { Logger::instance().log(LogLevel::Info, message); }
 void log_warning(const std::string& message) { Logger::instance().log(LogLevel::Warning, message); }
 void log_error(const std::string& message) { Logger::instance().log(LogLevel::Error, message); }
-void log_critical(const std::string& message) { Logger::instance().log(LogLevel::Critical, message); }
 
 }  // namespace voradoriva::core

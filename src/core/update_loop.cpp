@@ -278,7 +278,7 @@ std::string find_desktop_folder()
 {
     const auto run = platform::run_captured(powershell("[Environment]::GetFolderPath('Desktop')"));
     if (run.started && run.exit_code == 0) {
-        const std::string folder(trim_text(decode_console_output(run.out)));
+        std::string folder(trim_text(decode_console_output(run.out)));
         if (!folder.empty())
             return folder;
     }

@@ -119,7 +119,7 @@ def check_catalogue(c: Checker, root: Path, data: Path) -> None:
     scripts = set(EXPECTED_SCRIPTS)
     stems = set(EXPECTED_ICON_STEMS)
     # The compiled catalogue itself is checked against these files by the
-    # core test suite (deployment_data_test), which iterates the real tables.
+    # core test suite (deployment_catalog_test), which iterates the real tables.
     for script_id in sorted(scripts):
         c.check((data / script_id.replace('\\', '/')).is_file(), f'script {script_id} is missing')
     for stem in sorted(stems):

@@ -2,7 +2,7 @@
 
 // How the file downloads tests find, read and click the rows of the page.
 
-#include "ui/pages/file_list_model.h"
+#include "ui/pages/file_downloads/file_list_model.h"
 
 #include <QAbstractProxyModel>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
-#include "ui/pages/audio_video_dialog.h"
-#include "ui/pages/audio_video_widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/pages/audio_video/audio_video_widgets.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -193,7 +193,6 @@ private:
         ui::pages::AudioVideoTimings timings;
         auto now = m_now;
         timings.now = [now] { return std::chrono::steady_clock::time_point(*now); };
-        timings.preview_poll = std::chrono::milliseconds(5);
         timings.frame_interval = std::chrono::milliseconds(2);
         timings.meter_tick = std::chrono::milliseconds(5);
         timings.processing_pause = std::chrono::milliseconds(20);

@@ -3,13 +3,13 @@
 #include "core/config_store.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/customer/computer_type_button.h"
-#include "ui/customer/computer_type_dialog.h"
-#include "ui/customer/customer_button.h"
-#include "ui/customer/customer_dialog.h"
-#include "ui/customer/customer_services.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
+#include "ui/shell/customer/computer_type_button.h"
+#include "ui/shell/customer/computer_type_dialog.h"
+#include "ui/shell/customer/customer_button.h"
+#include "ui/shell/customer/customer_dialog.h"
+#include "ui/shell/customer/customer_services.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
@@ -26,6 +26,7 @@
 
 using namespace voradoriva;
 using namespace voradoriva::ui::customer;
+using voradoriva::ui::material::ListTile;
 
 namespace {
 

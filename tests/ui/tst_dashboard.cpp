@@ -4,12 +4,13 @@
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "fake_page_host.h"
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/dashboard_page.h"
-#include "ui/pages/dashboard_rows.h"
+#include "ui/pages/dashboard/dashboard_page.h"
+#include "ui/pages/dashboard/dashboard_rows.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
@@ -180,7 +181,7 @@ class TestDashboard : public QObject {
 private:
     std::unique_ptr<test::MachineSandbox> m_machine;
     std::unique_ptr<FakeProbes> m_probes;
-    std::unique_ptr<ui::shell::MainWindow> m_window;
+    std::unique_ptr<test::FakePageHost> m_window;
     QPointer<DashboardPage> m_page;
 
     DashboardPage* build()
@@ -211,7 +212,7 @@ private slots:
     {
         m_machine = std::make_unique<test::MachineSandbox>();
         m_probes = std::make_unique<FakeProbes>();
-        m_window = std::make_unique<ui::shell::MainWindow>();
+        m_window = std::make_unique<test::FakePageHost>();
     }
     void cleanup()
     {
@@ -394,7 +395,7 @@ private slots:
         QFETCH(QString, button);
         write_config(config.toStdString());
         build();
-        QCOMPARE(::rows(m_page->audioVideoCard()), rows);
+        QTRY_COMPARE(::rows(m_page->audioVideoCard()), rows);
         QCOMPARE(::red(m_page->audioVideoCard()), red);
         QCOMPARE(m_page->audioVideoButton()->text(), button);
     }
@@ -404,7 +405,7 @@ private slots:
         write_config(R"({"computer_type":"NB"})");
         int started = 0;
         std::function<void(bool)> complete;
-        m_window->state().open_audio_video_dialog = [&](QWidget*, std::function<void(bool)> on_complete) {
+        m_window->audio_video_hook = [&](QWidget*, std::function<void(bool)> on_complete) {
             complete = std::move(on_complete);
             return ui::shell::AudioVideoDialogEntry{new QDialog(m_window.get()), [&started] { ++started; }};
         };
@@ -475,7 +476,7 @@ private slots:
         bool terminated = false;
         ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
         std::atomic<int> runs{0};
-        m_window->state().run_update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
             ++runs;
             if (outcome == 1)
                 throw std::runtime_error("schtasks vanished");
@@ -486,7 +487,7 @@ private slots:
         QPushButton* button = m_page->updatesButton();
 
         button->click();
-        auto* dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Start Windows Updates?"));
         QVERIFY(dialog->text().contains("(up to 5 times)"));
@@ -495,7 +496,7 @@ private slots:
         QCOMPARE(runs.load(), 0);
 
         button->click();
-        dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QTRY_VERIFY(dialog && dialog->isVisible());
         dialog->action(QStringLiteral("Start"))->click();
         QCOMPARE(button->text(), QStringLiteral("Processing..."));

@@ -272,7 +272,7 @@ private slots:
         for (const QString& id : selected)
             w.check(id.toStdString());
         QStringList got;
-        for (const auto& text : w.page()->preflight_warnings())
+        for (const auto& text : w.page()->preflight_warnings(core::load_configuration()))
             got << QString::fromStdString(text);
         QCOMPARE(got, warnings);
     }
@@ -284,8 +284,8 @@ private slots:
         w.check(kRename);
         w.check(kFastBoot);
         w.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(w.dialog());
         PageDialog* dialog = w.dialog();
-        QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &w.window);
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->title(), QStringLiteral("Start Deployment?"));
@@ -306,8 +306,8 @@ private slots:
         // Without warnings: the selection text alone and "Start"; Escape cancels.
         m_env->write_config({{"customer_id", "69"}, {"computer_type", "PC"}});
         w.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(w.dialog());
         dialog = w.dialog();
-        QVERIFY(dialog);
         QCOMPARE(dialog->text(), QStringLiteral("1 program(s) and 2 tweak(s) selected.\n"
                                                 "This will install software and run scripts on this machine now."));
         QVERIFY(dialog->action("Start"));

@@ -11,7 +11,7 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/dashboard_page.h"
+#include "ui/pages/dashboard/dashboard_page.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_progress.h"
@@ -33,8 +33,8 @@
 namespace voradoriva::test {
 
 using namespace std::chrono_literals;
+using ui::material::PageDialog;
 using ui::pages::DeploymentPage;
-using ui::pages::deployment::PageDialog;
 
 // How long a test waits for a run to end.
 constexpr int kRunTimeout = 20000;
@@ -168,7 +168,7 @@ public:
         for (const auto& id : ids)
             check(id);
         QTest::mouseClick(window.floatingActionButton(), Qt::LeftButton);
-        QVERIFY(dialog());
+        QTRY_VERIFY(dialog());
         QTest::mouseClick(dialog()->action("Start"), Qt::LeftButton);
         QVERIFY(window.state().deployment_running);
         QTRY_VERIFY(progress());

@@ -70,6 +70,7 @@ private slots:
         for (const auto& id : {kChrome, kFastBoot, kWidgets})
             w.check(id);
         QTest::mouseClick(w.window.floatingActionButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.dialog());
         QPushButton* start = w.dialog()->action("Start");
         start->click();
         start->click();
@@ -154,7 +155,7 @@ private slots:
 
         // The shortcuts work again on the progress screen: the same selection runs anew.
         w.key(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(w.dialog());
+        QTRY_VERIFY(w.dialog());
         QCOMPARE(w.dialog()->text(), QStringLiteral("1 program(s) and 2 tweak(s) selected.\n"
                                                     "This will install software and run scripts on this machine now."));
         QTest::mouseClick(w.dialog()->action("Start"), Qt::LeftButton);
@@ -294,7 +295,7 @@ private slots:
         QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
         QVERIFY(w.selection().uncheckAllButton()->isVisibleTo(w.page()));
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Resumed interrupted deployment: 2 task(s) re-checked."));
-        QVERIFY(!std::filesystem::exists(core::state_file_path()));
+        QTRY_VERIFY(!std::filesystem::exists(core::state_file_path()));
     }
 
     void resume_question_follows_the_state_file_data()
@@ -344,7 +345,7 @@ private slots:
             QVERIFY(!w.window.state().resume_dialog_open);
             QVERIFY(w.selection().checkedIds().empty());
         }
-        QCOMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
+        QTRY_COMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
     }
 };
 

@@ -1,8 +1,8 @@
 // Unpacking the packaged data files: folder per content, checked at every
 // start, re-unpacked on any difference, administrators-only when elevated.
+#include "app/embedded_data.h"
 #include "platform/file_security.h"
 #include "support_env.h"
-#include "ui/embedded_data.h"
 
 #include <QCryptographicHash>
 #include <QDir>

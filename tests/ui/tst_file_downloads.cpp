@@ -10,7 +10,7 @@
 #include "support_fakes.h"
 #include "support_kit.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 

@@ -8,7 +8,7 @@
 #include "file_downloads_rows.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/pages/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 #include "ui/worker.h"

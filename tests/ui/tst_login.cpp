@@ -6,10 +6,10 @@
 #include "support_env.h"
 #include "tst_shell_fakes.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -19,7 +19,7 @@
 #include <mutex>
 
 using namespace voradoriva;
-using ui::shell::FooterButton;
+using ui::material::FooterButton;
 using ui::shell::MainWindow;
 using ui::shell::SelfUpdateController;
 

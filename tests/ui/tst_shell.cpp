@@ -1,5 +1,7 @@
 // The window's start-up outcomes, the lab Wi-Fi flow, the rail, the footer,
 // the About dialog and the one way out.
+#include "app/app_controller.h"
+#include "app/qt_log.h"
 #include "core/config_store.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
@@ -7,23 +9,21 @@
 #include "platform/environment.h"
 #include "support_env.h"
 #include "tst_shell_fakes.h"
-#include "ui/app_controller.h"
-#include "ui/customer/computer_type_button.h"
-#include "ui/customer/computer_type_dialog.h"
-#include "ui/customer/customer_button.h"
-#include "ui/customer/customer_dialog.h"
-#include "ui/customer/customer_services.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
-#include "ui/qt_log.h"
 #include "ui/shell/about_dialog.h"
+#include "ui/shell/customer/computer_type_button.h"
+#include "ui/shell/customer/computer_type_dialog.h"
+#include "ui/shell/customer/customer_button.h"
+#include "ui/shell/customer/customer_dialog.h"
+#include "ui/shell/customer/customer_services.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ struct CountingPages {
     void install(MainLayout& layout)
     {
         for (int i = 0; i < MainLayout::kPageCount; ++i)
-            layout.setPageBuilder(i, [this, i](MainWindow&) {
+            layout.setPageBuilder(i, [this, i](ui::shell::PageHost&) {
                 ++builds[static_cast<std::size_t>(i)];
                 auto* page = new QLabel(QStringLiteral("page %1").arg(i));
                 page->setObjectName(QStringLiteral("page-%1").arg(i));
@@ -325,9 +325,10 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         // Like the Useful Links page: a button on the page that jumps.
-        layout.setPageBuilder(3, [](MainWindow& w) {
+        layout.setPageBuilder(3, [](ui::shell::PageHost& w) {
             auto* button = new QPushButton(QStringLiteral("All downloads"));
-            QObject::connect(button, &QPushButton::clicked, button, [&w] { w.state().go_to_file_downloads(); });
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [&w] { w.navigate(ui::shell::PageId::file_downloads); });
             return button;
         });
         layout.show_page(3);
@@ -386,11 +387,11 @@ private slots:
         ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
         QCOMPARE(footer->hostText(), host);
         QCOMPARE(footer->userText(), user);
-        auto* customer_button = static_cast<ui::shell::FooterButton*>(footer->customerWidget());
+        auto* customer_button = static_cast<ui::material::FooterButton*>(footer->customerWidget());
         QCOMPARE(customer_button->label(), customer);
         QCOMPARE(customer_button->labelColor(),
                  customer == "Assign Customer" ? QColor(0xFF, 0x98, 0x00) : QColor(Qt::white));
-        QCOMPARE(static_cast<ui::shell::FooterButton*>(footer->typeWidget())->label(), type);
+        QCOMPARE(static_cast<ui::material::FooterButton*>(footer->typeWidget())->label(), type);
         QCOMPARE(footer->versionButton()->label(), "v" + QString::fromStdString(core::VELMOR_TOOL_VERSION()));
         QVERIFY(!footer->versionButton()->isEnabled());
     }
@@ -406,7 +407,7 @@ private slots:
         ui::customer::CustomerServices* services = layout->customerServices();
         QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
         QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
-        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);  // customer, type, version
+        QCOMPARE(footer->findChildren<ui::material::FooterButton*>().size(), 3);  // customer, type, version
         window.showScreen(layout);
         QTest::mouseClick(services->customerButton(), Qt::LeftButton);
         QVERIFY(services->customerDialog()->isVisible());
@@ -423,7 +424,7 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         QStringList seen;
-        layout.setPageBuilder(0, [&seen](MainWindow&) {
+        layout.setPageBuilder(0, [&seen](ui::shell::PageHost&) {
             seen << QString::fromStdString(core::config_text(core::load_configuration(), "computer_type"));
             return new QLabel(QStringLiteral("dashboard"));
         });

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
 namespace voradoriva::platform {
 namespace {
@@ -301,6 +301,7 @@ StartResult start_process(const ProcessOptions& options)
     argv_store.push_back(options.program);
     argv_store.insert(argv_store.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_store.size() + 1);
     for (auto& a : argv_store)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -318,6 +319,7 @@ StartResult start_process(const ProcessOptions& options)
         if (!value.empty())
             env_store.push_back(name + "=" + value);
     std::vector<char*> envp;
+    envp.reserve(env_store.size() + 1);
     for (auto& e : env_store)
         envp.push_back(e.data());
     envp.push_back(nullptr);

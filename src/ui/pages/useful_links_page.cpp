@@ -2,12 +2,12 @@
 
 #include "core/config_ops.h"
 #include "core/settings.h"
-#include "ui/customer/list_tile.h"
 #include "ui/link_ui.h"
 #include "ui/material/icons.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QAbstractButton>
@@ -20,7 +20,7 @@
 namespace voradoriva::ui::pages {
 
 using namespace material;
-using customer::ListTile;
+using material::ListTile;
 
 namespace {
 
@@ -94,7 +94,7 @@ std::vector<UsefulLink> useful_links(const core::Settings& settings)
     return links;
 }
 
-QWidget* get_useful_links_view(shell::MainWindow& window)
+QWidget* get_useful_links_view(shell::PageHost& window)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("useful_links_page"));
@@ -147,13 +147,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     file_server->setObjectName(QStringLiteral("file_server_row"));
     // The jump replaces this page, so it runs after the click has returned.
     QObject::connect(file_server, &ListTile::clicked, page, [&window] {
-        QMetaObject::invokeMethod(
-            &window,
-            [&window] {
-                if (window.state().go_to_file_downloads)
-                    window.state().go_to_file_downloads();
-            },
-            Qt::QueuedConnection);
+        post_to(window.hostWidget(), [&window] { window.navigate(shell::PageId::file_downloads); });
     });
     rows->addWidget(file_server);
     for (const auto& link : useful_links(core::settings())) {

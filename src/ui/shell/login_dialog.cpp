@@ -1,9 +1,9 @@
 #include "login_dialog.h"
 
 #include "main_window.h"
-#include "text_field.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/worker.h"
 

@@ -7,13 +7,15 @@
 #include "start_screens.h"
 #include "ui/material/icons.h"
 #include "ui/material/widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/worker.h"
+#include "update_loop_setup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 namespace voradoriva::ui::shell {
@@ -46,7 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     qApp->installEventFilter(this);
 
     // Centre once the window exists, right after the size is set.
-    QTimer::singleShot(0, this, [this] {
+    post_to(this, [this] {
         if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect avail = screen->availableGeometry();
             move(avail.center() - rect().center());
@@ -114,7 +116,27 @@ QWidget* MainWindow::currentScreen() const
     return current == m_blank ? nullptr : current;
 }
 
-void MainWindow::addScreen(QWidget* screen) { m_stack->addWidget(screen); }
+void MainWindow::navigate(PageId page)
+{
+    if (m_main)
+        m_main->show_page(static_cast<int>(page));
+}
+
+void MainWindow::show_snack_bar(const QString& text, int msec) { m_snack->showMessage(text, msec); }
+
+AudioVideoDialogEntry MainWindow::open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete)
+{
+    QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
+    return {dialog.data(), [dialog] {
+                if (dialog)
+                    dialog->trigger_start();
+            }};
+}
+
+bool MainWindow::start_update_loop_setup(std::function<void(bool)> finished)
+{
+    return shell::start_update_loop_setup(*this, std::move(finished));
+}
 
 void MainWindow::setKeyHandler(KeyHandler handler) { m_key_handler = std::move(handler); }
 
@@ -166,7 +188,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout settles the content area first.
-    QTimer::singleShot(0, this, [this] { placeFloatingActionButton(); });
+    post_to(this, [this] { placeFloatingActionButton(); });
 }
 
 void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }

@@ -89,7 +89,7 @@ void SelfUpdateController::on_update_click()
     run_async(
         WorkKind::transfer, &m_window,
         [install = m_install, offered = m_offered.toStdString()] { return install(offered); },
-        [this](std::pair<bool, std::string> result) {
+        [this](const std::pair<bool, std::string>& result) {
             if (result.first) {
                 if (!m_installed)
                     m_installed = new UpdateInstalledDialog(&m_window);

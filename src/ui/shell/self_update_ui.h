@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,14 +13,17 @@
 #include <string>
 #include <utility>
 
+namespace voradoriva::ui::material {
+class FooterButton;
+}
+
 namespace voradoriva::ui::shell {
 
-class FooterButton;
 class MainWindow;
 
 // "Update Installed": one "OK", which ends the application so that the
 // replace script can swap the program's file.
-class UpdateInstalledDialog : public WindowDialog {
+class UpdateInstalledDialog : public material::WindowDialog {
 public:
     explicit UpdateInstalledDialog(QWidget* parent);
     QPushButton* okButton() const { return m_ok; }
@@ -37,7 +40,7 @@ public:
     using Check = std::function<std::optional<std::string>()>;
     using Install = std::function<std::pair<bool, std::string>(const std::string& offered_version)>;
 
-    SelfUpdateController(MainWindow& window, FooterButton* button);
+    SelfUpdateController(MainWindow& window, material::FooterButton* button);
 
     // The core calls by default; tests give their own.
     void setWork(Check check, Install install);
@@ -46,14 +49,13 @@ public:
     void perform_update_check();
     void on_update_click();
 
-    QString offeredVersion() const { return m_offered; }
     UpdateInstalledDialog* installedDialog() const { return m_installed; }
 
 private:
     void show_update_available(const QString& version);
 
     MainWindow& m_window;
-    QPointer<FooterButton> m_button;
+    QPointer<material::FooterButton> m_button;
     Check m_check;
     Install m_install;
     QString m_offered;

@@ -13,19 +13,19 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/page_builders.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
+#include "ui/worker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::pages {
 
 using namespace material;
 using deployment::DeploymentSelection;
-using deployment::PageDialog;
 using deployment::ProgressScreen;
+using material::PageDialog;
 
 namespace {
 
@@ -104,7 +104,7 @@ void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
     run_setup_override() = std::move(setup);
 }
 
-DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
+DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +124,6 @@ DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
 
     auto* start = new StartButton;
     connect(start, &QPushButton::clicked, this, [this] { request_start(); });
-    m_start_button = start;
     m_window.setFloatingActionButton(start);
 
     check_unfinished_deployment();
@@ -155,7 +154,7 @@ PageDialog* DeploymentPage::openDialog() const
 
 bool DeploymentPage::on_keyboard(QKeyEvent* event)
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return false;
     const int key = event->key();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
@@ -182,31 +181,42 @@ std::vector<core::DeploymentTask> DeploymentPage::collect_tasks() const
     return m_selection ? core::collect_tasks(m_selection->checkedIds()) : std::vector<core::DeploymentTask>{};
 }
 
-std::vector<std::string> DeploymentPage::preflight_warnings() const
+std::vector<std::string> DeploymentPage::preflight_warnings(const core::ConfigRecord& config) const
 {
     core::PreflightInputs inputs;
     inputs.sys_check_error = m_window.state().sys_check_error;
     inputs.tm_check_result = m_window.state().tm_check_result;
-    inputs.config = core::load_configuration();
+    inputs.config = config;
     return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
                                                             : std::vector<const core::CatalogEntry*>{});
 }
 
 void DeploymentPage::request_start()
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return;
     if (refuse_during_update_loop_setup())
         return;
-    const int programs = m_selection->checkedProgramCount();
-    const int tweaks = m_selection->checkedTweakCount();
-    if (programs == 0 && tweaks == 0)
+    if (m_selection->checkedProgramCount() == 0 && m_selection->checkedTweakCount() == 0)
         return;
-    m_confirm_dialog = deployment::build_start_dialog(&m_window, preflight_warnings(), programs, tweaks,
-                                                      [page = QPointer<DeploymentPage>(this)] {
-                                                          if (page)
-                                                              page->confirm_start();
-                                                      });
+    // Reading the configuration may adopt the registry's customer number, a
+    // write: it runs on the store queue, after every write queued before.
+    m_start_pending = true;
+    run_async(
+        WorkKind::store, this, [] { return core::load_configuration(); },
+        [this](const core::ConfigRecord& config) {
+            m_start_pending = false;
+            if (m_window.state().deployment_running || openDialog())
+                return;
+            const int programs = m_selection->checkedProgramCount();
+            const int tweaks = m_selection->checkedTweakCount();
+            m_confirm_dialog = deployment::build_start_dialog(m_window.hostWidget(), preflight_warnings(config),
+                                                              programs, tweaks,
+                                                              [page = QPointer<DeploymentPage>(this)] {
+                                                                  if (page)
+                                                                      page->confirm_start();
+                                                              });
+        });
 }
 
 void DeploymentPage::confirm_start()
@@ -214,15 +224,14 @@ void DeploymentPage::confirm_start()
     if (m_window.state().deployment_running || refuse_during_update_loop_setup())
         return;
     m_window.state().deployment_running = true;
-    QTimer::singleShot(0, this, [this] { start_deployment(); });
+    post_to(this, [this] { start_deployment(); });
 }
 
 bool DeploymentPage::refuse_during_update_loop_setup()
 {
     if (!m_window.state().update_loop_setup_running)
         return false;
-    if (m_window.snackBar())
-        m_window.snackBar()->showMessage(QStringLiteral("The Windows Update loop is being set up. Please wait."));
+    m_window.show_snack_bar(QStringLiteral("The Windows Update loop is being set up. Please wait."));
     return true;
 }
 
@@ -321,8 +330,8 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
     if (m_progress)
         m_progress->hideControls();
     if (summary.step_log_error)
-        m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
-                                             .arg(QString::fromStdString(*summary.step_log_error)));
+        m_window.show_snack_bar(QStringLiteral("The deployment step log could not be written: %1")
+                                    .arg(QString::fromStdString(*summary.step_log_error)));
     show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled);
 }
 
@@ -341,17 +350,19 @@ void DeploymentPage::on_run_empty()
 
 void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled)
 {
-    m_end_dialog = deployment::build_reboot_dialog(&m_window, summary, cancelled,
-                                                   [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
-                                                       if (window)
-                                                           window->state().deployment_running = false;
-                                                       core::answer_reboot_question(reboot);
-                                                   });
+    shell::PageHost* host = &m_window;
+    m_end_dialog = deployment::build_reboot_dialog(
+        m_window.hostWidget(), summary, cancelled,
+        [host, window = QPointer<QWidget>(m_window.hostWidget())](bool reboot) {
+            if (window)
+                host->state().deployment_running = false;
+            core::answer_reboot_question(reboot);
+        });
 }
 
 void DeploymentPage::show_crash_dialog(const QString& error)
 {
-    m_end_dialog = deployment::build_crash_dialog(&m_window, error);
+    m_end_dialog = deployment::build_crash_dialog(m_window.hostWidget(), error);
 }
 
 void DeploymentPage::check_unfinished_deployment()
@@ -370,12 +381,12 @@ void DeploymentPage::check_unfinished_deployment()
         }
     if (unfinished == 0) {
         // Every task went through, only the end was never recorded.
-        core::clear_state();
+        run_detached(WorkKind::store, [] { core::clear_state(); });
         return;
     }
     const int total = static_cast<int>(state->tasks.size());
     m_window.state().resume_dialog_open = true;
-    m_resume_dialog = deployment::build_resume_dialog(&m_window, total - unfinished, total, unfinished,
+    m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), total - unfinished, total, unfinished,
                                                       [page = QPointer<DeploymentPage>(this)](bool resume) {
                                                           if (page)
                                                               page->handle_resume(resume);
@@ -390,9 +401,11 @@ void DeploymentPage::handle_resume(bool resume)
         write_step("Resumed interrupted deployment: " + std::to_string(count) + " task(s) re-checked.");
     }
     m_unfinished_ids.clear();
-    core::clear_state();
+    // On the store queue: a start asked for later reads the configuration
+    // there, so the file is gone before a new run writes its own.
+    run_detached(WorkKind::store, [] { core::clear_state(); });
 }
 
-QWidget* get_deployment_view(shell::MainWindow& window) { return new DeploymentPage(window); }
+QWidget* get_deployment_view(shell::PageHost& window) { return new DeploymentPage(window); }
 
 }  // namespace voradoriva::ui::pages

@@ -169,7 +169,7 @@ QWidget* DeploymentSelection::build_header()
     presets->addWidget(make_text(QStringLiteral("Presets:"), 16, grey(400), true, header));
     const auto& names = core::PRESETS_LIST();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = names[i];
+        const std::string& name = names[i];
         auto* button = new SpinnerButton(
             QString(), QStringLiteral("%1 (F%2)").arg(QString::fromStdString(name)).arg(i + 1), header);
         fit_width(button);
@@ -437,14 +437,6 @@ QWidget* DeploymentSelection::categoryGroup(const std::string& category) const
         if (group.category == category)
             return group.container;
     return nullptr;
-}
-
-std::vector<std::string> DeploymentSelection::categoryNames() const
-{
-    std::vector<std::string> names;
-    for (const SearchGroup& group : m_search_groups)
-        names.push_back(group.category);
-    return names;
 }
 
 }  // namespace voradoriva::ui::pages::deployment

@@ -14,7 +14,7 @@
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QApplication>
@@ -56,9 +56,9 @@ QToolButton* make_icon_button(const QString& icon, int size, const QColor& color
 
 }  // namespace
 
-QWidget* get_file_downloads_view(shell::MainWindow& window) { return new FileDownloadsPage(window); }
+QWidget* get_file_downloads_view(shell::PageHost& window) { return new FileDownloadsPage(window); }
 
-FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
+FileDownloadsPage::FileDownloadsPage(shell::PageHost& window)
     : m_window(window),
       // In QUrl's own spelling, so that resolved targets compare with it.
       m_base_url(QUrl(qs(core::settings().base_url)).toString(QUrl::FullyEncoded)), m_url(m_base_url)
@@ -105,7 +105,7 @@ FileDownloadsPage::FileDownloadsPage(shell::MainWindow& window)
 
     refresh_delete_button();
     build_breadcrumbs();
-    QTimer::singleShot(0, this, [this] { navigate_to(m_base_url); });
+    post_to(this, [this] { navigate_to(m_base_url); });
 }
 
 FileDownloadsPage::~FileDownloadsPage()
@@ -169,7 +169,7 @@ QWidget* FileDownloadsPage::build_search_field()
 
 void FileDownloadsPage::build_easter_egg_dialog()
 {
-    m_easter_egg = make_easter_egg_dialog(&m_window, qs(core::get_resource_path(kEasterEggGif)));
+    m_easter_egg = make_easter_egg_dialog(m_window.hostWidget(), qs(core::get_resource_path(kEasterEggGif)));
 }
 
 void FileDownloadsPage::set_status(const QString& text, const QColor& color)
@@ -280,16 +280,16 @@ void FileDownloadsPage::on_row_clicked(const QModelIndex& row)
     if (!target.startsWith(m_base_url))
         return;
     if (entry.is_dir) {
-        QTimer::singleShot(0, this, [this, target] { navigate_to(target); });
+        post_to(this, [this, target] { navigate_to(target); });
         return;
     }
-    QTimer::singleShot(0, this, [this, entry, target] { start_download(entry, target); });
+    post_to(this, [this, entry, target] { start_download(entry, target); });
 }
 
-void FileDownloadsPage::download_state_changed(shell::MainWindow& window, const QString& name)
+void FileDownloadsPage::download_state_changed(shell::PageHost& window, const QString& name)
 {
     const bool running = !window.state().downloads_busy.empty();
-    for (auto* page : window.findChildren<FileDownloadsPage*>()) {
+    for (auto* page : window.hostWidget()->findChildren<FileDownloadsPage*>()) {
         page->m_model->busy_changed(name);
         page->m_view->set_busy_animation(running);
     }
@@ -332,16 +332,16 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             return {false, error.empty() ? std::string("the file could not be opened") : error};
         return {true, {}};
     };
-    shell::MainWindow* window = &m_window;
-    run_async(WorkKind::transfer, window, std::move(work),
-              [window, self, name, shown = qs(core::visible_name(entry.name))](Outcome outcome) {
+    shell::PageHost* window = &m_window;
+    run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
+              [window, self, name, shown = qs(core::visible_name(entry.name))](const Outcome& outcome) {
                   if (self && !outcome.ok)
                       self->set_status(QStringLiteral("Download failed (") + shown + QStringLiteral("): ") +
                                            qs(outcome.error),
                                        red_accent_400());
                   window->state().downloads_busy.erase(name);
                   download_state_changed(*window, name);
-                  for (auto* page : window->findChildren<FileDownloadsPage*>())
+                  for (auto* page : window->hostWidget()->findChildren<FileDownloadsPage*>())
                       page->refresh_delete_button();
               });
 }
@@ -380,9 +380,9 @@ void FileDownloadsPage::refresh_delete_button() { m_clear_button->setVisible(cor
 void FileDownloadsPage::confirm_delete()
 {
     QPointer<FileDownloadsPage> self(this);
-    open_clear_downloads_dialog(&m_window, qs(core::DOWNLOAD_DIR()), [self] {
+    open_clear_downloads_dialog(m_window.hostWidget(), qs(core::DOWNLOAD_DIR()), [self] {
         if (self)
-            QTimer::singleShot(0, self, [self] { self->do_delete(); });
+            post_to(self, [self] { self->do_delete(); });
     });
 }
 

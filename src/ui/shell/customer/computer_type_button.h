@@ -8,7 +8,7 @@ namespace voradoriva::ui::customer {
 
 // The footer's computer-type button: "Type: " and the code, or "loading..."
 // while none is known.
-class ComputerTypeButton : public shell::FooterButton {
+class ComputerTypeButton : public material::FooterButton {
 public:
     explicit ComputerTypeButton(QWidget* parent = nullptr);
 

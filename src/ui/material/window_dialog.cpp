@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace voradoriva::ui::shell {
+namespace voradoriva::ui::material {
 
 WindowDialog::WindowDialog(QWidget* parent, int corner_radius)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_radius(corner_radius)
@@ -21,4 +21,4 @@ void WindowDialog::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
-}  // namespace voradoriva::ui::shell
+}  // namespace voradoriva::ui::material

@@ -1,7 +1,7 @@
 #include "dashboard_page.h"
 
 #include "dashboard_rows.h"
-#include "page_builders.h"
+#include "ui/pages/page_builders.h"
 
 #include "core/config_store.h"
 #include "core/logging.h"
@@ -12,8 +12,7 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/update_loop_setup.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QLabel>
@@ -53,7 +52,7 @@ constexpr std::pair<const char*, const char*> SYSTEM_ROWS[] = {
     {"os", "OS"}, {"arch", "Architecture"}, {"win", "Winget"}, {"act", "Activation"}, {"drv", "Drivers"},
 };
 
-DashboardPage* current_page(shell::MainWindow& window)
+DashboardPage* current_page(shell::PageHost& window)
 {
     return dynamic_cast<DashboardPage*>(window.state().dashboard_page.data());
 }
@@ -63,7 +62,7 @@ DashboardPage* current_page(shell::MainWindow& window)
 template <typename Probe>
 auto guarded(Probe probe, CheckStatus fallback)
 {
-    return [probe = std::move(probe), fallback]() -> CheckStatus {
+    return [probe = std::move(probe), fallback = std::move(fallback)]() -> CheckStatus {
         try {
             return probe();
         } catch (const std::exception& e) {
@@ -140,7 +139,7 @@ CardParts make_card(QWidget* parent, IconRef icon, const QString& title, bool wi
     return parts;
 }
 
-void start_system_check(shell::MainWindow& window, bool force)
+void start_system_check(shell::PageHost& window, bool force)
 {
     auto& state = window.state();
     shell::ProbeRun& run = state.system_check_run;
@@ -174,12 +173,12 @@ void start_system_check(shell::MainWindow& window, bool force)
         if (auto* page = current_page(window))
             page->show_system_check();
     };
-    run_async(WorkKind::probe, &window, guarded(probes().activation, {"error", "Check Failed"}),
+    run_async(WorkKind::probe, window.hostWidget(), guarded(probes().activation, {"error", "Check Failed"}),
               [join, finish](CheckStatus s) {
                   join->activation = std::move(s);
                   finish();
               });
-    run_async(WorkKind::probe, &window, guarded(probes().drivers, {"warning", "Check Failed"}),
+    run_async(WorkKind::probe, window.hostWidget(), guarded(probes().drivers, {"warning", "Check Failed"}),
               [join, finish](CheckStatus s) {
                   join->drivers = std::move(s);
                   finish();
@@ -190,13 +189,13 @@ void start_system_check(shell::MainWindow& window, bool force)
 // window's state, then `show` redraws the page on screen; the result of a run
 // that a newer one replaced is dropped.
 template <typename Work, typename Store>
-void start_run(shell::MainWindow& window, shell::ProbeRun shell::AppState::*member, Work work, Store store,
+void start_run(shell::PageHost& window, shell::ProbeRun shell::AppState::*member, Work work, Store store,
                void (DashboardPage::*show)())
 {
     shell::ProbeRun& run = window.state().*member;
     const unsigned id = ++run.latest;
     run.running = true;
-    run_async(WorkKind::probe, &window, std::move(work), [&window, member, id, store, show](auto result) {
+    run_async(WorkKind::probe, window.hostWidget(), std::move(work), [&window, member, id, store, show](auto result) {
         shell::ProbeRun& current = window.state().*member;
         if (id != current.latest)
             return;
@@ -207,7 +206,7 @@ void start_run(shell::MainWindow& window, shell::ProbeRun shell::AppState::*memb
     });
 }
 
-void start_tm_check(shell::MainWindow& window, bool force)
+void start_tm_check(shell::PageHost& window, bool force)
 {
     auto& state = window.state();
     if (!force && (state.tm_check_result || state.tm_check_run.running))
@@ -217,7 +216,7 @@ void start_tm_check(shell::MainWindow& window, bool force)
         [](shell::AppState& st, CheckStatus s) { st.tm_check_result = std::move(s); }, &DashboardPage::show_antivirus);
 }
 
-void start_hw_check(shell::MainWindow& window, bool force)
+void start_hw_check(shell::PageHost& window, bool force)
 {
     auto& state = window.state();
     if (!force && (state.device_info_results || state.hw_check_run.running))
@@ -240,7 +239,7 @@ void start_hw_check(shell::MainWindow& window, bool force)
 
 void set_dashboard_probes(DashboardProbes p) { probes() = std::move(p); }
 
-DashboardPage::DashboardPage(shell::MainWindow& window) : m_window(window)
+DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
 {
     setObjectName(QStringLiteral("dashboard_page"));
     auto* content = make_scroll_content(this);
@@ -350,7 +349,39 @@ void DashboardPage::handle_refresh()
 
 void DashboardPage::build_audio_video_card()
 {
-    const core::ConfigRecord config = core::load_configuration();
+    set_content(m_av_row, create_loading_row(QStringLiteral("Detecting device"), m_av_card), Qt::AlignHCenter);
+    m_av_button->setText(QStringLiteral("Start Test"));
+    // Reading the configuration may write it (the registry's customer number).
+    run_async(
+        WorkKind::store, this, [] { return core::load_configuration(); },
+        [this](const core::ConfigRecord& config) {
+            if (!m_av_verdict_shown)
+                show_audio_video_status(config);
+        });
+
+    // Each build makes its own dialog; the previous page's one goes.
+    auto& state = m_window.state();
+    if (state.audio_video_dialog) {
+        state.audio_video_dialog->close();
+        state.audio_video_dialog->deleteLater();
+    }
+    QPointer<DashboardPage> self(this);
+    auto entry = m_window.open_audio_video_dialog(this, [self](bool ok) {
+        if (self)
+            self->on_audio_video_complete(ok);
+    });
+    state.audio_video_dialog = entry.dialog;
+    std::function<void()> start = std::move(entry.start);
+    connect(m_av_button, &QPushButton::clicked, this, [this, start] {
+        if (start)
+            start();
+        else
+            m_window.show_snack_bar(QStringLiteral("The audio and video check is not available in this build."));
+    });
+}
+
+void DashboardPage::show_audio_video_status(const core::ConfigRecord& config)
+{
     auto it = config.find("audio_video_test_passed");
     std::optional<bool> passed;
     if (it != config.end() && it->is_boolean())
@@ -375,34 +406,11 @@ void DashboardPage::build_audio_video_card()
     set_content(m_av_row, row, Qt::AlignHCenter);
     set_border(m_av_card, attention);
     m_av_button->setText(passed ? QStringLiteral("Rerun Test") : QStringLiteral("Start Test"));
-
-    // Each build makes its own dialog; the previous page's one goes.
-    auto& state = m_window.state();
-    if (state.audio_video_dialog) {
-        state.audio_video_dialog->close();
-        state.audio_video_dialog->deleteLater();
-    }
-    std::function<void()> start;
-    if (state.open_audio_video_dialog) {
-        QPointer<DashboardPage> self(this);
-        auto entry = state.open_audio_video_dialog(this, [self](bool ok) {
-            if (self)
-                self->on_audio_video_complete(ok);
-        });
-        state.audio_video_dialog = entry.dialog;
-        start = std::move(entry.start);
-    }
-    connect(m_av_button, &QPushButton::clicked, this, [this, start] {
-        if (start)
-            start();
-        else
-            m_window.snackBar()->showMessage(
-                QStringLiteral("The audio and video check is not available in this build."));
-    });
 }
 
 void DashboardPage::on_audio_video_complete(bool passed)
 {
+    m_av_verdict_shown = true;
     set_content(m_av_row,
                 create_status_row(QStringLiteral("Status"),
                                   passed ? CheckStatus{"ok", "Passed"} : CheckStatus{"error", "Failed"}, m_av_card),
@@ -469,7 +477,7 @@ void DashboardPage::request_start_updates()
 {
     if (!m_updates_button->isEnabled())
         return;
-    auto* dialog = new deployment::PageDialog(&m_window, QStringLiteral("Start Windows Updates?"));
+    auto* dialog = new material::PageDialog(m_window.hostWidget(), QStringLiteral("Start Windows Updates?"));
     dialog->setObjectName(QStringLiteral("start_updates_dialog"));
     dialog->addText(QStringLiteral("This runs system preparation and starts the automated update loop.\n"
                                    "The computer will restart automatically (up to 5 times) while updates install.\n"
@@ -502,18 +510,18 @@ void DashboardPage::handle_start_updates()
     // The set-up ends the program on success, so its answer goes to the
     // window even when the page has been left meanwhile.
     QPointer<DashboardPage> self(this);
-    shell::MainWindow* window = &m_window;
+    shell::PageHost* window = &m_window;
     // A short pause lets "Processing..." be drawn before the work starts.
-    QTimer::singleShot(100, window, [window, self] {
+    QTimer::singleShot(100, window->hostWidget(), [window, self] {
         auto restore = [self](bool success) {
             if (self && !success)
                 self->set_updates_idle();
         };
-        if (!shell::start_update_loop_setup(*window, restore) && self)
+        if (!window->start_update_loop_setup(restore) && self)
             self->set_updates_idle();
     });
 }
 
-QWidget* get_dashboard_view(shell::MainWindow& window) { return new DashboardPage(window); }
+QWidget* get_dashboard_view(shell::PageHost& window) { return new DashboardPage(window); }
 
 }  // namespace voradoriva::ui::pages

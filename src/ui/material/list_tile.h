@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QLabel>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::material {
 
 // A clickable row: optional leading widget, a title with an optional subtitle
 // below it, optional trailing widget; a rounded background that lightens
@@ -36,4 +36,4 @@ private:
     int m_radius = 0;
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::material

@@ -1,6 +1,6 @@
 #include "computer_type_dialog.h"
 
-#include "list_tile.h"
+#include "ui/material/list_tile.h"
 
 #include <QVBoxLayout>
 
@@ -30,10 +30,11 @@ ComputerTypeDialog::ComputerTypeDialog(QWidget* window) : QDialog(window)
     column->setSpacing(0);
     for (const auto& choice : kChoices) {
         QString code = QString::fromLatin1(choice.code);
-        auto* tile = new ListTile(code + QStringLiteral(" | ") + QString::fromLatin1(choice.meaning), {}, this);
+        auto* tile = new material::ListTile(code + QStringLiteral(" | ") + QString::fromLatin1(choice.meaning), {},
+                                            this);
         tile->setObjectName(QStringLiteral("type_tile_") + code);
         tile->setFixedWidth(300);
-        connect(tile, &ListTile::clicked, this, [this, code] { emit typeChosen(code); });
+        connect(tile, &material::ListTile::clicked, this, [this, code] { emit typeChosen(code); });
         column->addWidget(tile);
     }
 }

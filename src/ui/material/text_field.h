@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-namespace voradoriva::ui::shell {
+namespace voradoriva::ui::material {
 
 // An outlined text field: a rounded border with its label set into the top
 // line, the input inside, and an optional error text below. An explicit border
@@ -50,4 +50,4 @@ private:
     int m_radius = 4;
 };
 
-}  // namespace voradoriva::ui::shell
+}  // namespace voradoriva::ui::material

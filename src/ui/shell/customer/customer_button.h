@@ -12,7 +12,7 @@ QString pad_customer_id(const QString& id);
 
 // The footer's customer button: "Assign Customer" in orange without a number,
 // else "Customer: 00069" or "Name (00069)" in white.
-class CustomerButton : public shell::FooterButton {
+class CustomerButton : public material::FooterButton {
 public:
     explicit CustomerButton(QWidget* parent = nullptr);
 

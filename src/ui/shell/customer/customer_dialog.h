@@ -32,7 +32,6 @@ public:
     QWidget* searchArea() const { return m_search_area; }
     QWidget* resultList() const { return m_results; }
     QPushButton* searchButton() const { return m_search_button; }
-    QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool searchPending() const { return m_debounce.isActive(); }
 

@@ -1,8 +1,8 @@
 #include "customer_dialog.h"
 
 #include "core/logging.h"
-#include "list_tile.h"
 #include "ui/material/icons.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/worker.h"

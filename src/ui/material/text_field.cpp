@@ -8,9 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace voradoriva::ui::shell {
-
-using namespace material;
+namespace voradoriva::ui::material {
 
 namespace {
 constexpr int kLabelPixelSize = 12;
@@ -107,8 +105,10 @@ void TextField::paintEvent(QPaintEvent*)
     // The label sits in a gap of the top line.
     painter.setFont(label_font(this));
     const QFontMetrics fm(painter.font());
-    const QRect label_rect(kLabelInset, box.top() - fm.height() / 2, fm.horizontalAdvance(m_label) + 2 * kLabelGap,
-                           fm.height());
+    // The label's middle on the line; half the text height in whole pixels.
+    const int half_height = fm.height() / 2;
+    const int label_top = static_cast<int>(box.top() - half_height);
+    const QRect label_rect(kLabelInset, label_top, fm.horizontalAdvance(m_label) + 2 * kLabelGap, fm.height());
     QPainterPath clip;
     clip.addRect(rect());
     QPainterPath gap;
@@ -148,4 +148,4 @@ void TextField::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-}  // namespace voradoriva::ui::shell
+}  // namespace voradoriva::ui::material

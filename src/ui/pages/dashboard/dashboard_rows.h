@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -53,7 +53,7 @@ QWidget* create_loading_row(const QString& text, QWidget* parent = nullptr);
 
 // The bold label with ":" and the value; a click copies the whole value to
 // the clipboard and says so in the window's snack bar.
-QWidget* create_info_row(shell::MainWindow& window, const QString& label, const QString& value,
+QWidget* create_info_row(shell::PageHost& window, const QString& label, const QString& value,
                          QWidget* parent = nullptr);
 
 // The Device Info card's (label, value) pairs in display order.

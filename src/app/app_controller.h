@@ -15,7 +15,8 @@ class MainWindow;
 }
 
 // What start_app starts once the key set is in and the main layout shows.
-// Each is filled in by the module that owns the task; an empty one is skipped.
+// The controller fills each with the real task; a test replaces or empties
+// them, and an empty one is skipped.
 struct StartTasks {
     // The Hudu client takes its key (the key set's HUDU_API_KEY).
     std::function<void(shell::MainWindow&, const std::string& hudu_key)> update_hudu_key;

@@ -5,16 +5,15 @@
 #include "core/logging.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
-#include "customer/customer_services.h"
-#include "pages/audio_video_dialog.h"
 #include "platform/environment.h"
-#include "shell/login_dialog.h"
-#include "shell/main_layout.h"
-#include "shell/main_window.h"
-#include "shell/self_update_ui.h"
-#include "shell/start_screens.h"
-#include "shell/status_footer.h"
-#include "worker.h"
+#include "ui/shell/customer/customer_services.h"
+#include "ui/shell/login_dialog.h"
+#include "ui/shell/main_layout.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/self_update_ui.h"
+#include "ui/shell/start_screens.h"
+#include "ui/shell/status_footer.h"
+#include "ui/worker.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,7 +35,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_then) {
-            QTimer::singleShot(0, this, [then = std::move(m_then)] { then(); });
+            post_to(this, [then = std::move(m_then)] { then(); });
             m_then = nullptr;
         }
         return false;
@@ -51,13 +50,6 @@ private:
 AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
 {
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
-    m_window->state().open_audio_video_dialog = [](QWidget* page, std::function<void(bool)> on_complete) {
-        QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
-        return shell::AudioVideoDialogEntry{dialog.data(), [dialog] {
-                                                if (dialog)
-                                                    dialog->trigger_start();
-                                            }};
-    };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
         updater->perform_update_check();
@@ -85,7 +77,7 @@ void AppController::start()
     m_window->showScreen(m_window->loadingScreen());
     m_window->show();
     // The first screen is painted before any network access.
-    QTimer::singleShot(0, this, [this] { startup_check(); });
+    post_to(this, [this] { startup_check(); });
 }
 
 void AppController::startup_check()
@@ -157,12 +149,12 @@ void AppController::start_app()
 
     // Each starts as its own task on the UI loop, in this order.
     if (m_tasks.perform_update_check)
-        QTimer::singleShot(0, this, [this] { m_tasks.perform_update_check(*m_window); });
+        post_to(this, [this] { m_tasks.perform_update_check(*m_window); });
     if (m_tasks.initialize_system)
-        QTimer::singleShot(0, this, [this] { m_tasks.initialize_system(*m_window); });
+        post_to(this, [this] { m_tasks.initialize_system(*m_window); });
     const QString customer_id = QString::fromStdString(core::config_text(window.initialConfiguration(), "customer_id"));
     if (m_tasks.update_button_with_hudu && !customer_id.isEmpty())
-        QTimer::singleShot(0, this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
+        post_to(this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
 }
 
 void AppController::connect_velmor_lab()

@@ -20,7 +20,7 @@ class ProgressRing;
 }
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -31,14 +31,14 @@ class FileListView;
 
 // The page of the navigation rail's "File Downloads" entry; built anew on
 // every visit, starting at the server's root.
-QWidget* get_file_downloads_view(shell::MainWindow& window);
+QWidget* get_file_downloads_view(shell::PageHost& window);
 
 // Browses the company file server's folders, filters the folder shown,
 // downloads and starts files, and empties the local download folder.
 class FileDownloadsPage : public QWidget {
     Q_OBJECT  // found among the window's children after a download
 
-        public : explicit FileDownloadsPage(shell::MainWindow& window);
+        public : explicit FileDownloadsPage(shell::PageHost& window);
     ~FileDownloadsPage() override;
 
     void navigate_to(const QString& url);
@@ -64,9 +64,9 @@ private:
     void on_row_clicked(const QModelIndex& row);
     void set_status(const QString& text, const QColor& color);
     // After a download of `name` started or ended, on every page that is shown.
-    static void download_state_changed(shell::MainWindow& window, const QString& name);
+    static void download_state_changed(shell::PageHost& window, const QString& name);
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     QString m_base_url;
     QString m_url;
     QTimer m_search_timer;  // the pending search task

@@ -3,12 +3,9 @@
 #include "audio_video_widgets.h"
 #include "media_module.h"
 
-#include "core/cam_test_report.h"
 #include "core/config_ops.h"
-#include "core/file_io.h"
 #include "core/logging.h"
 #include "core/paths.h"
-#include "media/capture_worker.h"
 #include "platform/environment.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
@@ -22,11 +19,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <filesystem>
-#include <mutex>
 
 namespace voradoriva::ui::pages {
 
@@ -34,60 +30,57 @@ using namespace material;
 
 namespace av_detail {
 
-// What one run shares with the capture thread, the audio thread and the
-// workers; they keep it alive, so a closed dialog never leaves them dangling.
-struct Run {
-    Run(int sample_rate, std::chrono::milliseconds limit) : recorder(sample_rate, limit) {}
-
-    std::atomic<bool> is_recording{false};
-    std::atomic<bool> abort_playback{false};
-    std::atomic<bool> capture_done{false};
-    media::PreviewSlot preview;
-    media::CaptureResult capture;  // written by the capture thread before capture_done
-    media::Recorder recorder;
-    std::shared_ptr<media::InputStream> input;  // UI thread only; declared after the recorder it feeds
-
-    // The photo: saving and discarding exclude each other, so a photo saved
-    // after its run was discarded never stays behind.
-    bool save_photo(const media::StillImage& still, const std::string& path)
+// Hands every report of the run's threads to the dialog on the UI thread, in
+// order. Reports that arrive after deactivate() are dropped, so a run that
+// was retired never writes into the screen of the next one.
+class QueuedAudioVideoObserver : public media::AudioVideoObserver {
+public:
+    QueuedAudioVideoObserver(QObject* context, media::AudioVideoObserver& target) : m_context(context), m_target(target)
     {
-        auto jpeg = still.encode_jpeg();
-        if (!jpeg) {
-            core::log_warning("Camera photo could not be encoded");
-            return false;
-        }
-        std::lock_guard lock(photo_mutex);
-        if (photo_discarded)
-            return false;
-        if (auto ec = core::write_file_atomic(path, *jpeg)) {
-            core::log_warning("Camera photo could not be saved: " + ec.message());
-            return false;
-        }
-        photo_path = path;
-        return true;
     }
+    void deactivate() { *m_active = false; }
 
-    void discard_photo()
+    void on_preview(std::shared_ptr<const std::string> jpeg) override
     {
-        std::lock_guard lock(photo_mutex);
-        photo_discarded = true;
-        if (!photo_path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(core::to_path(photo_path), ec);
-            photo_path.clear();
-        }
+        post([jpeg = std::move(jpeg)](media::AudioVideoObserver& t) { t.on_preview(jpeg); });
     }
-
-    std::string saved_photo()
+    void on_camera_finished(bool opened) override
     {
-        std::lock_guard lock(photo_mutex);
-        return photo_path;
+        post([opened](media::AudioVideoObserver& t) { t.on_camera_finished(opened); });
+    }
+    void on_microphone_failed(const std::string& error) override
+    {
+        post([error](media::AudioVideoObserver& t) { t.on_microphone_failed(error); });
+    }
+    void on_level(float level, std::chrono::milliseconds elapsed) override
+    {
+        post([level, elapsed](media::AudioVideoObserver& t) { t.on_level(level, elapsed); });
+    }
+    void on_recording_limit() override
+    {
+        post([](media::AudioVideoObserver& t) { t.on_recording_limit(); });
+    }
+    void on_playback_finished(const std::string& error) override
+    {
+        post([error](media::AudioVideoObserver& t) { t.on_playback_finished(error); });
     }
 
 private:
-    std::mutex photo_mutex;
-    bool photo_discarded = false;
-    std::string photo_path;
+    // The run calls this only while it exists, and the dialog (the context)
+    // outlives its run.
+    template <typename Report>
+    void post(Report report)
+    {
+        post_to(m_context, [active = m_active, target = &m_target, report = std::move(report)] {
+            if (*active)
+                report(*target);
+        });
+    }
+
+    QObject* m_context;
+    media::AudioVideoObserver& m_target;
+    // Read and written on the UI thread only.
+    std::shared_ptr<bool> m_active = std::make_shared<bool>(true);
 };
 
 }  // namespace av_detail
@@ -120,16 +113,11 @@ QPushButton* make_action(const QString& icon, const QString& text, bool raised, 
     return button;
 }
 
-struct OpenedInput {
-    std::shared_ptr<media::InputStream> stream;
-    std::string error;
-};
-
 }  // namespace
 
 AudioVideoDeviceLoader media_module_devices(QString directory)
 {
-    return [directory] {
+    return [directory = std::move(directory)] {
         LoadedAudioVideoDevices loaded;
         media::Backend* backend = load_media_module(directory, loaded.error);
         if (backend)
@@ -143,7 +131,7 @@ AudioVideoDeviceLoader default_audio_video_devices() { return media_module_devic
 AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_complete,
                                    std::variant<AudioVideoDevices, AudioVideoDeviceLoader> devices,
                                    AudioVideoTimings timings)
-    : shell::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
+    : material::WindowDialog(page ? page->window() : nullptr), m_page(page), m_has_page(page != nullptr),
       m_on_complete(std::move(on_complete)), m_timings(std::move(timings))
 {
     if (auto* given = std::get_if<AudioVideoDevices>(&devices))
@@ -223,11 +211,6 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     connect(m_fail, &QPushButton::clicked, this, &AudioVideoDialog::handle_fail);
     connect(m_pass, &QPushButton::clicked, this, &AudioVideoDialog::handle_pass);
 
-    m_preview_timer.setInterval(m_timings.preview_poll);
-    connect(&m_preview_timer, &QTimer::timeout, this, &AudioVideoDialog::on_preview_tick);
-    m_meter_timer.setInterval(m_timings.meter_tick);
-    connect(&m_meter_timer, &QTimer::timeout, this, &AudioVideoDialog::on_meter_tick);
-
     // A page rebuilt under a running test takes its dialog with it: the run
     // stops, the camera is let go.
     if (page)
@@ -248,7 +231,7 @@ void AudioVideoDialog::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::string AudioVideoDialog::photoPath() const { return m_run ? m_run->saved_photo() : std::string(); }
+std::string AudioVideoDialog::photoPath() const { return m_run ? m_run->photo_path() : std::string(); }
 
 void AudioVideoDialog::trigger_start()
 {
@@ -267,17 +250,23 @@ void AudioVideoDialog::start_diagnostic_process()
         load_devices();
         return;
     }
-    m_run = std::make_shared<av_detail::Run>(media::AUDIO_SAMPLE_RATE, m_timings.recording_limit);
+    media::AudioVideoObserver& listener = *this;
+    m_observer = std::make_unique<av_detail::QueuedAudioVideoObserver>(this, listener);
+    // Into the user's temporary folder: the working directory of a program
+    // started from Explorer may be read-only or synced.
+    m_run = std::make_unique<media::AudioVideoRun>(*m_observer, *m_devices, m_timings, photo_file_path());
+    ++m_run_number;
     m_phase = Phase::Running;
     for (QPushButton* button : {m_pass, m_fail, m_retry}) {
         button->hide();
         button->setEnabled(true);
     }
     m_stop->show();
-    m_run->is_recording = true;
     m_camera_area->showLoading();
-    camera_preview_loop();
-    record_mic();
+    m_shown_frame.reset();
+    set_status(QStringLiteral("Recording... Speak now! (Max 15s)"), orange_400());
+    m_level->show();
+    m_run->start();
 }
 
 void AudioVideoDialog::load_devices()
@@ -319,105 +308,35 @@ void AudioVideoDialog::show_devices_unavailable(const std::string& error)
     m_pass->hide();
 }
 
-void AudioVideoDialog::camera_preview_loop()
+void AudioVideoDialog::on_preview(std::shared_ptr<const std::string> frame)
 {
-    auto run = m_run;
-    auto make_camera = m_devices->make_camera;
-    auto interval = m_timings.frame_interval;
-    m_shown_frame.reset();
-    m_capture_thread = std::thread([run, make_camera, interval] {
-        if (auto camera = make_camera ? make_camera() : nullptr)
-            run->capture = media::capture_worker(*camera, run->is_recording, run->preview, interval);
-        run->capture_done.store(true, std::memory_order_release);
-    });
-    m_preview_timer.start();
-}
-
-void AudioVideoDialog::on_preview_tick()
-{
-    auto run = m_run;
-    if (!run)
+    if (!frame || frame == m_shown_frame)
         return;
-    if (auto frame = run->preview.latest(); frame && frame != m_shown_frame) {
-        m_shown_frame = frame;
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(frame->data()), static_cast<int>(frame->size()),
-                                        "JPG");
-        if (!image.isNull())
-            m_camera_area->showFrame(image);
-    }
-    if (run->capture_done.load(std::memory_order_acquire)) {
-        m_preview_timer.stop();
-        if (m_capture_thread.joinable())
-            m_capture_thread.join();
-        finish_camera_part();
-    }
+    m_shown_frame = frame;
+    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(frame->data()), static_cast<int>(frame->size()),
+                                    "JPG");
+    if (!image.isNull())
+        m_camera_area->showFrame(image);
 }
 
-void AudioVideoDialog::finish_camera_part()
+void AudioVideoDialog::on_camera_finished(bool opened)
 {
-    auto run = m_run;
-    if (!run->capture.opened) {
+    if (!opened)
         m_camera_area->showNoCamera();
-        return;
-    }
-    auto still = run->capture.last_frame;
-    if (!still)
-        return;
-    // Into the user's temporary folder: the working directory of a program
-    // started from Explorer may be read-only or synced.
-    std::string path = photo_file_path();
-    run_detached(WorkKind::transfer, [run, still, path] {
-        if (run->save_photo(*still, path))
-            core::send_cam_test_report(path);
-    });
 }
 
-void AudioVideoDialog::record_mic()
+void AudioVideoDialog::on_microphone_failed(const std::string& error)
 {
-    set_status(QStringLiteral("Recording... Speak now! (Max 15s)"), orange_400());
-    m_level->show();
-    auto run = m_run;
-    auto audio = m_devices->audio;
-    // Opening the audio system enumerates devices, which can take a moment.
-    run_async(
-        WorkKind::probe, this,
-        [run, audio] {
-            OpenedInput opened;
-            if (!audio)
-                opened.error = "no audio system";
-            else if (auto stream = audio->start_input(run->recorder, opened.error))
-                opened.stream = std::move(stream);
-            return opened;
-        },
-        [this, run](OpenedInput opened) {
-            // A stream that arrives after its run was stopped is closed here.
-            if (run != m_run || !run->is_recording)
-                return;
-            if (!opened.stream) {
-                // The run goes on without a recording; Stop & Play leads on.
-                core::log_warning("Microphone could not be opened: " + opened.error);
-                return;
-            }
-            run->input = std::move(opened.stream);
-            m_record_start = m_timings.now();
-            m_meter_timer.start();
-            on_meter_tick();
-        });
+    // The run goes on without a recording; Stop & Play leads on.
+    if (m_phase == Phase::Running)
+        core::log_warning("Microphone could not be opened: " + error);
 }
 
-void AudioVideoDialog::on_meter_tick()
+void AudioVideoDialog::on_level(float level, std::chrono::milliseconds elapsed)
 {
-    auto run = m_run;
-    if (!run || !run->is_recording) {
-        m_meter_timer.stop();
+    if (m_phase != Phase::Running)
         return;
-    }
-    auto elapsed = m_timings.now() - m_record_start;
-    if (elapsed >= m_timings.recording_limit) {
-        stop_and_play();
-        return;
-    }
-    double volume = std::min(run->recorder.level() * kLevelGain, 1.0);
+    double volume = std::min(level * kLevelGain, 1.0);
     m_mic->setScale(1.0 + volume / 2.0);
     m_level->setValue(volume);
     bool active = volume > kActiveVolume;
@@ -430,31 +349,23 @@ void AudioVideoDialog::on_meter_tick()
     set_status(QStringLiteral("Recording... Speak now! (%1s left)").arg(left), orange_400());
 }
 
-void AudioVideoDialog::end_recording()
-{
-    m_meter_timer.stop();
-    if (!m_run)
-        return;
-    m_run->input.reset();  // stops and closes the stream: the recorder is final
-    m_recording = m_run->recorder.samples();
-}
+void AudioVideoDialog::on_recording_limit() { stop_and_play(); }
 
 void AudioVideoDialog::stop_and_play()
 {
     if (m_phase != Phase::Running)
         return;
     m_phase = Phase::Processing;
-    auto run = m_run;
-    run->is_recording = false;
+    const unsigned run = m_run_number;
     set_status(QStringLiteral("Processing audio..."), blue_400());
     m_stop->hide();
     m_mic->setIcon(QString::fromLatin1(mi("mic")), blue_400());
     m_mic->setScale(1.0);
     m_level->setValue(0.0);
     m_level->hide();
-    end_recording();
+    m_recording = m_run->stop_recording();
     QTimer::singleShot(m_timings.processing_pause, this, [this, run] {
-        if (run == m_run && m_phase == Phase::Processing)
+        if (run == m_run_number && m_phase == Phase::Processing)
             play_recording();
     });
 }
@@ -467,24 +378,20 @@ void AudioVideoDialog::play_recording()
         show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
         return;
     }
-    auto run = m_run;
-    auto audio = m_devices->audio;
-    run_async(
-        WorkKind::probe, this,
-        [run, audio, samples = m_recording] {
-            return audio->play(samples, run->recorder.sample_rate(), run->abort_playback);
-        },
-        [this, run](std::string error) {
-            if (run != m_run || m_phase != Phase::Playing)
-                return;
-            if (error.empty()) {
-                show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
-                return;
-            }
-            // Without this the technician would wait at "Playing recording..." for good.
-            core::log_warning("Playback failed: " + error);
-            show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error), red_accent_400());
-        });
+    m_run->play(m_recording);
+}
+
+void AudioVideoDialog::on_playback_finished(const std::string& error)
+{
+    if (m_phase != Phase::Playing)
+        return;
+    if (error.empty()) {
+        show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
+        return;
+    }
+    // Without this the technician would wait at "Playing recording..." for good.
+    core::log_warning("Playback failed: " + error);
+    show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error), red_accent_400());
 }
 
 void AudioVideoDialog::show_verdict_prompt(const QString& text, const QColor& color)
@@ -526,25 +433,11 @@ void AudioVideoDialog::finalize_and_cleanup(bool passed)
 
 void AudioVideoDialog::retire_run()
 {
-    m_preview_timer.stop();
-    m_meter_timer.stop();
-    if (!m_run)
-        return;
-    m_run->is_recording = false;
-    m_run->abort_playback = true;
-    m_run->input.reset();
-    m_run->discard_photo();
-    if (m_capture_thread.joinable()) {
-        if (m_run->capture_done.load(std::memory_order_acquire)) {
-            m_capture_thread.join();
-        } else {
-            // The worker sees the flag within one frame, but opening a camera
-            // can take seconds; the UI does not wait for that.
-            auto thread = std::make_shared<std::thread>(std::move(m_capture_thread));
-            run_detached(WorkKind::probe, [thread] { thread->join(); });
-        }
-    }
+    if (m_observer)
+        m_observer->deactivate();
+    // Closes the microphone and deletes the photo; the camera lets go on its own thread.
     m_run.reset();
+    m_observer.reset();
 }
 
 void AudioVideoDialog::set_status(const QString& text, const QColor& color)

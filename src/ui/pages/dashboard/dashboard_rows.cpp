@@ -3,7 +3,7 @@
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -117,7 +117,7 @@ QWidget* create_loading_row(const QString& text, QWidget* parent)
     return row;
 }
 
-QWidget* create_info_row(shell::MainWindow& window, const QString& label, const QString& value, QWidget* parent)
+QWidget* create_info_row(shell::PageHost& window, const QString& label, const QString& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("info_row"));
@@ -136,7 +136,7 @@ QWidget* create_info_row(shell::MainWindow& window, const QString& label, const 
     layout->addWidget(area, 1);
     QObject::connect(area, &QAbstractButton::clicked, area, [&window, label, value] {
         QGuiApplication::clipboard()->setText(value);
-        window.snackBar()->showMessage(label + QStringLiteral(" copied to clipboard"), 1500);
+        window.show_snack_bar(label + QStringLiteral(" copied to clipboard"), 1500);
     });
     return row;
 }

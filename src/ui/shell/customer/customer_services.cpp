@@ -60,7 +60,7 @@ void CustomerServices::initialize_system()
 {
     run_async(
         WorkKind::store, this, [] { return core::stored_computer_type(); },
-        [this](std::string stored) {
+        [this](const std::string& stored) {
             if (m_type_chosen_by_hand)
                 return;
             if (!type_undetected(stored)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config_store.h"
 #include "core/system_probes.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ class Card;
 }
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -39,7 +40,7 @@ void set_dashboard_probes(DashboardProbes probes);
 // after its page was left still stores its result there.
 class DashboardPage : public QWidget {
 public:
-    explicit DashboardPage(shell::MainWindow& window);
+    explicit DashboardPage(shell::PageHost& window);
 
     material::Card* systemCard() const { return m_system_card; }
     material::Card* audioVideoCard() const { return m_av_card; }
@@ -63,12 +64,12 @@ public:
 
 private:
     void build_audio_video_card();
+    void show_audio_video_status(const core::ConfigRecord& config);
     void show_antivirus_waiting();
-    void load_all_system_info();
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
     void set_updates_idle();
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     material::Card* m_system_card;
     material::Card* m_av_card;
     material::Card* m_av_check_card;
@@ -78,6 +79,8 @@ private:
     QVBoxLayout* m_tm_row;
     QVBoxLayout* m_device_rows;
     QPushButton* m_av_button;
+    // A verdict of this visit outranks the stored one that may arrive after it.
+    bool m_av_verdict_shown = false;
     QPushButton* m_updates_button;
 };
 

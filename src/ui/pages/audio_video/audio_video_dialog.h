@@ -1,19 +1,16 @@
 #pragma once
 
-#include "media/audio.h"
-#include "media/camera.h"
-#include "ui/shell/window_dialog.h"
+#include "media/audio_video_run.h"
+#include "ui/material/window_dialog.h"
 
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -26,14 +23,10 @@ namespace av_detail {
 class CameraArea;
 class MicIcon;
 class LevelBar;
-struct Run;
+class QueuedAudioVideoObserver;
 }  // namespace av_detail
 
-// Where the dialog takes its camera and its audio from.
-struct AudioVideoDevices {
-    std::function<std::unique_ptr<media::Camera>()> make_camera;  // called on the capture thread
-    std::shared_ptr<media::AudioSystem> audio;
-};
+using media::AudioVideoDevices;
 // Devices found when a run first needs them, on a worker thread; `error`
 // says why there are none.
 struct LoadedAudioVideoDevices {
@@ -47,20 +40,15 @@ AudioVideoDeviceLoader media_module_devices(QString directory);
 // The same from the module beside the executable.
 AudioVideoDeviceLoader default_audio_video_devices();
 
-// Clock and intervals of a test run; tests shorten the intervals and drive
-// the clock by hand.
-struct AudioVideoTimings {
-    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-    std::chrono::milliseconds preview_poll{50};
-    std::chrono::milliseconds frame_interval{50};
-    std::chrono::milliseconds meter_tick{100};
+// The run's timings and the pause between the recording and its playback.
+struct AudioVideoTimings : media::AudioVideoTimings {
     std::chrono::milliseconds processing_pause{500};
-    std::chrono::milliseconds recording_limit{15000};
 };
 
 // Camera preview and photo, microphone recording with a level meter, playback
-// and the technician's verdict. One dialog serves every run of its page.
-class AudioVideoDialog : public shell::WindowDialog {
+// and the technician's verdict. One dialog serves every run of its page; the
+// run itself is a media::AudioVideoRun, which the dialog listens to.
+class AudioVideoDialog : public material::WindowDialog, private media::AudioVideoObserver {
 public:
     enum class Phase { Closed, Loading, Running, Processing, Playing, AwaitingVerdict, Storing };
 
@@ -98,12 +86,6 @@ protected:
 private:
     void load_devices();
     void show_devices_unavailable(const std::string& error);
-    void camera_preview_loop();
-    void on_preview_tick();
-    void finish_camera_part();
-    void record_mic();
-    void on_meter_tick();
-    void end_recording();
     void play_recording();
     void show_verdict_prompt(const QString& text, const QColor& color);
     void give_verdict(bool passed);
@@ -111,6 +93,14 @@ private:
     // Stops everything the current run still has going and deletes its photo.
     void retire_run();
     void set_status(const QString& text, const QColor& color);
+
+    // The run's reports, on the UI thread.
+    void on_preview(std::shared_ptr<const std::string> jpeg) override;
+    void on_camera_finished(bool opened) override;
+    void on_microphone_failed(const std::string& error) override;
+    void on_level(float level, std::chrono::milliseconds elapsed) override;
+    void on_recording_limit() override;
+    void on_playback_finished(const std::string& error) override;
 
     QPointer<QWidget> m_page;
     bool m_has_page;
@@ -120,13 +110,12 @@ private:
     AudioVideoTimings m_timings;
 
     Phase m_phase = Phase::Closed;
-    std::shared_ptr<av_detail::Run> m_run;
-    std::thread m_capture_thread;
+    // The observer is declared first so that it outlives the run.
+    std::unique_ptr<av_detail::QueuedAudioVideoObserver> m_observer;
+    std::unique_ptr<media::AudioVideoRun> m_run;
+    unsigned m_run_number = 0;  // tells a run's timer from the next run's
     std::shared_ptr<const std::string> m_shown_frame;
-    std::chrono::steady_clock::time_point m_record_start;
     std::vector<float> m_recording;
-    QTimer m_preview_timer;
-    QTimer m_meter_timer;
 
     av_detail::CameraArea* m_camera_area;
     av_detail::MicIcon* m_mic;

@@ -7,9 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace voradoriva::ui::customer {
-
-using namespace material;
+namespace voradoriva::ui::material {
 
 ListTile::ListTile(const QString& title, const QString& subtitle, QWidget* parent) : QAbstractButton(parent)
 {
@@ -74,4 +72,4 @@ void ListTile::enterEvent(QEnterEvent*) { update(); }
 
 void ListTile::leaveEvent(QEvent*) { update(); }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::material

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace voradoriva::ui::shell {
+namespace voradoriva::ui::material {
 
 // A dialog that belongs to the window: no system frame, a rounded card of its
 // own, shown over the window it is given as parent. Content, title and actions
@@ -18,4 +18,4 @@ private:
     int m_radius;
 };
 
-}  // namespace voradoriva::ui::shell
+}  // namespace voradoriva::ui::material
