@@ -14,7 +14,7 @@ inline constexpr int OTP_LOCKOUT_BASE_SECONDS = 30;
 inline constexpr int OTP_LOCKOUT_MAX_SECONDS = 300;
 inline constexpr const char* OTP_USER = "jaq_ceuw";
 // The key set is three short texts; a longer answer is no key set.
-inline constexpr std::uint64_t KEY_SET_MAX_BYTES = 64 * 1024;
+inline constexpr std::uint64_t KEY_SET_MAX_BYTES = 64ull * 1024;
 
 struct AuthRequired {};
 struct NoAnswer {};

@@ -23,7 +23,7 @@ namespace {
 
 constexpr auto UPLOAD_TIMEOUT = std::chrono::seconds(20);
 // Only the status counts; the flow's answer body is a short confirmation.
-constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64 * 1024;
+constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64ull * 1024;
 constexpr auto IDENTITY_QUERY_TIMEOUT = std::chrono::seconds(10);
 constexpr const char* UNKNOWN = "Unknown";
 

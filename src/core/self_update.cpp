@@ -29,7 +29,7 @@ constexpr const char* kBadSignature = "Update signature is not valid; the update
 // The published version and checksum files are a line each; the build is held
 // in memory until its hash is checked, so it has a ceiling too.
 constexpr std::uint64_t VERSION_FILE_MAX_BYTES = 1024;
-constexpr std::uint64_t CHECKSUM_FILE_MAX_BYTES = 4 * 1024;
+constexpr std::uint64_t CHECKSUM_FILE_MAX_BYTES = 4ull * 1024;
 constexpr std::uint64_t UPDATE_BUILD_MAX_BYTES = 512ull * 1024 * 1024;
 
 bool ends_with_exe(const std::string& path)
