@@ -60,6 +60,7 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
     };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+        updater->report_previous_update();
         updater->perform_update_check();
     };
     m_tasks.initialize_system = [](shell::MainWindow& window) {
