@@ -87,7 +87,7 @@ void _grant_users_modify(const std::string& path)
     platform::run_captured(options, std::chrono::seconds(30));  // result ignored by design
 }
 
-void save_configuration(const ConfigRecord& config)
+std::error_code save_configuration(const ConfigRecord& config)
 {
     std::lock_guard lock(g_change_mutex);
     const std::string dir = machine_data_dir();
@@ -97,10 +97,10 @@ void save_configuration(const ConfigRecord& config)
 
     std::error_code ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (!is_permission_error(ec)) {
         log_error("Could not write " + path + ": " + ec.message());
-        return;
+        return ec;
     }
     // The file when it exists, the folder only while there is no file yet: a
     // grant on the folder is inherited by everything created there later
@@ -109,11 +109,12 @@ void save_configuration(const ConfigRecord& config)
     _grant_users_modify(std::filesystem::exists(to_path(path), exists_ec) ? path : dir);
     ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (is_permission_error(ec))
         log_warning("Could not write " + path + " - insufficient permissions.");
     else
         log_error("Could not write " + path + ": " + ec.message());
+    return ec;
 }
 
 ConfigRecord parse_configuration(std::string_view text)
@@ -143,12 +144,14 @@ ConfigRecord load_configuration()
     return config;
 }
 
-ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change)
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change, std::error_code* error)
 {
     std::lock_guard lock(g_change_mutex);
     ConfigRecord config = load_configuration();
     change(config);
-    save_configuration(config);
+    const std::error_code saved = save_configuration(config);
+    if (error)
+        *error = saved;
     return config;
 }
 

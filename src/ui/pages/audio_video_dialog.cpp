@@ -506,12 +506,25 @@ void AudioVideoDialog::give_verdict(bool passed)
         WorkKind::store, this,
         [passed] {
             try {
-                core::store_audio_video_result(passed);
+                return core::store_audio_video_result(passed).error;
             } catch (const std::exception& e) {
-                core::log_warning(std::string("Could not store the audio/video result: ") + e.what());
+                return std::string(e.what());
             }
         },
-        [this, passed] { finalize_and_cleanup(passed); });
+        [this, passed](const std::string& error) {
+            if (error.empty()) {
+                finalize_and_cleanup(passed);
+                return;
+            }
+            // Not saved, so not given: the card keeps its old verdict and the
+            // technician may try again.
+            core::log_warning("Could not save the audio/video result: " + error);
+            show_verdict_prompt(QStringLiteral("Could not save the audio/video result: ") +
+                                    QString::fromStdString(error),
+                                red_accent_400());
+            for (QPushButton* button : {m_pass, m_fail, m_retry})
+                button->setEnabled(true);
+        });
 }
 
 void AudioVideoDialog::finalize_and_cleanup(bool passed)
