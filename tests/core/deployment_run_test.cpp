@@ -231,8 +231,9 @@ TEST_F(DeploymentFixture, HungSourceRefreshEndsByItsLimitOrBySkipAndTheRunGoesOn
         ASSERT_TRUE(run.start(core::collect_tasks({"Mozilla.Firefox"})));
         for (int i = 0; i < 200 && !std::filesystem::exists(tools / "winget.log"); ++i)
             std::this_thread::sleep_for(20ms);
-        if (by_skip)
+        if (by_skip) {
             EXPECT_TRUE(run.request_skip());
+        }
         // The install hangs as well: Skip ends it once it has started.
         for (int i = 0; i < 500 && calls("winget").find("install") == std::string::npos; ++i)
             std::this_thread::sleep_for(20ms);
