@@ -26,6 +26,7 @@ namespace voradoriva::ui::shell {
 class LoadingScreen;
 class OfflineScreen;
 class LoginDialog;
+class QuitQuestionDialog;
 class MainLayout;
 
 // Failed one-time-password attempts since the start; only a success resets it.
@@ -88,6 +89,15 @@ struct AppState {
     // Names of files whose download runs; a download goes on when its page is
     // left, so a page built again still shows it as busy.
     std::set<QString> downloads_busy;
+    // Other work a quit would cut short, by the name the quit question uses
+    // ("The domain join"): one entry per piece that runs.
+    std::multiset<QString> work_running;
+    void begin_work(const QString& name) { work_running.insert(name); }
+    void end_work(const QString& name)
+    {
+        if (auto it = work_running.find(name); it != work_running.end())
+            work_running.erase(it);
+    }
 };
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
@@ -134,6 +144,11 @@ public:
     // Ends the application (the one way out).
     static void terminate();
 
+    // A close or Escape: ends the application, after asking while work would
+    // be cut short. Refused while the Windows Update loop is being set up.
+    void request_quit();
+    QuitQuestionDialog* quitQuestion() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,6 +156,7 @@ protected:
 
 private:
     bool defaultKeyHandler(QKeyEvent* event);
+    bool has_open_dialog() const;
     void placeFloatingActionButton();
 
     AppState m_state;
@@ -153,6 +169,7 @@ private:
     mutable MainLayout* m_main = nullptr;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
+    QPointer<QuitQuestionDialog> m_quit_question;
     KeyHandler m_key_handler;
 };
 

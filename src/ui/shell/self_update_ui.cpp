@@ -94,11 +94,13 @@ void SelfUpdateController::on_update_click()
     m_button->setLabel(QStringLiteral("Updating..."));
     m_button->setLabelColor(grey(400));
     m_button->setEnabled(false);
+    m_window.state().begin_work(QStringLiteral("The update download"));
     // A download of minutes belongs in the transfer pool, not among the look-ups.
     run_async(
         WorkKind::transfer, &m_window,
         [install = m_install, offered = m_offered.toStdString()] { return install(offered); },
         [this](std::pair<bool, std::string> result) {
+            m_window.state().end_work(QStringLiteral("The update download"));
             if (result.first) {
                 if (!m_installed)
                     m_installed = new UpdateInstalledDialog(&m_window);
