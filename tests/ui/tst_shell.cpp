@@ -6,6 +6,7 @@
 #include "core/version.h"
 #include "platform/environment.h"
 #include "support_env.h"
+#include "texts_check.h"
 #include "tst_shell_fakes.h"
 #include "ui/app_controller.h"
 #include "ui/customer/computer_type_button.h"
@@ -22,6 +23,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
 #include "ui/shell/quit_question.h"
+#include "ui/shell/self_update_ui.h"
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
 #include "ui/shell/text_field.h"
@@ -495,6 +497,25 @@ private slots:
         QTRY_VERIFY(window.mainLayout()->aboutDialog()->isVisible());
         window.mainLayout()->close_about_dialog();
         QVERIFY(!window.mainLayout()->aboutDialog()->isVisible());
+    }
+
+    // The window's own texts and its dialogs' keep every "&" they show.
+    void own_texts_show_their_ampersands()
+    {
+        MainWindow window;
+        CountingPages pages;
+        pages.install(*window.mainLayout());
+        window.showScreen(window.mainLayout());
+        window.mainLayout()->show_page(0);
+        window.state().deployment_running = true;
+        window.request_quit();
+        window.state().deployment_running = false;
+        auto* installed = new ui::shell::UpdateInstalledDialog(&window);
+        installed->show();
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QVERIFY(window.quitQuestion() && window.mainLayout()->aboutDialog());
+        const QStringList lost = test::texts_with_lost_ampersands(&window);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
     }
 
     // --- the way out ----------------------------------------------------------------------------

@@ -208,7 +208,7 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     actions->setSpacing(8);
     actions->addStretch();
     m_retry = make_action(QString::fromLatin1(mi("refresh")), QStringLiteral("Retry"), false, QColor(), this);
-    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop & Play"), true, QColor(), this);
+    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop && Play"), true, QColor(), this);
     m_fail = make_action(QString::fromLatin1(mi("close")), QStringLiteral("Fail"), true, red_800(), this);
     m_pass = make_action(QString::fromLatin1(mi("check")), QStringLiteral("Looks Good"), true, green_700(), this);
     for (QPushButton* button : {m_retry, m_stop, m_fail, m_pass})
@@ -374,6 +374,7 @@ void AudioVideoDialog::finish_camera_part()
 
 void AudioVideoDialog::record_mic()
 {
+    m_no_microphone = false;
     set_status(QStringLiteral("Recording... Speak now! (Max 15s)"), orange_400());
     m_level->show();
     auto run = m_run;
@@ -394,11 +395,14 @@ void AudioVideoDialog::record_mic()
             if (run != m_run || !run->is_recording)
                 return;
             if (!opened.stream) {
-                // The run goes on without a recording; Stop & Play leads on.
+                // The run goes on without a recording and counts down all the
+                // same; the camera can still be judged.
                 core::log_warning("Microphone could not be opened: " + opened.error);
-                return;
+                m_no_microphone = true;
+                m_mic->setIcon(QString::fromLatin1(mi("mic_off")), red_accent_400());
+            } else {
+                run->input = std::move(opened.stream);
             }
-            run->input = std::move(opened.stream);
             m_record_start = m_timings.now();
             m_meter_timer.start();
             on_meter_tick();
@@ -417,6 +421,13 @@ void AudioVideoDialog::on_meter_tick()
         stop_and_play();
         return;
     }
+    auto limit_seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timings.recording_limit).count();
+    auto passed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    auto left = std::max<long long>(0, limit_seconds - passed);
+    if (m_no_microphone) {
+        set_status(QStringLiteral("No microphone found (%1s left)").arg(left), red_accent_400());
+        return;
+    }
     double volume = std::min(run->recorder.level() * kLevelGain, 1.0);
     m_mic->setScale(1.0 + volume / 2.0);
     m_level->setValue(volume);
@@ -424,9 +435,6 @@ void AudioVideoDialog::on_meter_tick()
     QColor color = active ? green_accent_400() : orange_400();
     m_mic->setIcon(QString::fromLatin1(active ? mi("mic") : mi("mic_none")), color);
     m_level->setColor(color);
-    auto limit_seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timings.recording_limit).count();
-    auto passed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    auto left = std::max<long long>(0, limit_seconds - passed);
     set_status(QStringLiteral("Recording... Speak now! (%1s left)").arg(left), orange_400());
 }
 
@@ -463,6 +471,11 @@ void AudioVideoDialog::play_recording()
 {
     m_phase = Phase::Playing;
     set_status(QStringLiteral("Playing recording..."), blue_400());
+    // Both verdicts stay: the technician judges what could be tested.
+    if (m_no_microphone) {
+        show_verdict_prompt(QStringLiteral("No microphone found"), red_accent_400());
+        return;
+    }
     if (m_recording.empty() || !m_devices->audio) {
         show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
         return;
@@ -483,7 +496,7 @@ void AudioVideoDialog::play_recording()
             }
             // Without this the technician would wait at "Playing recording..." for good.
             core::log_warning("Playback failed: " + error);
-            show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error), red_accent_400());
+            show_verdict_prompt(QStringLiteral("No speaker found"), red_accent_400());
         });
 }
 

@@ -120,6 +120,7 @@ private:
     AudioVideoTimings m_timings;
 
     Phase m_phase = Phase::Closed;
+    bool m_no_microphone = false;  // this run's microphone could not be opened
     std::shared_ptr<av_detail::Run> m_run;
     std::thread m_capture_thread;
     std::shared_ptr<const std::string> m_shown_frame;
