@@ -4,11 +4,15 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <system_error>
 
 namespace voradoriva::core {
 
 namespace {
+
+std::mutex g_taken_mutex;
+std::string g_taken_type;
 
 // Runs a change that says whether it changed anything. One that changed
 // nothing needs no save, so only a changed record reports a failed one.
@@ -36,6 +40,21 @@ std::string pad_customer_id(const std::string& id)
 }
 
 std::string stored_computer_type() { return config_text(load_configuration(), "computer_type"); }
+
+std::string taken_computer_type(const ConfigRecord& config)
+{
+    const std::string stored = config_text(config, "computer_type");
+    if (!stored.empty() && stored != "loading...")
+        return stored;
+    std::lock_guard lock(g_taken_mutex);
+    return g_taken_type;
+}
+
+void take_computer_type_in_place(const std::string& code)
+{
+    std::lock_guard lock(g_taken_mutex);
+    g_taken_type = code;
+}
 
 ConfigChange set_computer_type(const std::string& code)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config_store.h"
+
 #include <optional>
 #include <string>
 
@@ -24,6 +26,12 @@ std::string pad_customer_id(const std::string& id);
 
 // The stored computer type, empty when none is stored.
 std::string stored_computer_type();
+
+// The type in force, for everything that shows or judges it: the stored one,
+// else the one taken in its place while none could be stored ("PC" after a
+// failed detection); empty while the type is still being detected.
+std::string taken_computer_type(const ConfigRecord& config);
+void take_computer_type_in_place(const std::string& code);
 
 ConfigChange set_computer_type(const std::string& code);
 

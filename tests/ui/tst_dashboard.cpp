@@ -1,6 +1,7 @@
 // The Dashboard with fake probes: what each card shows and when it is red,
 // which probes a visit starts, the refresh buttons, click-to-copy, the audio
 // and video card, and the Windows Updates hand-over.
+#include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -397,6 +398,17 @@ private slots:
         QCOMPARE(::rows(m_page->audioVideoCard()), rows);
         QCOMPARE(::red(m_page->audioVideoCard()), red);
         QCOMPARE(m_page->audioVideoButton()->text(), button);
+    }
+
+    // After a failed detection the footer shows "PC" in place of a stored
+    // type, and so does the card, which would otherwise wait for good.
+    void a_type_taken_in_place_of_a_failed_detection_counts()
+    {
+        write_config(R"({"computer_type":""})");
+        core::take_computer_type_in_place("PC");
+        build();
+        core::take_computer_type_in_place("");
+        QCOMPARE(::rows(m_page->audioVideoCard()), QStringList{"warning Status: Stationary (PC)"});
     }
 
     void audio_video_dialog_is_replaced_and_reports()

@@ -435,6 +435,22 @@ private slots:
                      QStringLiteral("NB"));
         QTest::qWait(20);
         QCOMPARE(seen.size(), 2);
+        // A running audio and video check is not ended by the rebuild: it
+        // waits for the check's end.
+        layout.show_page(0);
+        QCOMPARE(seen.size(), 3);
+        auto* check = new QDialog(&window);
+        window.state().audio_video_dialog = check;
+        check->show();
+        services->set_computer_type(QStringLiteral("TB"));
+        QTRY_COMPARE(QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
+                     QStringLiteral("TB"));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(check->isVisible());
+        check->accept();
+        QTRY_COMPARE(seen.size(), 4);
+        QCOMPARE(seen.last(), QStringLiteral("TB"));
     }
 
     // Qt's own warnings reach the application log under their category, as

@@ -85,15 +85,18 @@ void CustomerServices::detect_type()
             // tries again.
             m_type_button->setType(QString::fromStdString(detected.value_or("PC")));
             if (!detected) {
+                core::take_computer_type_in_place("PC");
                 type_changed();
                 return;
             }
             // The Dashboard reads the type: it is rebuilt once the type is stored.
             run_async(
                 WorkKind::store, this, [code = *detected] { return core::adopt_detected_computer_type(code); },
-                [this](core::ConfigChange result) {
-                    if (!result.saved())
+                [this, code = *detected](core::ConfigChange result) {
+                    if (!result.saved()) {
+                        core::take_computer_type_in_place(code);
                         report_unsaved(QStringLiteral("computer type"), result.error);
+                    }
                     type_changed();
                 });
         });

@@ -1,5 +1,7 @@
 #include "dashboard_page.h"
 
+#include "core/config_ops.h"
+
 #include "dashboard_rows.h"
 #include "page_builders.h"
 
@@ -355,7 +357,7 @@ void DashboardPage::build_audio_video_card()
     std::optional<bool> passed;
     if (it != config.end() && it->is_boolean())
         passed = it->get<bool>();
-    const QString type = QString::fromStdString(core::config_text(config, "computer_type"));
+    const QString type = QString::fromStdString(core::taken_computer_type(config));
 
     QWidget* row = nullptr;
     bool attention = false;
