@@ -522,6 +522,34 @@ private slots:
         }
         ui::shell::MainWindow::setTerminateHookForTests({});
     }
+
+    // The Dashboard may be built anew while the question is open or while the
+    // set-up runs: the answer and the result go to the page on screen then.
+    void windows_updates_reach_a_rebuilt_dashboard()
+    {
+        auto gate = std::make_shared<test::Gate>();
+        auto started = std::make_shared<std::atomic<int>>(0);
+        gate->hold();
+        m_window->state().run_update_loop_setup = [gate, started]() -> std::pair<bool, std::string> {
+            ++*started;
+            gate->pass();
+            return {false, "Source BAT not found"};
+        };
+        m_window->show();
+        build();
+        m_page->updatesButton()->click();
+        auto* dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        build();
+        dialog->action(QStringLiteral("Start"))->click();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        QTRY_COMPARE(started->load(), 1);
+        build();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        gate->release();
+        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
+    }
 };
 
 QTEST_MAIN(TestDashboard)

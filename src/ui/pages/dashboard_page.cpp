@@ -477,11 +477,12 @@ void DashboardPage::request_start_updates()
                                    "The computer will restart automatically (up to 5 times) while updates install.\n"
                                    "\n"
                                    "VoradoRiva will close now and reopen once the loop has finished."));
-    QPointer<DashboardPage> self(this);
+    // The Dashboard may have been built anew while the question was open: the
+    // answer goes to the one on screen now.
     auto* cancel = dialog->addAction(QStringLiteral("Cancel"), false, {});
-    auto* start = dialog->addAction(QStringLiteral("Start"), true, [self] {
-        if (self)
-            self->handle_start_updates();
+    auto* start = dialog->addAction(QStringLiteral("Start"), true, [window = &m_window] {
+        if (auto* page = current_page(*window))
+            page->handle_start_updates();
     });
     dialog->setEscapeAction(cancel);
     dialog->openWithFocus(start);
@@ -493,26 +494,35 @@ void DashboardPage::set_updates_idle()
     m_updates_button->setText(QStringLiteral("Start Updates"));
 }
 
+void DashboardPage::set_updates_processing()
+{
+    m_updates_button->setEnabled(false);
+    m_updates_button->setText(QStringLiteral("Processing..."));
+}
+
 void DashboardPage::handle_start_updates()
 {
     if (!m_updates_button->isEnabled() || m_window.state().update_loop_setup_running)
         return;
-    m_updates_button->setEnabled(false);
-    m_updates_button->setText(QStringLiteral("Processing..."));
+    set_updates_processing();
     m_updates_button->repaint();
 
     // The set-up ends the program on success, so its answer goes to the
-    // window even when the page has been left meanwhile.
-    QPointer<DashboardPage> self(this);
+    // window, and to the Dashboard that shows then, which may be a later build.
     shell::MainWindow* window = &m_window;
     // A short pause lets "Processing..." be drawn before the work starts.
-    QTimer::singleShot(100, window, [window, self] {
-        auto restore = [self](bool success) {
-            if (self && !success)
-                self->set_updates_idle();
+    QTimer::singleShot(100, window, [window] {
+        auto restore = [window](bool success) {
+            if (auto* page = current_page(*window); page && !success)
+                page->set_updates_idle();
         };
-        if (!shell::start_update_loop_setup(*window, restore) && self)
-            self->set_updates_idle();
+        const bool started = shell::start_update_loop_setup(*window, restore);
+        if (auto* page = current_page(*window)) {
+            if (started)
+                page->set_updates_processing();
+            else
+                page->set_updates_idle();
+        }
     });
 }
 

@@ -67,6 +67,7 @@ private:
     void load_all_system_info();
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
     void set_updates_idle();
+    void set_updates_processing();
 
     shell::MainWindow& m_window;
     material::Card* m_system_card;
