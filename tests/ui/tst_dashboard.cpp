@@ -3,6 +3,7 @@
 // and video card, and the Windows Updates hand-over.
 #include "core/config_ops.h"
 #include "core/config_store.h"
+#include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "support_env.h"
@@ -398,6 +399,24 @@ private slots:
         QCOMPARE(::rows(m_page->audioVideoCard()), rows);
         QCOMPARE(::red(m_page->audioVideoCard()), red);
         QCOMPARE(m_page->audioVideoButton()->text(), button);
+    }
+
+    // A run with tasks left is announced on the Dashboard until it is done.
+    void an_unfinished_deployment_is_announced()
+    {
+        std::filesystem::create_directories(core::state_dir());
+        test::write_text(
+            core::state_file_path(),
+            core::serialize_state(
+                {"2025-06-30T10:00:00", true, {{"a", "A", "success"}, {"b", "B", "cancelled"}, {"c", "C", "failed"}}}));
+        build();
+        auto* line = m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment"));
+        QVERIFY(line);
+        QCOMPARE(line->text(),
+                 QStringLiteral("An unfinished deployment waits: 2 of 3 task(s) left. Open Deployment to resume it."));
+        core::clear_state();
+        build();
+        QVERIFY(!m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment")));
     }
 
     // After a failed detection the footer shows "PC" in place of a stored

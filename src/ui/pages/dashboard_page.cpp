@@ -1,6 +1,7 @@
 #include "dashboard_page.h"
 
 #include "core/config_ops.h"
+#include "core/deployment_state.h"
 
 #include "dashboard_rows.h"
 #include "page_builders.h"
@@ -253,6 +254,18 @@ DashboardPage::DashboardPage(shell::MainWindow& window) : m_window(window)
     column->addWidget(make_text(QStringLiteral("Velmor Tool"), 24, on_surface(), true, content), 0, Qt::AlignHCenter);
     column->addWidget(make_text(QStringLiteral("Everything you need for this device."), 12, grey(400), false, content),
                       0, Qt::AlignHCenter);
+    // A run with tasks left waits on the Deployment page.
+    if (const auto state = core::load_state(); state && !m_window.state().deployment_running)
+        if (const auto offer = core::resume_offer(*state)) {
+            auto* line = make_text(QStringLiteral("An unfinished deployment waits: %1 of %2 task(s) left. Open "
+                                                  "Deployment to resume it.")
+                                       .arg(offer->remaining)
+                                       .arg(offer->total),
+                                   12, orange_400(), false, content);
+            line->setObjectName(QStringLiteral("unfinished_deployment"));
+            column->addSpacing(8);
+            column->addWidget(line, 0, Qt::AlignHCenter);
+        }
     column->addSpacing(12);
     auto* cards = new QWidget(content);
     auto* flow = new FlowLayout(cards, 16);

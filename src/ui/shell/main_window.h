@@ -53,6 +53,12 @@ struct ProbeRun {
 struct AppState {
     bool deployment_running = false;
     bool resume_dialog_open = false;
+    // The Deployment page's checked boxes, kept across visits until a run
+    // starts; nothing before the page was first left.
+    std::optional<std::vector<std::string>> deployment_selection;
+    // The start of the stored run whose remaining tasks were taken with
+    // "Resume": it is not asked about again while the program runs.
+    std::string resume_taken_for;
     // The Windows Update loop set-up runs on a worker; while it does, neither
     // a second set-up nor a deployment may start.
     bool update_loop_setup_running = false;

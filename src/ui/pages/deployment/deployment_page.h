@@ -95,6 +95,7 @@ private:
     QPointer<deployment::PageDialog> m_end_dialog;
     QPointer<deployment::PageDialog> m_resume_dialog;
     std::set<std::string> m_unfinished_ids;
+    std::string m_offer_started_at;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;
     std::unique_ptr<core::DeploymentRun> m_run;
