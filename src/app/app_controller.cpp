@@ -52,6 +52,7 @@ AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
     m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
     m_tasks.perform_update_check = [](shell::MainWindow& window) {
         auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+        updater->report_previous_update();
         updater->perform_update_check();
     };
     m_tasks.initialize_system = [](shell::MainWindow& window) {

@@ -118,7 +118,7 @@ void _grant_users_modify(const std::string& path)
     log_info("Granted the local Users group modify rights on " + path);
 }
 
-void save_configuration(const ConfigRecord& config)
+std::error_code save_configuration(const ConfigRecord& config)
 {
     std::lock_guard lock(g_change_mutex);
     const std::string dir = machine_data_dir();
@@ -128,10 +128,10 @@ void save_configuration(const ConfigRecord& config)
 
     std::error_code ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (!is_permission_error(ec)) {
         log_error("Could not write " + path + ": " + ec.message());
-        return;
+        return ec;
     }
     // The repair is for a non-elevated run that an elevated one locked out.
     // An elevated save never grants: a user who holds the file open would
@@ -143,11 +143,12 @@ void save_configuration(const ConfigRecord& config)
             _grant_users_modify(target);
     ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (is_permission_error(ec))
         log_warning("Could not write " + path + " - insufficient permissions.");
     else
         log_error("Could not write " + path + ": " + ec.message());
+    return ec;
 }
 
 ConfigRecord parse_configuration(std::string_view text)
@@ -177,12 +178,14 @@ ConfigRecord load_configuration()
     return config;
 }
 
-ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change)
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change, std::error_code* error)
 {
     std::lock_guard lock(g_change_mutex);
     ConfigRecord config = load_configuration();
     change(config);
-    save_configuration(config);
+    const std::error_code saved = save_configuration(config);
+    if (error)
+        *error = saved;
     return config;
 }
 

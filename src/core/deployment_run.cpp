@@ -257,13 +257,18 @@ void DeploymentRun::crash(const std::string& error, std::optional<SessionLog> se
 
 void DeploymentRun::refresh_winget_sources()
 {
-    // No time limit and no skip: the output is read and dropped.
-    const SkipSignal never;
+    // Skip (or a cancel) ends the refresh, and so does its time limit; the
+    // output is read and dropped.
+    const SkipScope scope{*this, arm_skip()};
+    const std::shared_ptr<SkipSignal>& skip = scope.signal;
+    m_observer.on_skip_enabled(true);
     TaskRunnerView quiet;
     quiet.has_output_panel = false;
     quiet.log_line = [this](const std::string& line) { m_log->write(line); };
     for (std::vector<std::string> args :
          {std::vector<std::string>{"source", "reset", "--force"}, std::vector<std::string>{"source", "update"}}) {
+        if (skip->is_set())
+            break;
         platform::ProcessOptions options;
         options.program = "winget";
         options.working_dir = platform::child_working_dir();
@@ -275,13 +280,25 @@ void DeploymentRun::refresh_winget_sources()
             m_log->write("Winget Source Update failed: " + started.error);
             return;
         }
+        // The limit sets the same signal as Skip, which ends the whole tree.
+        OneShotEvent ended;
+        std::thread limit([&ended, skip, wait = m_timings.source_refresh_limit] {
+            if (!ended.wait_for(wait))
+                skip->set();
+        });
         try {
-            run_task_process(*started.process, {}, never, quiet, m_timings.runner);
+            run_task_process(*started.process, {}, *skip, quiet, m_timings.runner);
         } catch (const std::exception& e) {
+            ended.set();
+            limit.join();
             m_log->write(std::string("Winget Source Update failed: ") + e.what());
             return;
         }
+        ended.set();
+        limit.join();
     }
+    if (skip->is_set() && !m_cancel.is_set())
+        m_log->write("winget source refresh did not finish; continuing");
 }
 
 void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state)
@@ -342,31 +359,34 @@ TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& 
     }
 }
 
+std::shared_ptr<SkipSignal> DeploymentRun::arm_skip()
+{
+    auto skip = std::make_shared<SkipSignal>();
+    std::lock_guard lock(m_mutex);
+    m_current_skip = skip;
+    // A cancel that came while the child was starting still ends it.
+    if (m_cancel.is_set())
+        skip->set();
+    return skip;
+}
+
+void DeploymentRun::disarm_skip() noexcept
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_current_skip.reset();
+    }
+    try {
+        m_observer.on_skip_enabled(false);
+    } catch (...) {  // the row's verdict matters more than the button
+    }
+}
+
 TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task,
                                     const platform::ProcessOptions& options)
 {
-    auto skip = std::make_shared<SkipSignal>();
-    {
-        std::lock_guard lock(m_mutex);
-        m_current_skip = skip;
-        // A cancel that came while the child was starting still ends it.
-        if (m_cancel.is_set())
-            skip->set();
-    }
-    struct SkipScope {
-        DeploymentRun& run;
-        ~SkipScope()
-        {
-            {
-                std::lock_guard lock(run.m_mutex);
-                run.m_current_skip.reset();
-            }
-            try {
-                run.m_observer.on_skip_enabled(false);
-            } catch (...) {  // the row's verdict matters more than the button
-            }
-        }
-    } scope{*this};
+    const SkipScope scope{*this, arm_skip()};
+    const std::shared_ptr<SkipSignal>& skip = scope.signal;
     // Enabled before the start so that nothing can throw between starting the
     // child and supervising it; a skip that comes first ends it at once.
     m_observer.on_skip_enabled(true);

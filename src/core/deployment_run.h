@@ -47,7 +47,8 @@ public:
     // Add the task's row: "Starting...", an output panel unless `task.detached`.
     virtual void on_task_started(std::size_t /*index*/, const DeploymentTask& /*task*/) {}
     virtual void on_task_status_text(std::size_t /*index*/, const std::string& /*text*/) {}
-    // Skip is possible only while a child is supervised.
+    // Skip is possible only while a child is supervised (a task's, or winget's
+    // source refresh).
     virtual void on_skip_enabled(bool /*enabled*/) {}
     // Once a second: elapsed "12s", and the new tail when the output grew; at
     // the end of the step the final "12.3s", with the tail if it grew since.
@@ -81,6 +82,8 @@ struct DeploymentServices {
 struct RunTimings {
     std::chrono::milliseconds pause_after_task{400};
     RunnerTimings runner;
+    // Each of winget's source commands; a hung source must not hold the run.
+    std::chrono::milliseconds source_refresh_limit{120000};
 };
 
 // One deployment run on its own thread. The page keeps the object until
@@ -116,6 +119,15 @@ private:
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
     TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);
     void refresh_winget_sources();
+    // Makes Skip and a cancel act on the child about to start; the scope's
+    // end takes that back and disables the button.
+    struct SkipScope {
+        DeploymentRun& run;
+        std::shared_ptr<SkipSignal> signal;
+        ~SkipScope() { run.disarm_skip(); }
+    };
+    std::shared_ptr<SkipSignal> arm_skip();
+    void disarm_skip() noexcept;
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
     void finish(DeploymentState& state, const SessionLog& session);
     void crash(const std::string& error, std::optional<SessionLog> session);

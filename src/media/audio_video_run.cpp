@@ -98,12 +98,12 @@ struct AudioVideoRun::Shared {
             error = "no audio system";
         else
             stream = devices.audio->start_input(recorder, error);
-        if (!stream) {
+        const bool heard = stream != nullptr;
+        if (!heard) {
+            // The countdown runs all the same: the camera can still be judged.
             if (recording)
                 report([&](AudioVideoObserver& o) { o.on_microphone_failed(error); });
-            return;
-        }
-        {
+        } else {
             std::lock_guard lock(stream_mutex);
             if (!recording)
                 return;  // stopped meanwhile: the stream closes here
@@ -116,7 +116,7 @@ struct AudioVideoRun::Shared {
                 report([](AudioVideoObserver& o) { o.on_recording_limit(); });
                 return;
             }
-            report([&](AudioVideoObserver& o) { o.on_level(recorder.level(), elapsed); });
+            report([&](AudioVideoObserver& o) { o.on_level(heard ? recorder.level() : 0.0F, elapsed); });
             std::unique_lock lock(meter_mutex);
             meter_wake.wait_for(lock, timings.meter_tick, [this] { return !recording; });
         }

@@ -191,7 +191,7 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
     };
     struct Step {
         const char* what;
-        std::function<bool()> change;
+        std::function<core::ConfigChange()> change;
         bool changed;
         const char* after;
     };
@@ -199,12 +199,7 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
         {"detection fills an empty type", [] { return core::adopt_detected_computer_type("NB"); }, true, "||NB"},
         {"detection never replaces a stored type", [] { return core::adopt_detected_computer_type("PC"); }, false,
          "||NB"},
-        {"a hand choice does",
-         [] {
-             core::set_computer_type("WS");
-             return true;
-         },
-         true, "||WS"},
+        {"a hand choice does", [] { return core::set_computer_type("WS"); }, true, "||WS"},
         {"a number unpadded, as the registry gives it", [] { return core::assign_customer("69"); }, true, "69||WS"},
         {"the look-up pads it when it stores the name",
          [] { return core::store_customer_name("00069", "M\xC3\xBCller"); }, true, "00069|M\xC3\xBCller|WS"},
@@ -218,12 +213,47 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
         {"an empty number clears both", [] { return core::assign_customer(""); }, true, "||WS"},
     };
     for (const auto& s : steps) {
-        EXPECT_EQ(s.change(), s.changed) << s.what;
+        const core::ConfigChange result = s.change();
+        EXPECT_EQ(result.changed, s.changed) << s.what;
+        EXPECT_TRUE(result.saved()) << s.what << ": " << result.error;
         EXPECT_EQ(stored(), s.after) << s.what;
     }
     EXPECT_TRUE(core::open_links_incognito()) << "on without a stored preference";
     core::set_open_links_incognito(false);
     EXPECT_FALSE(core::open_links_incognito());
+}
+
+// A change the disk refuses says so, and the file keeps what it had; one that
+// changes nothing needs no write and has nothing to report.
+TEST_F(ConfigFixture, AChangeThatCannotBeSavedReportsWhyAndTheFileKeepsTheOldValues)
+{
+    ASSERT_TRUE(core::assign_customer("00069").saved());
+    ASSERT_TRUE(core::set_computer_type("NB").saved());
+    core::set_config_writer_for_tests(
+        [](const std::string&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); });
+    const std::string full = std::make_error_code(std::errc::no_space_on_device).message();
+    const struct {
+        const char* what;
+        std::function<core::ConfigChange()> change;
+        bool reported;
+    } cases[] = {
+        {"customer", [] { return core::assign_customer("00070"); }, true},
+        {"type", [] { return core::set_computer_type("WS"); }, true},
+        {"verdict", [] { return core::store_audio_video_result(true); }, true},
+        {"the same customer again", [] { return core::assign_customer("00069"); }, false},
+    };
+    for (const auto& c : cases) {
+        const core::ConfigChange result = c.change();
+        EXPECT_EQ(result.saved(), !c.reported) << c.what;
+        if (c.reported) {
+            EXPECT_NE(full.find(result.error), std::string::npos) << c.what << ": " << result.error;
+        }
+    }
+    core::set_config_writer_for_tests(nullptr);
+    const auto config = core::load_configuration();
+    EXPECT_EQ(core::config_text(config, "customer_id"), "00069");
+    EXPECT_EQ(core::config_text(config, "computer_type"), "NB");
+    EXPECT_FALSE(config.contains("audio_video_test_passed") && config["audio_video_test_passed"].is_boolean());
 }
 
 TEST(ConfigPaths, UnsetProgramDataPointsAtDriveC)

@@ -1,3 +1,4 @@
+#include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/report_upload.h"
 #include "platform/environment.h"
@@ -184,6 +185,11 @@ TEST_F(UploadFixture, HeaderLinesFollowTheConfiguration)
         EXPECT_EQ(core::get_machine_context_header(), std::string("PC: PC-7\nSerial: SN-4711\nModel: Latitude 7440\n") +
                                                           c.customer_line + "\n" + c.type_line);
     }
+    // "PC" taken in place of a failed detection is the type in force.
+    core::take_computer_type_in_place("PC");
+    const std::string taken = core::get_machine_context_header();
+    core::take_computer_type_in_place("");
+    EXPECT_NE(taken.find("\nType: PC"), std::string::npos) << taken;
     EXPECT_EQ(identity_queries(), 1u) << "serial and model are read once per process";
     EXPECT_EQ(test::read_text(record), nlohmann::json::array({"/c", kIdentityLine}).dump() + "\n");
 }

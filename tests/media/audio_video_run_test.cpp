@@ -153,8 +153,9 @@ TEST(AudioVideoRun, RecordsUpToItsLimitThenPlaysWhatWasRecorded)
 
 struct CountingObserver final : media::AudioVideoObserver {
     std::atomic<int> reports{0};
-    void on_preview(std::shared_ptr<const std::string>) override { ++reports; }
-    void on_camera_finished(bool) override { ++reports; }
+    std::atomic<int> camera_reports{0};
+    void on_preview(std::shared_ptr<const std::string>) override { ++reports, ++camera_reports; }
+    void on_camera_finished(bool) override { ++reports, ++camera_reports; }
     void on_microphone_failed(const std::string&) override { ++reports; }
     void on_level(float, std::chrono::milliseconds) override { ++reports; }
     void on_recording_limit() override { ++reports; }
@@ -185,7 +186,8 @@ TEST(AudioVideoRun, EndsAtOnceWhileTheCameraHangsAndReportsNothingAfterwards)
     EXPECT_TRUE(gate->destroyed);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(observer->reports, seen);
-    EXPECT_LE(seen, 1);  // at most the missing microphone
+    // Before the end only the missing microphone and its countdown spoke.
+    EXPECT_EQ(observer->camera_reports, 0);
     EXPECT_FALSE(std::filesystem::exists(temp / "photo.jpg"));
 }
 

@@ -6,6 +6,7 @@
 #include "support_audio.h"
 #include "support_env.h"
 #include "support_fakes.h"
+#include "texts_check.h"
 #include "ui/material/palette.h"
 #include "ui/pages/audio_video/audio_video_dialog.h"
 #include "ui/pages/audio_video/audio_video_widgets.h"
@@ -366,22 +367,30 @@ private slots:
         QVERIFY(dialog);
         speak(std::chrono::milliseconds(1000), 0.01f);
         dialog->stopButton()->click();
-        QTRY_COMPARE(status(), QStringLiteral("Playback failed: no default output device"));
+        QTRY_COMPARE(status(), QStringLiteral("No speaker found"));
         QCOMPARE(dialog->statusText()->palette().color(QPalette::WindowText), ui::material::red_accent_400());
         QVERIFY(dialog->passButton()->isVisible() && dialog->retryButton()->isVisible());
 
-        // Without a microphone nothing is shown and nothing ends the run
-        // but the technician; there is nothing to play.
+        // Without a microphone the status says so and counts down all the
+        // same; both verdicts stay for the camera, and nothing is played.
         m_audio->mic_available = false;
         dialog->retryButton()->click();
+        QTRY_COMPARE(status(), QStringLiteral("No microphone found (15s left)"));
         *m_now += std::chrono::seconds(20);
-        QTest::qWait(50);
-        QCOMPARE(status(), QStringLiteral("Recording... Speak now! (Max 15s)"));
-        dialog->stopButton()->click();
-        QTRY_COMPARE(status(), QStringLiteral("Test complete. Does it look/sound good?"));
+        QTRY_COMPARE(status(), QStringLiteral("No microphone found"));
+        QVERIFY(dialog->passButton()->isVisible() && dialog->failButton()->isVisible());
         QCOMPARE(m_audio->played().size(), 1u);
         dialog->failButton()->click();
         QTRY_COMPARE(stored_verdict(), std::optional<bool>(false));
+    }
+
+    // An "&" of our own shows as one: Qt takes a single one for a shortcut.
+    void own_texts_show_their_ampersands()
+    {
+        auto* dialog = start();
+        QVERIFY(dialog);
+        QVERIFY2(test::texts_with_lost_ampersands(dialog).isEmpty(),
+                 qPrintable(test::texts_with_lost_ampersands(dialog).join(QStringLiteral(", "))));
     }
 
     void a_run_ends_when_its_dialog_or_page_goes_data()

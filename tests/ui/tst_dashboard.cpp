@@ -1,7 +1,9 @@
 // The Dashboard with fake probes: what each card shows and when it is red,
 // which probes a visit starts, the refresh buttons, click-to-copy, the audio
 // and video card, and the Windows Updates hand-over.
+#include "core/config_ops.h"
 #include "core/config_store.h"
+#include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "fake_page_host.h"
@@ -400,6 +402,35 @@ private slots:
         QCOMPARE(m_page->audioVideoButton()->text(), button);
     }
 
+    // A run with tasks left is announced on the Dashboard until it is done.
+    void an_unfinished_deployment_is_announced()
+    {
+        std::filesystem::create_directories(core::state_dir());
+        test::write_text(
+            core::state_file_path(),
+            core::serialize_state(
+                {"2025-06-30T10:00:00", true, {{"a", "A", "success"}, {"b", "B", "cancelled"}, {"c", "C", "failed"}}}));
+        build();
+        auto* line = m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment"));
+        QVERIFY(line);
+        QCOMPARE(line->text(),
+                 QStringLiteral("An unfinished deployment waits: 2 of 3 task(s) left. Open Deployment to resume it."));
+        core::clear_state();
+        build();
+        QVERIFY(!m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment")));
+    }
+
+    // After a failed detection the footer shows "PC" in place of a stored
+    // type, and so does the card, which would otherwise wait for good.
+    void a_type_taken_in_place_of_a_failed_detection_counts()
+    {
+        write_config(R"({"computer_type":""})");
+        core::take_computer_type_in_place("PC");
+        build();
+        QTRY_COMPARE(::rows(m_page->audioVideoCard()), QStringList{"warning Status: Stationary (PC)"});
+        core::take_computer_type_in_place("");
+    }
+
     void audio_video_dialog_is_replaced_and_reports()
     {
         write_config(R"({"computer_type":"NB"})");
@@ -510,6 +541,34 @@ private slots:
             QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
         }
         ui::shell::MainWindow::setTerminateHookForTests({});
+    }
+
+    // The Dashboard may be built anew while the question is open or while the
+    // set-up runs: the answer and the result go to the page on screen then.
+    void windows_updates_reach_a_rebuilt_dashboard()
+    {
+        auto gate = std::make_shared<test::Gate>();
+        auto started = std::make_shared<std::atomic<int>>(0);
+        gate->hold();
+        m_window->update_loop_setup = [gate, started]() -> std::pair<bool, std::string> {
+            ++*started;
+            gate->pass();
+            return {false, "Source BAT not found"};
+        };
+        m_window->show();
+        build();
+        m_page->updatesButton()->click();
+        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        build();
+        dialog->action(QStringLiteral("Start"))->click();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        QTRY_COMPARE(started->load(), 1);
+        build();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        gate->release();
+        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
     }
 };
 

@@ -295,7 +295,16 @@ private slots:
         QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
         QVERIFY(w.selection().uncheckAllButton()->isVisibleTo(w.page()));
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Resumed interrupted deployment: 2 task(s) re-checked."));
-        QTRY_VERIFY(!std::filesystem::exists(core::state_file_path()));
+
+        // Leaving the page loses nothing: the record stays until a new run,
+        // the selection comes back, and the question is not asked again.
+        QVERIFY(std::filesystem::exists(core::state_file_path()));
+        w.click_rail(3);
+        w.click_rail(ui::shell::MainLayout::kDeploymentIndex);
+        QVERIFY(w.page());
+        QTest::qWait(50);
+        QVERIFY(!w.dialog());
+        QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
     }
 
     void resume_question_follows_the_state_file_data()
@@ -316,10 +325,19 @@ private slots:
                                  << "A previous deployment was interrupted (1/4 tasks completed).\n"
                                     "Resume the remaining 3 task(s)?"
                                  << false;
-        QTest::newRow("finished is never offered") << state(true, tasks) << ""
-                                                   << "" << true;
+        QTest::newRow("a finished or cancelled run with tasks left is offered")
+            << state(true, tasks) << "Discard"
+            << "A previous deployment was interrupted (1/4 tasks completed).\n"
+               "Resume the remaining 3 task(s)?"
+            << false;
+        QTest::newRow("resume keeps the record") << state(false, tasks) << "Resume"
+                                                 << "A previous deployment was interrupted (1/4 tasks completed).\n"
+                                                    "Resume the remaining 3 task(s)?"
+                                                 << true;
         QTest::newRow("all succeeded: deleted silently") << state(false, {{"a", "A", "success"}}) << ""
                                                          << "" << false;
+        QTest::newRow("all succeeded and finished: kept, not offered") << state(true, {{"a", "A", "success"}}) << ""
+                                                                       << "" << true;
         QTest::newRow("torn file counts as none") << state(false, tasks).left(40) << ""
                                                   << "" << true;
     }
@@ -343,7 +361,7 @@ private slots:
             QVERIFY(w.dialog());
             QTest::mouseClick(w.dialog()->action(answer), Qt::LeftButton);
             QVERIFY(!w.window.state().resume_dialog_open);
-            QVERIFY(w.selection().checkedIds().empty());
+            QCOMPARE(w.selection().checkedIds().empty(), answer == QLatin1String("Discard"));
         }
         QTRY_COMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
     }

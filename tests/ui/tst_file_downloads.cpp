@@ -66,6 +66,7 @@ private slots:
     void programFileShowsTheDialogFolderOpens();
     void refusedNameAndFailedListing();
     void olderListingNeverOverwritesNewer();
+    void theRestOfADoubleClickOpensNothing();
 
 private:
     QString base() const { return QString::fromStdString(m_kit->base_url()) + QStringLiteral("ui/"); }
@@ -307,6 +308,30 @@ void TestFileDownloads::olderListingNeverOverwritesNewer()
     QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
     QCOMPARE(row_names(m_page, false).size(), 9);
     QCOMPARE(crumbs_of(m_page), QStringList{"Home"});
+}
+
+// The second press of a double click lands on the listing the first click
+// opened: neither it nor a press right after a listing appears is a click.
+void TestFileDownloads::theRestOfADoubleClickOpensNothing()
+{
+    click_row(m_page, QStringLiteral("Tools A"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    QListView* list = list_of(m_page);
+    const QRect tile = list->visualRect(row_of(m_page, QStringLiteral("inside.txt")));
+    const QPoint inside(tile.left() + 20, tile.center().y() - 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inside);
+
+    QTRY_VERIFY(!list->property("settling").toBool());
+    for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent press(type, inside, list->viewport()->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonDblClick ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+    }
+    QTest::qWait(300);
+    QCOMPARE(m_client->requests_ending_with("inside.txt"), 0);
+
+    click_row(m_page, QStringLiteral("inside.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->requests_ending_with("inside.txt"), 1, kWait);
 }
 
 QTEST_MAIN(TestFileDownloads)

@@ -159,6 +159,19 @@ private slots:
         dialog->okButton()->click();
         QCOMPARE(terminated, 1);
     }
+
+    void the_next_start_tells_whether_the_update_took()
+    {
+        MainWindow window;
+        auto* updater = new SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+        updater->setOutcomeWork([] {
+            return std::optional<core::UpdateOutcome>(
+                core::UpdateOutcome{false, "The update could not be installed: the replace script did not finish."});
+        });
+        updater->report_previous_update();
+        QTRY_COMPARE(window.snackBar()->text(),
+                     QStringLiteral("The update could not be installed: the replace script did not finish."));
+    }
 };
 
 int main(int argc, char** argv)

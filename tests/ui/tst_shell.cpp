@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "platform/environment.h"
 #include "support_env.h"
+#include "texts_check.h"
 #include "tst_shell_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/material/text_field.h"
@@ -22,11 +23,17 @@
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
+#include "ui/shell/quit_question.h"
+#include "ui/shell/self_update_ui.h"
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
@@ -440,6 +447,22 @@ private slots:
                      QStringLiteral("NB"));
         QTest::qWait(20);
         QCOMPARE(seen.size(), 2);
+        // A running audio and video check is not ended by the rebuild: it
+        // waits for the check's end.
+        layout.show_page(0);
+        QCOMPARE(seen.size(), 3);
+        auto* check = new QDialog(&window);
+        window.state().audio_video_dialog = check;
+        check->show();
+        services->set_computer_type(QStringLiteral("TB"));
+        QTRY_COMPARE(QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
+                     QStringLiteral("TB"));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(check->isVisible());
+        check->accept();
+        QTRY_COMPARE(seen.size(), 4);
+        QCOMPARE(seen.last(), QStringLiteral("TB"));
     }
 
     // Qt's own warnings reach the application log under their category, as
@@ -504,6 +527,25 @@ private slots:
         QVERIFY(!window.mainLayout()->aboutDialog()->isVisible());
     }
 
+    // The window's own texts and its dialogs' keep every "&" they show.
+    void own_texts_show_their_ampersands()
+    {
+        MainWindow window;
+        CountingPages pages;
+        pages.install(*window.mainLayout());
+        window.showScreen(window.mainLayout());
+        window.mainLayout()->show_page(0);
+        window.state().deployment_running = true;
+        window.request_quit();
+        window.state().deployment_running = false;
+        auto* installed = new ui::shell::UpdateInstalledDialog(&window);
+        installed->show();
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QVERIFY(window.quitQuestion() && window.mainLayout()->aboutDialog());
+        const QStringList lost = test::texts_with_lost_ampersands(&window);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
+    }
+
     // --- the way out ----------------------------------------------------------------------------
 
     void escape_and_close_end_the_app()
@@ -521,6 +563,100 @@ private slots:
         window.close();
         QCOMPARE(m_env->terminated, 3);
         QVERIFY(window.isVisible());
+    }
+
+    // A dialog takes its own keys; the page's keys wait until it has closed.
+    void keys_in_a_dialog_stay_in_the_dialog()
+    {
+        MainWindow window;
+        window.showScreen(window.mainLayout());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList page_keys;
+        window.setKeyHandler([&page_keys](QKeyEvent* e) {
+            page_keys << QKeySequence(e->key()).toString();
+            return true;
+        });
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QDialog* about = window.mainLayout()->aboutDialog();
+        QTRY_VERIFY(about->isVisible() && about->windowHandle());
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_Escape})
+            QTest::keyClick(about->windowHandle(), key);
+        QTRY_VERIFY(!about->isVisible());
+        QCOMPARE(m_env->terminated, 0);
+        QVERIFY2(page_keys.isEmpty(), qPrintable(page_keys.join(',')));
+
+        // An open dialog that is not in front holds the page's keys as well.
+        about->show();
+        QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+        QVERIFY2(page_keys.isEmpty(), qPrintable(page_keys.join(',')));
+        about->hide();
+        QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+        QCOMPARE(page_keys, QStringList{QStringLiteral("F2")});
+    }
+
+    void escape_in_a_field_with_text_clears_it_first()
+    {
+        MainWindow window;
+        auto* field = new QLineEdit(QStringLiteral("setup"));
+        window.showScreen(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(m_env->terminated, 0);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(m_env->terminated, 1);
+    }
+
+    // Running work is not cut short without asking; the update loop's set-up
+    // is not cut short at all.
+    void quitting_asks_while_work_runs_and_waits_for_the_update_loop_setup()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const struct {
+            std::function<void(ui::shell::AppState&)> set;
+            const char* question;
+        } cases[] = {
+            {[](ui::shell::AppState& s) { s.deployment_running = true; },
+             "The deployment is still running. Quit anyway?"},
+            {[](ui::shell::AppState& s) { s.downloads_busy.insert(QStringLiteral("setup.exe")); },
+             "A download is still running. Quit anyway?"},
+            {[](ui::shell::AppState& s) { s.work_running.insert(QStringLiteral("The domain join")); },
+             "The domain join is still running. Quit anyway?"},
+        };
+        for (const auto& c : cases) {
+            window.state() = {};
+            c.set(window.state());
+            const int before = m_env->terminated;
+            for (bool by_escape : {true, false}) {
+                if (by_escape)
+                    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+                else
+                    window.close();
+                QPointer<ui::shell::QuitQuestionDialog> question = window.quitQuestion();
+                QVERIFY2(question, c.question);
+                QVERIFY(question->findChild<QLabel*>()->text() == QString::fromLatin1(c.question));
+                QVERIFY(question->noButton()->isDefault());
+                QTest::keyClick(question, Qt::Key_Return);  // the default: No
+                QTRY_VERIFY(question.isNull());
+                QCOMPARE(m_env->terminated, before);
+            }
+            window.request_quit();
+            window.quitQuestion()->quitButton()->click();
+            QCOMPARE(m_env->terminated, before + 1);
+        }
+
+        window.state() = {};
+        window.state().update_loop_setup_running = true;
+        window.close();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!window.quitQuestion());
+        QCOMPARE(m_env->terminated, 3);
+        QVERIFY(window.snackBar()->text().startsWith(QStringLiteral("The Windows Update loop is being set up")));
     }
 
     void escape_ends_the_real_process_at_once()

@@ -26,6 +26,10 @@ if defined PROGRAMDATA set "DATA_DIR=%PROGRAMDATA%\VoradoRiva"
 set "BACKUP=%DATA_DIR%\power_timeouts_backup.txt"
 if exist "%BACKUP%" call :restore_leftover_timeouts
 
+rem Taskbar pins prepared by a run that ended before its last step are not this
+rem run's: the last step applies only what this run prepares.
+if defined ProgramFiles if exist "%ProgramFiles%\VoradoRiva\TaskbarLayout.xml" del /f /q "%ProgramFiles%\VoradoRiva\TaskbarLayout.xml" >nul 2>&1
+
 echo Registering winget for this account.
 %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "try { Add-AppxPackage -RegisterByFamilyName -MainPackage Microsoft.DesktopAppInstaller_8wekyb3d8bbwe -ErrorAction Stop } catch { 'Warning: winget registration failed: ' + $_.Exception.Message }"
 set "WINGET=0"

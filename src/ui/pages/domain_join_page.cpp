@@ -32,6 +32,9 @@ namespace dj = core::domain_join;
 
 namespace {
 
+// What the quit question names while djoin runs.
+const QString kJoinWork = QStringLiteral("The domain join");
+
 DomainJoinPage::FileDialogHook g_save_hook;
 DomainJoinPage::FileDialogHook g_open_hook;
 
@@ -256,11 +259,14 @@ void DomainJoinPage::generate_to(const QString& domain, const QString& machine, 
                               "' -> " + save_path;
     auto command = dj::provision_command(domain.toStdString(), machine.toStdString(), ou.toStdString(), save_path);
     QPointer<DomainJoinPage> self(this);
+    shell::PageHost* window = &m_window;
+    window->state().begin_work(kJoinWork);
     // The window receives the result: djoin's log lines are written even when
     // the page has been left meanwhile.
     run_async(
-        WorkKind::probe, m_window.hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
-        [self, save_path](const dj::DjoinRun& run) {
+        WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
+        [self, window, save_path](const dj::DjoinRun& run) {
+            window->state().end_work(kJoinWork);
             if (!self)
                 return;
             const dj::StepStatus status = dj::generate_status(run, save_path);
@@ -290,9 +296,11 @@ void DomainJoinPage::apply_from(const QString& path)
     auto command = dj::apply_command(path.toStdString());
     QPointer<DomainJoinPage> self(this);
     shell::PageHost* window = &m_window;
+    window->state().begin_work(kJoinWork);
     run_async(
         WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
         [self, window](const dj::DjoinRun& run) {
+            window->state().end_work(kJoinWork);
             const dj::StepStatus status = dj::apply_status(run);
             if (self) {
                 self->show_apply_status(qs(status.text), status.success);

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::pages {
@@ -126,8 +127,16 @@ QWidget* get_useful_links_view(shell::PageHost& window)
         [incognito](bool on) {
             incognito->setChecked(on);
             incognito->setEnabled(true);
-            QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool checked) {
-                run_detached(WorkKind::store, [checked] { core::set_open_links_incognito(checked); });
+            QObject::connect(incognito, &QAbstractButton::toggled, incognito, [incognito](bool checked) {
+                // A choice that could not be saved flips back.
+                run_async(
+                    WorkKind::store, incognito, [checked] { return core::set_open_links_incognito(checked); },
+                    [incognito, checked](core::ConfigChange result) {
+                        if (result.saved())
+                            return;
+                        const QSignalBlocker quiet(incognito);
+                        incognito->setChecked(!checked);
+                    });
             });
         });
     switch_row->addWidget(incognito);

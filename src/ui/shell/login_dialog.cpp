@@ -222,6 +222,16 @@ void LoginDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void LoginDialog::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog cannot be cancelled; Escape ends the application instead.
+    if (event->key() == Qt::Key_Escape) {
+        MainWindow::terminate();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void LoginDialog::reject()
 {
     // No way to cancel.

@@ -10,6 +10,7 @@
 #include "ui/shell/customer/customer_button.h"
 #include "ui/shell/customer/customer_services.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 
@@ -88,8 +89,21 @@ MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
     m_customers->setParent(this);  // its type handler uses this layout
     // The Dashboard's audio and video card depends on the type.
     m_customers->on_type_changed = [this] {
-        if (m_rail->selectedIndex() == 0 && m_page)
-            show_page(0);
+        if (m_rail->selectedIndex() != 0 || !m_page)
+            return;
+        // A rebuild would end a running audio and video check: it waits for it.
+        if (auto* check = qobject_cast<QDialog*>(m_window.state().audio_video_dialog.data());
+            check && check->isVisible()) {
+            connect(
+                check, &QDialog::finished, this,
+                [this] {
+                    if (m_rail->selectedIndex() == 0 && m_page)
+                        show_page(0);
+                },
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
+        show_page(0);
     };
     m_footer = new StatusFooter(m_customers->customerButton(), m_customers->typeButton(),
                                 QString::fromStdString(core::VELMOR_TOOL_VERSION()), this);

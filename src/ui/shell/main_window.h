@@ -20,6 +20,7 @@ namespace voradoriva::ui::shell {
 class LoadingScreen;
 class OfflineScreen;
 class LoginDialog;
+class QuitQuestionDialog;
 class MainLayout;
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
@@ -66,6 +67,11 @@ public:
     // Ends the application (the one way out).
     static void terminate();
 
+    // A close or Escape: ends the application, after asking while work would
+    // be cut short. Refused while the Windows Update loop is being set up.
+    void request_quit();
+    QuitQuestionDialog* quitQuestion() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +79,7 @@ protected:
 
 private:
     bool defaultKeyHandler(QKeyEvent* event);
+    bool has_open_dialog() const;
     void placeFloatingActionButton();
 
     AppState m_state;
@@ -85,6 +92,7 @@ private:
     mutable MainLayout* m_main = nullptr;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
+    QPointer<QuitQuestionDialog> m_quit_question;
     KeyHandler m_key_handler;
 };
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -44,6 +45,12 @@ struct ProbeRun {
 struct AppState {
     bool deployment_running = false;
     bool resume_dialog_open = false;
+    // The Deployment page's checked boxes, kept across visits until a run
+    // starts; nothing before the page was first left.
+    std::optional<std::vector<std::string>> deployment_selection;
+    // The start of the stored run whose remaining tasks were taken with
+    // "Resume": it is not asked about again while the program runs.
+    std::string resume_taken_for;
     // The Windows Update loop set-up runs on a worker; while it does, neither
     // a second set-up nor a deployment may start.
     bool update_loop_setup_running = false;
@@ -71,6 +78,15 @@ struct AppState {
     // Names of files whose download runs; a download goes on when its page is
     // left, so a page built again still shows it as busy.
     std::set<QString> downloads_busy;
+    // Other work a quit would cut short, by the name the quit question uses
+    // ("The domain join"): one entry per piece that runs.
+    std::multiset<QString> work_running;
+    void begin_work(const QString& name) { work_running.insert(name); }
+    void end_work(const QString& name)
+    {
+        if (auto it = work_running.find(name); it != work_running.end())
+            work_running.erase(it);
+    }
 };
 
 // What a page may ask of the window it is shown in. The window implements it;

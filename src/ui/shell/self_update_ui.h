@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/self_update.h"
 #include "ui/material/window_dialog.h"
 
 #include <QColor>
@@ -22,7 +23,7 @@ namespace voradoriva::ui::shell {
 class MainWindow;
 
 // "Update Installed": one "OK", which ends the application so that the
-// replace script can swap the program's file.
+// replace script can swap the program's file and start the new version.
 class UpdateInstalledDialog : public material::WindowDialog {
 public:
     explicit UpdateInstalledDialog(QWidget* parent);
@@ -39,11 +40,16 @@ class SelfUpdateController : public QObject {
 public:
     using Check = std::function<std::optional<std::string>()>;
     using Install = std::function<std::pair<bool, std::string>(const std::string& offered_version)>;
+    using Outcome = std::function<std::optional<core::UpdateOutcome>()>;
 
     SelfUpdateController(MainWindow& window, material::FooterButton* button);
 
     // The core calls by default; tests give their own.
     void setWork(Check check, Install install);
+    void setOutcomeWork(Outcome outcome) { m_outcome = std::move(outcome); }
+
+    // Tells in a snack bar whether the update installed before this start took.
+    void report_previous_update();
 
     // Asks the server once on a worker thread; the first screen never waits.
     void perform_update_check();
@@ -58,6 +64,7 @@ private:
     QPointer<material::FooterButton> m_button;
     Check m_check;
     Install m_install;
+    Outcome m_outcome;
     QString m_offered;
     QString m_saved_label;
     QColor m_saved_color;

@@ -196,7 +196,7 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     actions->setSpacing(8);
     actions->addStretch();
     m_retry = make_action(QString::fromLatin1(mi("refresh")), QStringLiteral("Retry"), false, QColor(), this);
-    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop & Play"), true, QColor(), this);
+    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop && Play"), true, QColor(), this);
     m_fail = make_action(QString::fromLatin1(mi("close")), QStringLiteral("Fail"), true, red_800(), this);
     m_pass = make_action(QString::fromLatin1(mi("check")), QStringLiteral("Looks Good"), true, green_700(), this);
     for (QPushButton* button : {m_retry, m_stop, m_fail, m_pass})
@@ -264,6 +264,7 @@ void AudioVideoDialog::start_diagnostic_process()
     m_stop->show();
     m_camera_area->showLoading();
     m_shown_frame.reset();
+    m_no_microphone = false;
     set_status(QStringLiteral("Recording... Speak now! (Max 15s)"), orange_400());
     m_level->show();
     m_run->start();
@@ -327,15 +328,26 @@ void AudioVideoDialog::on_camera_finished(bool opened)
 
 void AudioVideoDialog::on_microphone_failed(const std::string& error)
 {
-    // The run goes on without a recording; Stop & Play leads on.
-    if (m_phase == Phase::Running)
-        core::log_warning("Microphone could not be opened: " + error);
+    // The run goes on without a recording and counts down all the same; the
+    // camera can still be judged.
+    if (m_phase != Phase::Running)
+        return;
+    core::log_warning("Microphone could not be opened: " + error);
+    m_no_microphone = true;
+    m_mic->setIcon(QString::fromLatin1(mi("mic_off")), red_accent_400());
 }
 
 void AudioVideoDialog::on_level(float level, std::chrono::milliseconds elapsed)
 {
     if (m_phase != Phase::Running)
         return;
+    auto limit_seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timings.recording_limit).count();
+    auto passed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    auto left = std::max<long long>(0, limit_seconds - passed);
+    if (m_no_microphone) {
+        set_status(QStringLiteral("No microphone found (%1s left)").arg(left), red_accent_400());
+        return;
+    }
     double volume = std::min(level * kLevelGain, 1.0);
     m_mic->setScale(1.0 + volume / 2.0);
     m_level->setValue(volume);
@@ -343,9 +355,6 @@ void AudioVideoDialog::on_level(float level, std::chrono::milliseconds elapsed)
     QColor color = active ? green_accent_400() : orange_400();
     m_mic->setIcon(QString::fromLatin1(active ? mi("mic") : mi("mic_none")), color);
     m_level->setColor(color);
-    auto limit_seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timings.recording_limit).count();
-    auto passed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    auto left = std::max<long long>(0, limit_seconds - passed);
     set_status(QStringLiteral("Recording... Speak now! (%1s left)").arg(left), orange_400());
 }
 
@@ -374,6 +383,11 @@ void AudioVideoDialog::play_recording()
 {
     m_phase = Phase::Playing;
     set_status(QStringLiteral("Playing recording..."), blue_400());
+    // Both verdicts stay: the technician judges what could be tested.
+    if (m_no_microphone) {
+        show_verdict_prompt(QStringLiteral("No microphone found"), red_accent_400());
+        return;
+    }
     if (m_recording.empty() || !m_devices->audio) {
         show_verdict_prompt(QStringLiteral("Test complete. Does it look/sound good?"), green_accent_400());
         return;
@@ -391,7 +405,7 @@ void AudioVideoDialog::on_playback_finished(const std::string& error)
     }
     // Without this the technician would wait at "Playing recording..." for good.
     core::log_warning("Playback failed: " + error);
-    show_verdict_prompt(QStringLiteral("Playback failed: ") + QString::fromStdString(error), red_accent_400());
+    show_verdict_prompt(QStringLiteral("No speaker found"), red_accent_400());
 }
 
 void AudioVideoDialog::show_verdict_prompt(const QString& text, const QColor& color)
@@ -413,12 +427,25 @@ void AudioVideoDialog::give_verdict(bool passed)
         WorkKind::store, this,
         [passed] {
             try {
-                core::store_audio_video_result(passed);
+                return core::store_audio_video_result(passed).error;
             } catch (const std::exception& e) {
-                core::log_warning(std::string("Could not store the audio/video result: ") + e.what());
+                return std::string(e.what());
             }
         },
-        [this, passed] { finalize_and_cleanup(passed); });
+        [this, passed](const std::string& error) {
+            if (error.empty()) {
+                finalize_and_cleanup(passed);
+                return;
+            }
+            // Not saved, so not given: the card keeps its old verdict and the
+            // technician may try again.
+            core::log_warning("Could not save the audio/video result: " + error);
+            show_verdict_prompt(QStringLiteral("Could not save the audio/video result: ") +
+                                    QString::fromStdString(error),
+                                red_accent_400());
+            for (QPushButton* button : {m_pass, m_fail, m_retry})
+                button->setEnabled(true);
+        });
 }
 
 void AudioVideoDialog::finalize_and_cleanup(bool passed)

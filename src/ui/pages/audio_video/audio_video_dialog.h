@@ -113,7 +113,8 @@ private:
     // The observer is declared first so that it outlives the run.
     std::unique_ptr<av_detail::QueuedAudioVideoObserver> m_observer;
     std::unique_ptr<media::AudioVideoRun> m_run;
-    unsigned m_run_number = 0;  // tells a run's timer from the next run's
+    unsigned m_run_number = 0;     // tells a run's timer from the next run's
+    bool m_no_microphone = false;  // this run's microphone could not be opened
     std::shared_ptr<const std::string> m_shown_frame;
     std::vector<float> m_recording;
 

@@ -3,7 +3,9 @@
 #include "dashboard_rows.h"
 #include "ui/pages/page_builders.h"
 
+#include "core/config_ops.h"
 #include "core/config_store.h"
+#include "core/deployment_state.h"
 #include "core/logging.h"
 #include "core/settings.h"
 #include "ui/link_ui.h"
@@ -250,6 +252,18 @@ DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
     column->addWidget(make_text(QStringLiteral("Velmor Tool"), 24, on_surface(), true, content), 0, Qt::AlignHCenter);
     column->addWidget(make_text(QStringLiteral("Everything you need for this device."), 12, grey(400), false, content),
                       0, Qt::AlignHCenter);
+    // A run with tasks left waits on the Deployment page.
+    if (const auto state = core::load_state(); state && !m_window.state().deployment_running)
+        if (const auto offer = core::resume_offer(*state)) {
+            auto* line = make_text(QStringLiteral("An unfinished deployment waits: %1 of %2 task(s) left. Open "
+                                                  "Deployment to resume it.")
+                                       .arg(offer->remaining)
+                                       .arg(offer->total),
+                                   12, orange_400(), false, content);
+            line->setObjectName(QStringLiteral("unfinished_deployment"));
+            column->addSpacing(8);
+            column->addWidget(line, 0, Qt::AlignHCenter);
+        }
     column->addSpacing(12);
     auto* cards = new QWidget(content);
     auto* flow = new FlowLayout(cards, 16);
@@ -386,7 +400,7 @@ void DashboardPage::show_audio_video_status(const core::ConfigRecord& config)
     std::optional<bool> passed;
     if (it != config.end() && it->is_boolean())
         passed = it->get<bool>();
-    const QString type = QString::fromStdString(core::config_text(config, "computer_type"));
+    const QString type = QString::fromStdString(core::taken_computer_type(config));
 
     QWidget* row = nullptr;
     bool attention = false;
@@ -483,11 +497,12 @@ void DashboardPage::request_start_updates()
                                    "The computer will restart automatically (up to 5 times) while updates install.\n"
                                    "\n"
                                    "VoradoRiva will close now and reopen once the loop has finished."));
-    QPointer<DashboardPage> self(this);
+    // The Dashboard may have been built anew while the question was open: the
+    // answer goes to the one on screen now.
     auto* cancel = dialog->addAction(QStringLiteral("Cancel"), false, {});
-    auto* start = dialog->addAction(QStringLiteral("Start"), true, [self] {
-        if (self)
-            self->handle_start_updates();
+    auto* start = dialog->addAction(QStringLiteral("Start"), true, [window = &m_window] {
+        if (auto* page = current_page(*window))
+            page->handle_start_updates();
     });
     dialog->setEscapeAction(cancel);
     dialog->openWithFocus(start);
@@ -499,26 +514,35 @@ void DashboardPage::set_updates_idle()
     m_updates_button->setText(QStringLiteral("Start Updates"));
 }
 
+void DashboardPage::set_updates_processing()
+{
+    m_updates_button->setEnabled(false);
+    m_updates_button->setText(QStringLiteral("Processing..."));
+}
+
 void DashboardPage::handle_start_updates()
 {
     if (!m_updates_button->isEnabled() || m_window.state().update_loop_setup_running)
         return;
-    m_updates_button->setEnabled(false);
-    m_updates_button->setText(QStringLiteral("Processing..."));
+    set_updates_processing();
     m_updates_button->repaint();
 
     // The set-up ends the program on success, so its answer goes to the
-    // window even when the page has been left meanwhile.
-    QPointer<DashboardPage> self(this);
+    // window, and to the Dashboard that shows then, which may be a later build.
     shell::PageHost* window = &m_window;
     // A short pause lets "Processing..." be drawn before the work starts.
-    QTimer::singleShot(100, window->hostWidget(), [window, self] {
-        auto restore = [self](bool success) {
-            if (self && !success)
-                self->set_updates_idle();
+    QTimer::singleShot(100, window->hostWidget(), [window] {
+        auto restore = [window](bool success) {
+            if (auto* page = current_page(*window); page && !success)
+                page->set_updates_idle();
         };
-        if (!window->start_update_loop_setup(restore) && self)
-            self->set_updates_idle();
+        const bool started = window->start_update_loop_setup(restore);
+        if (auto* page = current_page(*window)) {
+            if (started)
+                page->set_updates_processing();
+            else
+                page->set_updates_idle();
+        }
     });
 }
 

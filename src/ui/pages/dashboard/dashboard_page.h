@@ -68,6 +68,7 @@ private:
     void show_antivirus_waiting();
     void set_content(QVBoxLayout* column, QWidget* content, Qt::Alignment alignment = {});
     void set_updates_idle();
+    void set_updates_processing();
 
     shell::PageHost& m_window;
     material::Card* m_system_card;

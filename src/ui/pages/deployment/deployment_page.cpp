@@ -126,11 +126,16 @@ DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
     connect(start, &QPushButton::clicked, this, [this] { request_start(); });
     m_window.setFloatingActionButton(start);
 
+    if (const auto& kept = m_window.state().deployment_selection)
+        m_selection->check_ids(std::set<std::string>(kept->begin(), kept->end()));
     check_unfinished_deployment();
 }
 
 DeploymentPage::~DeploymentPage()
 {
+    // The selection outlives the visit; a run has used it up.
+    if (m_selection && !m_run)
+        m_window.state().deployment_selection = m_selection->checkedIds();
     if (m_run) {
         // Only reached when the window goes away mid-run (the shell keeps the
         // page while a run lasts): end the child rather than wait for it.
@@ -239,6 +244,8 @@ void DeploymentPage::start_deployment()
 {
     m_window.removeFloatingActionButton();
     std::vector<core::DeploymentTask> selection = collect_tasks();
+    m_window.state().deployment_selection.reset();
+    m_window.state().resume_taken_for.clear();
     // Until the run has its screen (the machine context may take seconds),
     // the confirmed selection cannot be changed under it.
     m_selection->setEnabled(false);
@@ -370,23 +377,23 @@ void DeploymentPage::check_unfinished_deployment()
     if (m_window.state().resume_dialog_open)
         return;
     const std::optional<core::DeploymentState> state = core::load_state();
-    if (!state || state->finished)
+    if (!state)
         return;
-    m_unfinished_ids.clear();
-    int unfinished = 0;
-    for (const auto& task : state->tasks)
-        if (task.status != "success") {
-            m_unfinished_ids.insert(task.id);
-            ++unfinished;
-        }
-    if (unfinished == 0) {
+    const std::optional<core::ResumeOffer> offer = core::resume_offer(*state);
+    if (!offer) {
         // Every task went through, only the end was never recorded.
-        run_detached(WorkKind::store, [] { core::clear_state(); });
+        if (!state->finished)
+            run_detached(WorkKind::store, [] { core::clear_state(); });
         return;
     }
-    const int total = static_cast<int>(state->tasks.size());
+    // Taken already: the window keeps the selection that came of it.
+    if (!m_window.state().resume_taken_for.empty() && m_window.state().resume_taken_for == state->started_at)
+        return;
+    m_unfinished_ids = offer->ids;
+    m_offer_started_at = state->started_at;
     m_window.state().resume_dialog_open = true;
-    m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), total - unfinished, total, unfinished,
+    m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), offer->done, offer->total,
+                                                      offer->remaining,
                                                       [page = QPointer<DeploymentPage>(this)](bool resume) {
                                                           if (page)
                                                               page->handle_resume(resume);
@@ -399,11 +406,16 @@ void DeploymentPage::handle_resume(bool resume)
     if (resume && m_selection) {
         const int count = m_selection->check_ids(m_unfinished_ids);
         write_step("Resumed interrupted deployment: " + std::to_string(count) + " task(s) re-checked.");
+        // The record stays until a new run replaces it, so nothing is lost
+        // if the selection is not started now.
+        m_window.state().resume_taken_for = m_offer_started_at;
+        m_window.state().deployment_selection = m_selection->checkedIds();
+    } else {
+        // On the store queue: a start asked for later reads the configuration
+        // there, so the file is gone before a new run writes its own.
+        run_detached(WorkKind::store, [] { core::clear_state(); });
     }
     m_unfinished_ids.clear();
-    // On the store queue: a start asked for later reads the configuration
-    // there, so the file is gone before a new run writes its own.
-    run_detached(WorkKind::store, [] { core::clear_state(); });
 }
 
 QWidget* get_deployment_view(shell::PageHost& window) { return new DeploymentPage(window); }

@@ -238,6 +238,7 @@ void FileDownloadsPage::show_listing(core::ListingResult result)
         return;
     }
     m_model->set_entries(std::move(result.entries));
+    m_view->listing_shown();
     set_status(QString::number(m_model->rowCount()) + QStringLiteral(" item(s)"), grey(400));
 }
 

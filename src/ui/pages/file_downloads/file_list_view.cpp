@@ -194,6 +194,8 @@ FileListView::FileListView(QWidget* parent) : QListView(parent), m_delegate(new 
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    m_settle_timer.setSingleShot(true);
+    connect(&m_settle_timer, &QTimer::timeout, this, [this] { setProperty("settling", false); });
     m_ring_timer.setInterval(16);
     connect(&m_ring_timer, &QTimer::timeout, this, [this] {
         m_ring_angle = (m_ring_angle + 8) % 360;
@@ -246,9 +248,17 @@ void FileListView::set_hovered_button(const QModelIndex& index)
         viewport()->update(visualRect(index));
 }
 
+void FileListView::listing_shown()
+{
+    m_pressed = QModelIndex();
+    setProperty("settling", true);
+    m_settle_timer.start(QApplication::doubleClickInterval());
+}
+
 void FileListView::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? tile_at(event->position().toPoint()) : QModelIndex();
+    const bool counts = event->button() == Qt::LeftButton && !m_settle_timer.isActive();
+    m_pressed = counts ? tile_at(event->position().toPoint()) : QModelIndex();
     QListView::mousePressEvent(event);
 }
 
@@ -264,8 +274,10 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event)
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click is one more click, as on any button.
-    mousePressEvent(event);
+    // The second press of a double click is no click: the first one has opened
+    // a folder or started a download, and this one would act on what follows.
+    m_pressed = QModelIndex();
+    event->accept();
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event)

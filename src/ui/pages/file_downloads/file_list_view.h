@@ -54,6 +54,10 @@ public:
     QModelIndex hovered_button() const { return m_hovered_button; }
     // The tooltip of the trailing button at a point of the viewport, or empty.
     QString tooltip_at(const QPoint& pos) const;
+    // A listing has just been shown: presses are ignored for the double-click
+    // interval, so the rest of a double click on the previous listing does
+    // not open what now lies under the mouse. The property "settling" says so.
+    void listing_shown();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -74,6 +78,7 @@ private:
     QPersistentModelIndex m_hovered_button;
     QTimer m_ring_timer;
     int m_ring_angle = 0;
+    QTimer m_settle_timer;
 };
 
 }  // namespace voradoriva::ui::pages

@@ -6,6 +6,7 @@
 #include "core/config_ops.h"
 #include "customer_button.h"
 #include "customer_dialog.h"
+#include "ui/material/widgets.h"
 #include "ui/shell/main_window.h"
 #include "ui/worker.h"
 
@@ -29,7 +30,7 @@ bool type_undetected(const std::string& type) { return type.empty() || type == "
 
 CustomerServices::CustomerServices(shell::MainWindow& window, const core::ConfigRecord& config,
                                    const core::HuduAPITool& hudu)
-    : QObject(&window), m_hudu(hudu), m_initial_id(config_qtext(config, "customer_id"))
+    : QObject(&window), m_window(window), m_hudu(hudu), m_initial_id(config_qtext(config, "customer_id"))
 {
     // Parented to the window until the footer takes them into its layout.
     m_customer_button = new CustomerButton(&window);
@@ -84,24 +85,47 @@ void CustomerServices::detect_type()
             // tries again.
             m_type_button->setType(QString::fromStdString(detected.value_or("PC")));
             if (!detected) {
+                core::take_computer_type_in_place("PC");
                 type_changed();
                 return;
             }
             // The Dashboard reads the type: it is rebuilt once the type is stored.
             run_async(
-                WorkKind::store, this, [code = *detected] { core::adopt_detected_computer_type(code); },
-                [this] { type_changed(); });
+                WorkKind::store, this, [code = *detected] { return core::adopt_detected_computer_type(code); },
+                [this, code = *detected](core::ConfigChange result) {
+                    if (!result.saved()) {
+                        core::take_computer_type_in_place(code);
+                        report_unsaved(QStringLiteral("computer type"), result.error);
+                    }
+                    type_changed();
+                });
         });
 }
 
 void CustomerServices::set_computer_type(const QString& code)
 {
+    const bool was_chosen = m_type_chosen_by_hand;
     m_type_chosen_by_hand = true;
-    m_type_button->setType(code);
     m_type_dialog->hide();
+    // The label follows the file, which the scripts read: it changes once the
+    // type is saved.
     run_async(
-        WorkKind::store, this, [code = code.toStdString()] { core::set_computer_type(code); },
-        [this] { type_changed(); });
+        WorkKind::store, this, [code = code.toStdString()] { return core::set_computer_type(code); },
+        [this, code, was_chosen](core::ConfigChange result) {
+            if (!result.saved()) {
+                m_type_chosen_by_hand = was_chosen;
+                report_unsaved(QStringLiteral("computer type"), result.error);
+                return;
+            }
+            m_type_button->setType(code);
+            type_changed();
+        });
+}
+
+void CustomerServices::report_unsaved(const QString& what, const std::string& reason)
+{
+    m_window.snackBar()->showMessage(QStringLiteral("Could not save the ") + what + QStringLiteral(": ") +
+                                     QString::fromStdString(reason));
 }
 
 void CustomerServices::type_changed()
@@ -115,10 +139,19 @@ void CustomerServices::apply_customer_id()
     QString text = m_customer_dialog->numberField()->text().trimmed();
     m_customer_dialog->close_dialog();
     QString padded = pad_customer_id(text);
-    // Saving the stored number again writes nothing and keeps the name.
-    run_detached(WorkKind::store, [id = padded.toStdString()] { core::assign_customer(id); });
-    m_customer_button->showCustomer(padded);
-    update_button_with_hudu(padded);
+    // Saving the stored number again writes nothing and keeps the name. The
+    // label and the look-up follow only a number that is in the file, which
+    // the scripts read.
+    run_async(
+        WorkKind::store, this, [id = padded.toStdString()] { return core::assign_customer(id); },
+        [this, padded](core::ConfigChange result) {
+            if (!result.saved()) {
+                report_unsaved(QStringLiteral("customer"), result.error);
+                return;
+            }
+            m_customer_button->showCustomer(padded);
+            update_button_with_hudu(padded);
+        });
 }
 
 void CustomerServices::update_button_with_hudu(const QString& customer_id)

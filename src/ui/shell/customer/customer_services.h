@@ -52,6 +52,9 @@ private:
     void detect_type();
     void type_changed();
 
+    void report_unsaved(const QString& what, const std::string& reason);
+
+    shell::MainWindow& m_window;
     const core::HuduAPITool& m_hudu;
     QString m_initial_id;
     CustomerButton* m_customer_button;
