@@ -43,7 +43,7 @@ std::string stored_computer_type() { return config_text(load_configuration(), "c
 
 std::string taken_computer_type(const ConfigRecord& config)
 {
-    const std::string stored = config_text(config, "computer_type");
+    std::string stored = config_text(config, "computer_type");
     if (!stored.empty() && stored != "loading...")
         return stored;
     std::lock_guard lock(g_taken_mutex);

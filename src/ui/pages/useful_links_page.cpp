@@ -131,7 +131,7 @@ QWidget* get_useful_links_view(shell::PageHost& window)
                 // A choice that could not be saved flips back.
                 run_async(
                     WorkKind::store, incognito, [checked] { return core::set_open_links_incognito(checked); },
-                    [incognito, checked](core::ConfigChange result) {
+                    [incognito, checked](const core::ConfigChange& result) {
                         if (result.saved())
                             return;
                         const QSignalBlocker quiet(incognito);

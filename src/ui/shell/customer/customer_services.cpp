@@ -92,7 +92,7 @@ void CustomerServices::detect_type()
             // The Dashboard reads the type: it is rebuilt once the type is stored.
             run_async(
                 WorkKind::store, this, [code = *detected] { return core::adopt_detected_computer_type(code); },
-                [this, code = *detected](core::ConfigChange result) {
+                [this, code = *detected](const core::ConfigChange& result) {
                     if (!result.saved()) {
                         core::take_computer_type_in_place(code);
                         report_unsaved(QStringLiteral("computer type"), result.error);
@@ -111,7 +111,7 @@ void CustomerServices::set_computer_type(const QString& code)
     // type is saved.
     run_async(
         WorkKind::store, this, [code = code.toStdString()] { return core::set_computer_type(code); },
-        [this, code, was_chosen](core::ConfigChange result) {
+        [this, code, was_chosen](const core::ConfigChange& result) {
             if (!result.saved()) {
                 m_type_chosen_by_hand = was_chosen;
                 report_unsaved(QStringLiteral("computer type"), result.error);
@@ -144,7 +144,7 @@ void CustomerServices::apply_customer_id()
     // the scripts read.
     run_async(
         WorkKind::store, this, [id = padded.toStdString()] { return core::assign_customer(id); },
-        [this, padded](core::ConfigChange result) {
+        [this, padded](const core::ConfigChange& result) {
             if (!result.saved()) {
                 report_unsaved(QStringLiteral("customer"), result.error);
                 return;
