@@ -271,6 +271,10 @@ TEST(ElevatedScriptsWin, ToolsPlantedBesideAScriptNeverRun)
     m.powershell({}, 0);
     install_system_standin(m.windows, "reg", {"record", m.log("reg")});
     install_system_standin(m.windows, "PING", {"record", m.log("ping")});
+    // The replace script asks whether the program's process still runs: it
+    // has ended (find matches nothing).
+    install_system_standin(m.windows, "tasklist", {"record", m.log("tasklist")});
+    install_system_standin(m.windows, "find", {"record", m.log("find"), "exit", "1"});
     const std::string planted = m.log("planted");
     auto plant = [&](const fs::path& folder) {
         for (const char* tool : {"powershell", "schtasks", "shutdown", "sc", "taskkill", "reg", "ping", "find",
@@ -294,6 +298,8 @@ TEST(ElevatedScriptsWin, ToolsPlantedBesideAScriptNeverRun)
     test::ScopedEnv old_exe("OLD_EXE", test::utf8_of(m.dir / "VoradoRiva.exe"));
     test::ScopedEnv new_exe("NEW_EXE", test::utf8_of(update / "VoradoRivaLatest.exe"));
     test::ScopedEnv self("VR_SELF", test::utf8_of(update / "update_velmor.bat"));
+    test::ScopedEnv pid("OLD_PID", "4242");
+    test::ScopedEnv result("VR_RESULT", test::utf8_of(update / "update_result.txt"));
 
     const struct {
         fs::path script;
@@ -306,7 +312,7 @@ TEST(ElevatedScriptsWin, ToolsPlantedBesideAScriptNeverRun)
         // net, fltmc and where have no stand-in: missing from the system
         // folder, they still are not looked for beside the script.
         {copy_beside("prepareDeployment.bat", m.dir / "scripts"), "powershell"},
-        {update / "update_velmor.bat", "ping"},
+        {update / "update_velmor.bat", "tasklist"},
     };
     for (const auto& c : cases) {
         plant(c.script.parent_path());
