@@ -48,6 +48,18 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The temporary folder for the program under test: TMPDIR on Linux, TMP and
+// TEMP on Windows (where the system's temporary path comes from).
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::string& dir) : m_tmpdir("TMPDIR", dir), m_tmp("TMP", dir), m_temp("TEMP", dir)
+    {
+    }
+
+private:
+    ScopedEnv m_tmpdir, m_tmp, m_temp;
+};
+
 std::string helper_path();
 
 // Puts a stand-in named `tool` into `dir`: it runs the test helper with

@@ -1,6 +1,7 @@
 #include "support_kit.h"
 
 #include "platform/process.h"
+#include "support_env.h"
 
 #include <chrono>
 #include <fstream>
@@ -100,6 +101,10 @@ fs::path kit_dir() { return VR_KIT_DIR; }
 
 std::optional<std::string> unavailable()
 {
+    // A Windows program under Wine cannot start the kit's shell scripts
+    // (Wine starts Windows programs only).
+    if (helper_path().ends_with(".exe"))
+        return std::string("the kit's start script is a Linux shell script, which a program under Wine cannot start");
     if (!fs::exists(kit_dir() / "start-kit.sh"))
         return "server kit missing: " + (kit_dir() / "start-kit.sh").string();
     if (!running_as_linux_root())

@@ -151,7 +151,7 @@ std::string small_jpeg()
 struct Environment {
     test::MachineSandbox machine;
     test::TempDir temp;
-    test::ScopedEnv tmpdir{"TMPDIR", temp.str()};
+    test::ScopedTempFolder tmpdir{temp.str()};
     test::ScopedEnv upload{"POWER_AUTOMATE_UPLOAD_URL", std::string()};
 };
 
