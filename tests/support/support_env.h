@@ -68,6 +68,16 @@ std::string helper_path();
 void install_standin(const std::filesystem::path& dir, const std::string& tool,
                      const std::vector<std::string>& actions);
 
+// For what the program runs as "cmd.exe /c powershell ...": on Linux a
+// stand-in cmd.exe; on Windows the system's own cmd.exe, which runs a
+// stand-in powershell.exe from `dir` (first on PATH). Either appends one line
+// per call to `record` (see cmd_record) and then carries out `actions`.
+void install_powershell_behind_cmd(const std::filesystem::path& dir, const std::string& record,
+                                   const std::vector<std::string>& actions);
+// The line install_powershell_behind_cmd records for the command line
+// `line` ("powershell -NoProfile ..."): what the stand-in got.
+std::string cmd_record(const std::string& line);
+
 // Prepends `dir` to PATH for the scope.
 class ScopedPath {
 public:
