@@ -9,6 +9,7 @@
 #include "net/curl_http.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
+#include "test_driver.h"
 #include "ui/app_controller.h"
 #include "ui/embedded_data.h"
 #include "ui/qt_log.h"
@@ -92,5 +93,6 @@ int main(int argc, char** argv)
 
     ui::AppController controller;
     controller.start();
+    app::start_test_driver(controller);
     return app.exec();
 }
