@@ -38,10 +38,16 @@ fi
 
 t0=$SECONDS
 server_started=0
+kit_dir=""
 stop_server() {
   if ((server_started)); then
     WINEPREFIX="$VR_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
     server_started=0
+  fi
+  if [[ -n $kit_dir ]]; then
+    "$root/server/stop-kit.sh" "$kit_dir" >/dev/null 2>&1 || true
+    rm -rf -- "$kit_dir"
+    kit_dir=""
   fi
 }
 trap stop_server EXIT
@@ -92,6 +98,13 @@ done
 "${german[@]}" "$wine64" build/mingw-wine/tests/wine/vr_winhelper.exe hang >/dev/null 2>&1 </dev/null &
 "${german[@]}" "$wine64" cmd /c start /wait cmd /c exit >/dev/null 2>&1 </dev/null
 t_prefix=$SECONDS
+
+# A Windows test cannot start the server kit (shell scripts, Apache): one
+# instance runs beside Wine for the tests that need it, where it can.
+if [[ $(id -u) == 0 ]] && { command -v apache2 >/dev/null 2>&1 || [[ -x /usr/sbin/apache2 ]]; }; then
+  kit_dir=$("$root/server/start-kit.sh" 2>/dev/null) || kit_dir=""
+  [[ -n $kit_dir ]] && export VR_KIT_RUN_DIR=$kit_dir
+fi
 
 echo "== Tests under Wine"
 status=0
