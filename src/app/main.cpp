@@ -9,6 +9,7 @@
 #include "net/curl_http.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
+#include "test_driver.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 
@@ -95,5 +96,6 @@ int main(int argc, char** argv)
 
     ui::AppController controller;
     controller.start();
+    app::start_test_driver(controller);
     return app.exec();
 }

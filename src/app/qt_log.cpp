@@ -13,13 +13,18 @@ namespace {
 
 QtMessageHandler g_previous = nullptr;
 
+// The program logs through its own logger; what arrives here is Qt's own
+// diagnostics (a failed DPI call of the platform plugin, say). A critical
+// one of those is no fault of the program and must not become an error alert:
+// it is logged as a warning. Only a fatal message, which ends the process,
+// stays above that.
 core::LogLevel level_of(QtMsgType type)
 {
     switch (type) {
     case QtDebugMsg: return core::LogLevel::Debug;
     case QtInfoMsg: return core::LogLevel::Info;
     case QtWarningMsg: return core::LogLevel::Warning;
-    case QtCriticalMsg: return core::LogLevel::Error;
+    case QtCriticalMsg: return core::LogLevel::Warning;
     case QtFatalMsg: return core::LogLevel::Critical;
     }
     return core::LogLevel::Warning;

@@ -363,6 +363,8 @@ TEST_F(DeploymentFixture, TasksThatStartNoChildFailAndTheRunGoesOn)
 {
     std::filesystem::remove(tools / "powershell.exe");
     std::filesystem::remove(tools / "powershell.exe.standin");
+    // Only the stand-ins: Wine, for one, has a powershell.exe of its own.
+    test::ScopedEnv only_tools("PATH", tools.str());
     if (!platform::find_program("powershell.exe").empty())
         GTEST_SKIP() << "powershell.exe is part of the system here: " << platform::find_program("powershell.exe");
     write_script(kRunHistory, {"exit", "0"});

@@ -112,6 +112,23 @@ void install_standin(const fs::path& dir, const std::string& tool, const std::ve
                               fs::perms::others_read | fs::perms::others_exec);
 }
 
+void install_powershell_behind_cmd(const fs::path& dir, const std::string& record,
+                                   const std::vector<std::string>& actions)
+{
+    std::vector<std::string> all{"record-line", record};
+    all.insert(all.end(), actions.begin(), actions.end());
+    install_standin(dir, on_windows() ? "powershell.exe" : "cmd.exe", all);
+}
+
+std::string cmd_record(const std::string& line)
+{
+    // cmd.exe hands the rest of its line on as it stands.
+    const std::string program = "powershell ";
+    if (on_windows())
+        return line.rfind(program, 0) == 0 ? line.substr(program.size()) : line;
+    return "/c " + line;
+}
+
 ScopedPath::ScopedPath(const fs::path& dir) : m_old(platform::get_env("PATH").value_or(""))
 {
     platform::set_env("PATH", core::to_utf8(dir) + platform::path_list_separator() + m_old);

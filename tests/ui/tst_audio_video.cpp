@@ -152,7 +152,7 @@ std::string small_jpeg()
 struct Environment {
     test::MachineSandbox machine;
     test::TempDir temp;
-    test::ScopedEnv tmpdir{"TMPDIR", temp.str()};
+    test::ScopedTempFolder tmpdir{temp.str()};
     test::ScopedEnv upload{"POWER_AUTOMATE_UPLOAD_URL", std::string()};
 };
 
@@ -424,6 +424,8 @@ private slots:
 
     void whole_run_on_the_real_devices()
     {
+        if (!VR_HAS_MEDIA_MODULE)
+            QSKIP("this build has no camera and audio module");
         auto* dialog = ui::pages::create_audio_video_check_dialog(
             m_page.get(), [this](bool p) { m_verdicts.push_back(p); },
             ui::pages::media_module_devices(QString::fromStdString(fs::path(VR_MEDIA_MODULE).parent_path().string())));
@@ -451,7 +453,7 @@ private slots:
             test::TempDir dir;
             fs::path folder = dir.path();
             if (c == Case::NotALibrary)
-                test::write_text(dir / module.filename(), "not a library");
+                test::write_text(dir.path() / module.filename(), "not a library");
             if (c == Case::OtherVersion)
                 folder = fs::path(VR_MEDIA_MODULE_OTHER_VERSION).parent_path();
             auto* dialog = ui::pages::create_audio_video_check_dialog(
@@ -473,8 +475,8 @@ private slots:
                 dialog->failButton()->click();
                 QTRY_COMPARE(m_verdicts, std::vector<bool>{false});
                 QCOMPARE(stored_verdict(), std::optional<bool>(false));
-            } else if (c == Case::Missing) {
-                fs::create_symlink(module, dir / module.filename());
+            } else if (c == Case::Missing && VR_HAS_MEDIA_MODULE) {
+                fs::copy_file(module, dir.path() / module.filename());
                 dialog->retryButton()->click();
                 QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::Running);
                 QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);

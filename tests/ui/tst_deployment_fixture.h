@@ -52,9 +52,13 @@ public:
         std::filesystem::create_directories(m_dir / "codes");
         std::filesystem::create_directories(resources() / "scripts" / "bat");
         std::filesystem::create_directories(resources() / "scripts" / "ps1");
-        // The icons of the real data folder, so the tiles look as shipped.
-        std::filesystem::create_directory_symlink(std::filesystem::path(VR_SOURCE_DIR) / "data" / "assets",
-                                                  resources() / "assets");
+        // The icons of the real data folder, so the tiles look as shipped; a
+        // copy where no folder link can be made (MinGW's library on Windows).
+        const auto assets = std::filesystem::path(VR_SOURCE_DIR) / "data" / "assets";
+        std::error_code link_error;
+        std::filesystem::create_directory_symlink(assets, resources() / "assets", link_error);
+        if (link_error)
+            std::filesystem::copy(assets, resources() / "assets", std::filesystem::copy_options::recursive);
         core::set_resource_dir(resources().string());
         // A script's content is the list of actions its interpreter carries out.
         install_standin(m_dir / "bin", "cmd.exe", {"run-file"});

@@ -113,6 +113,8 @@ private slots:
         build();
         QCOMPARE(field("domain")->lineEdit()->text(), QString());
         QCOMPARE(label("detectedName")->text(), QStringLiteral("This computer: 00069-PC-05"));
+        // On Windows that is the real registry, which the next tests expect without it.
+        test::delete_registry_key("HKLM\\SOFTWARE\\VoradoRiva");
     }
 
     void fieldErrorsShowTogetherAndClearOnTyping()

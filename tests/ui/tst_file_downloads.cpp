@@ -65,6 +65,7 @@ private slots:
     void clearDownloadsFollowsTheFolder();
     void programFileShowsTheDialogFolderOpens();
     void refusedNameAndFailedListing();
+    void openFailureSaysTheFileIsThere();
     void olderListingNeverOverwritesNewer();
     void theRestOfADoubleClickOpensNothing();
 
@@ -76,7 +77,7 @@ private:
     std::unique_ptr<net::CurlHttpClient> m_real;
     std::unique_ptr<test::HoldingClient> m_client;
     std::unique_ptr<test::TempDir> m_tmp;
-    std::unique_ptr<test::ScopedEnv> m_tmp_env;
+    std::unique_ptr<test::ScopedTempFolder> m_tmp_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
     std::unique_ptr<ui::shell::MainWindow> m_window;
     QWidget* m_page = nullptr;
@@ -113,7 +114,7 @@ void TestFileDownloads::cleanupTestCase()
 void TestFileDownloads::init()
 {
     m_tmp = std::make_unique<test::TempDir>();
-    m_tmp_env = std::make_unique<test::ScopedEnv>("TMPDIR", m_tmp->str());
+    m_tmp_env = std::make_unique<test::ScopedTempFolder>(m_tmp->str());
     m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", (m_tmp->path() / "shell.log").string());
     m_window = std::make_unique<ui::shell::MainWindow>();
     m_page = ui::pages::get_file_downloads_view(*m_window);
@@ -291,6 +292,21 @@ void TestFileDownloads::refusedNameAndFailedListing()
     QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Failed to load listing: 404")), kWait);
     QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "missing"}));
     QVERIFY(row_names(m_page, false).isEmpty());
+}
+
+// The download worked and opening the file did not (here: the recording of
+// the open request cannot be written): the description says so, and the
+// file stays.
+void TestFileDownloads::openFailureSaysTheFileIsThere()
+{
+    m_shell_env.reset();
+    m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", m_tmp->str());
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page),
+                              QStringLiteral("Download failed (setup.exe): downloaded, but it could not be opened: "
+                                             "cannot record the open request"),
+                              kWait);
+    QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));
 }
 
 void TestFileDownloads::olderListingNeverOverwritesNewer()

@@ -216,7 +216,7 @@ private slots:
         const auto deleted = tools / "netsh.record";
         test::install_standin(tools / "bin", "netsh", {"record", deleted.string()});
         test::ScopedEnv path("PATH", (tools / "bin").string());
-        test::ScopedEnv tmp("TMPDIR", tools.str());
+        test::ScopedTempFolder tmp(tools.str());
 
         m_server->answer_unreachable();
         ui::AppController controller;
@@ -260,8 +260,14 @@ private slots:
             QTRY_VERIFY(offline->connectButton()->hasFocus());
         }
         if (with_cmd) {
-            const std::string lines = test::read_text(record);
-            QVERIFY2(lines.find("netsh wlan connect name=\\\"Velmor Lab\\\"") != std::string::npos, lines.c_str());
+            // The second command connects (the main layout's probes may
+            // follow); the recorded form of its quotes depends on how the
+            // system splits a command line.
+            const QStringList lines =
+                QString::fromStdString(test::read_text(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() >= 2 && lines[1].contains(QStringLiteral("connect")) &&
+                         lines[1].contains(QStringLiteral("Velmor Lab")),
+                     qPrintable(lines.join(QLatin1Char('\n'))));
         }
         // The key set takes the profile with the pass phrase off the PC; before
         // it the technician may still need the lab connection (a password
@@ -466,7 +472,9 @@ private slots:
     }
 
     // Qt's own warnings reach the application log under their category, as
-    // a library's logger; debug messages stay out like ours.
+    // a library's logger; debug messages stay out like ours. Qt's critical
+    // messages (the Windows plugin's failed DPI calls) are no error of the
+    // program: a warning, so they never become an error alert.
     void qt_messages_reach_the_application_log()
     {
         struct Sink : core::LogSink {
@@ -484,11 +492,13 @@ private slots:
         ui::route_qt_messages_to_log();
         qWarning("a warning of Qt's own");
         qCWarning(lcFonts, "no such font");
+        qCritical("EnableNonClientDpiScaling() failed");
         qDebug("debug is dropped");
         qInstallMessageHandler(testlib);
         core::Logger::instance().set_file_sink(nullptr);
         QCOMPARE(sink->lines, QStringList({QStringLiteral("WARNING qt: a warning of Qt's own"),
-                                           QStringLiteral("WARNING qt.qpa.fonts: no such font")}));
+                                           QStringLiteral("WARNING qt.qpa.fonts: no such font"),
+                                           QStringLiteral("WARNING qt: EnableNonClientDpiScaling() failed")}));
     }
 
     void about_dialog_data()

@@ -329,8 +329,9 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
                                      QStringLiteral(" \u2014 launching..."),
                                  green_400());
         });
+        // The file is there: the description says that opening it failed.
         if (!platform::shell_open(dest, &error))
-            return {false, error.empty() ? std::string("the file could not be opened") : error};
+            return {false, "downloaded, but it could not be opened" + (error.empty() ? std::string() : ": " + error)};
         return {true, {}};
     };
     shell::PageHost* window = &m_window;
