@@ -63,6 +63,7 @@ private slots:
     void searchIsDelayedAndCaseInsensitive();
     void secondClickOnRunningDownloadDoesNothing();
     void clearDownloadsFollowsTheFolder();
+    void fileThatCannotBeOpenedSaysItArrived();
     void programFileShowsTheDialogFolderOpens();
     void refusedNameAndFailedListing();
     void olderListingNeverOverwritesNewer();
@@ -209,6 +210,17 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     QVERIFY(test::read_text(dest) == "content of ui/big.bin");
     QTRY_VERIFY(!busy(m_page, QStringLiteral("big.bin")));
     QVERIFY(clear->isVisible());
+}
+
+void TestFileDownloads::fileThatCannotBeOpenedSaysItArrived()
+{
+    // The open request cannot be recorded: the stand-in for a file nothing opens.
+    test::ScopedEnv no_shell("VORADORIVA_SHELL_LOG", (m_tmp->path() / "missing" / "shell.log").string());
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status_of(m_page),
+        QStringLiteral("Downloaded setup.exe, but it could not be opened: cannot record the open request"), kWait);
+    QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));
 }
 
 void TestFileDownloads::clearDownloadsFollowsTheFolder()

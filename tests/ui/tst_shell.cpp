@@ -337,6 +337,9 @@ private slots:
         QCOMPARE(layout.currentPage(), deployment);
         QCOMPARE(pages.builds[3], 0);
         QVERIFY(start);
+        QVERIFY(window.snackBar()->isVisible());
+        QCOMPARE(window.snackBar()->text(),
+                 QStringLiteral("A deployment is running; the other pages open when it has finished."));
 
         window.state().deployment_running = false;
         click(3);
