@@ -75,11 +75,15 @@ QStringList overlaps(const QWidget* root)
     return found;
 }
 
-// One-line plain labels narrower than their text (elided labels draw "…").
+// One-line plain labels narrower than their text; an elided one narrower
+// than its ellipsis shows nothing at all.
 QStringList cut_labels(const QWidget* root)
 {
     QStringList found;
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
+        if (label->isVisible() && dynamic_cast<const ui::material::ElidedLabel*>(label) && !label->text().isEmpty() &&
+            label->contentsRect().width() < label->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")))
+            found << describe(label) + QStringLiteral(" is squeezed to nothing");
         if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
             dynamic_cast<const ui::material::ElidedLabel*>(label) || label->text().contains(QLatin1Char('\n')) ||
             Qt::mightBeRichText(label->text()))

@@ -14,7 +14,21 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
     setTextFormat(Qt::PlainText);
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::minimumSizeHint() const
+{
+    int width = 0;
+    if (m_minimum_characters > 0 && text().size() > m_minimum_characters)
+        width = fontMetrics().horizontalAdvance(text().left(m_minimum_characters) + QStringLiteral("\u2026")) + 2;
+    else if (m_minimum_characters > 0)
+        width = sizeHint().width();
+    return {width, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::setMinimumCharacters(int count)
+{
+    m_minimum_characters = count;
+    updateGeometry();
+}
 
 // A pixel of slack: advances are fractional, and a text given exactly its
 // rounded width would already be cut.

@@ -23,6 +23,7 @@ FooterButton::FooterButton(IconRef icon, int icon_size, const QString& text, con
     m_icon = make_icon_label(icon, icon_size, color, this);
     m_label = new ElidedLabel(text, this);
     style_text(m_label, 14, color, false);
+    m_label->setMinimumCharacters(12);
     m_row->addWidget(m_icon);
     m_row->addWidget(m_label);
     for (QWidget* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label)})
@@ -66,12 +67,12 @@ void FooterButton::setHorizontalPadding(int padding) { m_row->setContentsMargins
 
 // The content is a layout of labels, which QPushButton does not measure.
 QSize FooterButton::sizeHint() const { return m_row->sizeHint().expandedTo(QSize(0, minimumHeight())); }
-// A narrow window cuts the label down to its ellipsis, never the icon.
+// A narrow window cuts the label, never the icon.
 QSize FooterButton::minimumSizeHint() const
 {
     const QMargins m = m_row->contentsMargins();
-    const int ellipsis = m_label->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2;
-    return {m.left() + m_icon->sizeHint().width() + m_row->spacing() + ellipsis + m.right(), sizeHint().height()};
+    return {m.left() + m_icon->sizeHint().width() + m_row->spacing() + m_label->minimumSizeHint().width() + m.right(),
+            sizeHint().height()};
 }
 
 QString FooterButton::shownToolTip() const

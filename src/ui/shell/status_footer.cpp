@@ -44,6 +44,7 @@ StatusFooter::StatusFooter(QWidget* customer, QWidget* type, const QString& vers
         row->addWidget(make_icon_label(icon, 16, grey(400), this));
         auto* text = new ElidedLabel(prefix + env_or_unknown(variable), this);
         style_text(text, 14, grey(400), false);
+        text->setMinimumCharacters(12);
         add(text);
         return text;
     };
