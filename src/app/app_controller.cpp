@@ -83,10 +83,10 @@ void AppController::start()
 
 void AppController::startup_check()
 {
-    check_access({}, [this] { show_offline(); });
+    check_access({}, [this](const QString& reason) { show_offline(reason); });
 }
 
-void AppController::check_access(std::function<void()> answered, std::function<void()> no_answer)
+void AppController::check_access(std::function<void()> answered, std::function<void(const QString& reason)> no_answer)
 {
     run_async(
         WorkKind::lookup, this, [] { return core::get_remote_keys(); },
@@ -99,18 +99,20 @@ void AppController::check_access(std::function<void()> answered, std::function<v
             } else if (std::holds_alternative<core::AuthRequired>(result)) {
                 show_login();
             } else {
-                no_answer();
+                no_answer(QString::fromStdString(std::get<core::NoAnswer>(result).reason));
             }
         });
 }
 
-void AppController::show_offline()
+void AppController::show_offline(const QString& reason)
 {
     core::log_info("No answer from the auth endpoint; showing the offline screen");
     shell::OfflineScreen* offline = m_window->offlineScreen();
     // The screen is built on first use; wired here, once, whichever way it was built.
     connect(offline->connectButton(), &QPushButton::clicked, this, &AppController::connect_velmor_lab,
             Qt::UniqueConnection);
+    connect(offline->tryAgainButton(), &QPushButton::clicked, this, &AppController::retry_access, Qt::UniqueConnection);
+    offline->setCause(reason);
     m_window->showScreen(offline);
     offline->connectButton()->setFocus();
 }
@@ -166,6 +168,7 @@ void AppController::connect_velmor_lab()
         return;
     button->setBusy(true);
     button->setLabel(QStringLiteral("Connecting..."));
+    offline->tryAgainButton()->setEnabled(false);
     offline->hideError();
 
     // netsh blocks for a while; on a worker thread the window keeps painting.
@@ -176,7 +179,8 @@ void AppController::connect_velmor_lab()
             // Whatever netsh did, the Wi-Fi gets its time before the re-check.
             QTimer::singleShot(m_wifi_settle, this, [this] {
                 check_access([this] { end_connecting(); },
-                             [this] {
+                             [this](const QString& reason) {
+                                 m_window->offlineScreen()->setCause(reason);
                                  m_window->offlineScreen()->showError(
                                      QStringLiteral("Connection failed. Please connect manually."));
                                  m_window->offlineScreen()->connectButton()->setFocus();
@@ -190,6 +194,33 @@ void AppController::end_connecting()
     material::SpinnerButton* button = m_window->offlineScreen()->connectButton();
     button->setBusy(false);
     button->setLabel(QString::fromLatin1(kConnectLabel));
+    m_window->offlineScreen()->tryAgainButton()->setEnabled(true);
+}
+
+void AppController::retry_access()
+{
+    shell::OfflineScreen* offline = m_window->offlineScreen();
+    if (offline->connectButton()->isBusy() || !offline->tryAgainButton()->isEnabled())
+        return;
+    set_offline_buttons_enabled(false);
+    offline->tryAgainButton()->setText(QStringLiteral("Checking..."));
+    offline->hideError();
+    check_access(
+        [this] {
+            set_offline_buttons_enabled(true);
+            m_window->offlineScreen()->tryAgainButton()->setText(QStringLiteral("Try Again"));
+        },
+        [this](const QString& reason) {
+            m_window->offlineScreen()->setCause(reason);
+            m_window->offlineScreen()->tryAgainButton()->setFocus();
+        });
+}
+
+void AppController::set_offline_buttons_enabled(bool enabled)
+{
+    shell::OfflineScreen* offline = m_window->offlineScreen();
+    offline->connectButton()->setEnabled(enabled);
+    offline->tryAgainButton()->setEnabled(enabled);
 }
 
 }  // namespace voradoriva::ui

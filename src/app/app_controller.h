@@ -50,8 +50,11 @@ private:
     // Asks the auth endpoint off the UI thread; `answered` runs first on any
     // outcome, then the keys start the app, a login request opens the dialog
     // and no answer runs `no_answer`.
-    void check_access(std::function<void()> answered, std::function<void()> no_answer);
-    void show_offline();
+    void check_access(std::function<void()> answered, std::function<void(const QString& reason)> no_answer);
+    void show_offline(const QString& reason);
+    // The offline screen's "Try Again": asks the auth endpoint once more.
+    void retry_access();
+    void set_offline_buttons_enabled(bool enabled);
     void show_login();
     void end_connecting();
 

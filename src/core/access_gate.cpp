@@ -51,7 +51,7 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     HttpClient* client = http_client();
     if (!client) {
         log_warning("Connection Error: no HTTP client");
-        return NoAnswer{};
+        return NoAnswer{"no HTTP client"};
     }
     HttpRequest req;
     req.method = "POST";
@@ -66,23 +66,23 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     HttpResponse resp = client->perform(req);
     if (!resp.completed) {
         log_warning("Connection Error: " + resp.error);
-        return NoAnswer{};
+        return NoAnswer{resp.error};
     }
     if (resp.status == 401)
         return AuthRequired{};
     if (resp.status != 200)
-        return NoAnswer{};
+        return NoAnswer{"it answered with HTTP status " + std::to_string(resp.status)};
     auto keys = nlohmann::json::parse(resp.body, nullptr, false);
     if (keys.is_discarded()) {
         // The parser's message may quote the body, which holds the keys.
         log_warning("Connection Error: the auth endpoint answered with invalid JSON");
-        return NoAnswer{};
+        return NoAnswer{"its answer is not valid JSON"};
     }
     if (!keys.is_object())
-        return NoAnswer{};
+        return NoAnswer{"its answer is not a key set"};
     if (!key_set_is_clean(keys)) {
         log_warning("Access check failed: the key set holds invalid characters");
-        return NoAnswer{};
+        return NoAnswer{"its key set holds invalid characters"};
     }
     return keys;
 }

@@ -17,7 +17,9 @@ inline constexpr const char* OTP_USER = "jaq_ceuw";
 inline constexpr std::uint64_t KEY_SET_MAX_BYTES = 64ull * 1024;
 
 struct AuthRequired {};
-struct NoAnswer {};
+struct NoAnswer {
+    std::string reason;  // what went wrong, for the technician; never holds a key
+};
 // A key set (a JSON object), the endpoint's demand for a one-time password,
 // or no usable answer.
 using GateResult = std::variant<nlohmann::json, AuthRequired, NoAnswer>;

@@ -124,6 +124,18 @@ TEST(ParseListing, RealApachePages)
 }
 
 // The scanner must find exactly what a regex engine finds with the row pattern.
+TEST(SizeWithUnit, BytesAndShortFormsGetUnits)
+{
+    struct Case {
+        const char* printed;
+        const char* shown;
+    };
+    for (auto c : {Case{"74", "74 B"}, Case{"0", "0 B"}, Case{"1.2K", "1.2 KB"}, Case{"3M", "3 MB"},
+                   Case{"2.9G", "2.9 GB"}, Case{"-", "-"}, Case{"", ""}, Case{"12Kx", "12Kx"}, Case{"1.", "1."},
+                   Case{".5K", ".5K"}, Case{"1.2.3", "1.2.3"}, Case{"5k", "5k"}})
+        EXPECT_EQ(core::size_with_unit(c.printed), c.shown) << c.printed;
+}
+
 TEST(FindListingRows, SameMatchesAsTheRowPattern)
 {
     const std::regex row_re(

@@ -290,6 +290,7 @@ private slots:
         dialog->open_customer_dialog();
         QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
         QVERIFY(dialog->searchArea()->isVisible());
+        QTRY_VERIFY(dialog->searchField()->hasFocus());
 
         QTest::keyClicks(dialog->searchField(), "Al");
         QTRY_VERIFY(!dialog->searchPending());
@@ -318,6 +319,8 @@ private slots:
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Nobody");
         QTRY_COMPARE(dialog->resultList()->findChildren<QLabel*>().size(), 1);
+        QTRY_COMPARE(dialog->resultList()->findChildren<QLabel*>().first()->text(),
+                     QStringLiteral("No customers found"));
         QLabel* none = dialog->resultList()->findChildren<QLabel*>().first();
         QCOMPARE(none->text(), QStringLiteral("No customers found"));
         QVERIFY(none->font().italic());
@@ -335,6 +338,9 @@ private slots:
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Late");
         QTRY_COMPARE(m_env->http->count(), std::size_t(1));
+        const auto notes = dialog->resultList()->findChildren<QLabel*>();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first()->text(), QStringLiteral("Searching..."));
         dialog->toggle_search();  // hides the area while the request runs
         gate.open();
         settle();

@@ -356,6 +356,7 @@ private slots:
         m_probes->release();
         QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"error Status: Not found!"});
         QVERIFY(red(m_page->antivirusCard()));
+        QVERIFY(!m_page->antivirusButton()->isHidden());
 
         m_probes->set("antivirus", {"ok", "Installed"});
         m_probes->hold();
@@ -365,6 +366,7 @@ private slots:
         m_probes->release();
         QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"ok Status: Installed"});
         QVERIFY(!red(m_page->antivirusCard()));
+        QVERIFY(m_page->antivirusButton()->isHidden());
         QCOMPARE(m_window->state().tm_check_result, std::optional<CheckStatus>(CheckStatus{"ok", "Installed"}));
     }
 

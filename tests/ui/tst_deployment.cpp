@@ -3,6 +3,7 @@
 #include "core/deployment_catalog.h"
 #include "core/deployment_preflight.h"
 #include "tst_deployment_fixture.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -316,6 +317,21 @@ private slots:
         QTRY_VERIFY(!w.dialog());
         QVERIFY(!w.window.state().deployment_running);
         QCOMPARE(m_env->terminated, 0);
+    }
+
+    void selection_text_says_what_the_run_does()
+    {
+        struct Case {
+            int programs, tweaks;
+            const char* text;
+        };
+        for (const Case& c : {Case{2, 0,
+                                   "2 program(s) and 0 tweak(s) selected.\n"
+                                   "This will install software and run scripts on this machine now."},
+                              Case{0, 3,
+                                   "0 program(s) and 3 tweak(s) selected.\n"
+                                   "This will run scripts on this machine now."}})
+            QCOMPARE(ui::pages::deployment::selection_text(c.programs, c.tweaks), QString::fromUtf8(c.text));
     }
 
     void collect_tasks_builds_records_in_catalogue_order()

@@ -63,6 +63,7 @@ private slots:
     void searchIsDelayedAndCaseInsensitive();
     void secondClickOnRunningDownloadDoesNothing();
     void clearDownloadsFollowsTheFolder();
+    void fileThatCannotBeOpenedSaysItArrived();
     void programFileShowsTheDialogFolderOpens();
     void refusedNameAndFailedListing();
     void openFailureSaysTheFileIsThere();
@@ -213,6 +214,17 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     QVERIFY(clear->isVisible());
 }
 
+void TestFileDownloads::fileThatCannotBeOpenedSaysItArrived()
+{
+    // The open request cannot be recorded: the stand-in for a file nothing opens.
+    test::ScopedEnv no_shell("VORADORIVA_SHELL_LOG", (m_tmp->path() / "missing" / "shell.log").string());
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status_of(m_page),
+        QStringLiteral("Downloaded setup.exe, but it could not be opened: cannot record the open request"), kWait);
+    QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));
+}
+
 void TestFileDownloads::clearDownloadsFollowsTheFolder()
 {
     // Only a subfolder: hidden, also on a fresh visit.
@@ -303,7 +315,7 @@ void TestFileDownloads::openFailureSaysTheFileIsThere()
     m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", m_tmp->str());
     click_row(m_page, QStringLiteral("setup.exe"));
     QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page),
-                              QStringLiteral("Download failed (setup.exe): downloaded, but it could not be opened: "
+                              QStringLiteral("Downloaded setup.exe, but it could not be opened: "
                                              "cannot record the open request"),
                               kWait);
     QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));

@@ -189,6 +189,35 @@ private slots:
         QTRY_COMPARE(window.currentScreen(), window.offlineScreen());
         QVERIFY(window.offlineScreen()->errorText().isEmpty());
         QTRY_VERIFY(window.offlineScreen()->connectButton()->hasFocus());
+        QCOMPARE(window.offlineScreen()->causeText(),
+                 QStringLiteral("The company server could not be reached: "
+                                "Failed to connect to 127.0.0.1 port 9: Connection refused"));
+    }
+
+    void try_again_asks_once_more_and_names_the_new_cause()
+    {
+        m_server->answer_status(503);
+        ui::AppController controller;
+        controller.start();
+        MainWindow& window = *controller.window();
+        ui::shell::OfflineScreen* offline = window.offlineScreen();
+        QTRY_COMPARE(window.currentScreen(), offline);
+        QCOMPARE(offline->causeText(),
+                 QStringLiteral("The company server could not be reached: it answered with HTTP status 503"));
+
+        m_server->answer_status(200, "not json");
+        QTest::mouseClick(offline->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(offline->causeText(),
+                     QStringLiteral("The company server could not be reached: its answer is not valid JSON"));
+        QCOMPARE(m_server->count(), 2);
+        QVERIFY(offline->tryAgainButton()->isEnabled());
+        QVERIFY(offline->connectButton()->isEnabled());
+        QCOMPARE(offline->tryAgainButton()->text(), QStringLiteral("Try Again"));
+        QTRY_VERIFY(offline->tryAgainButton()->hasFocus());
+
+        m_server->answer_keys({{"HUDU_API_KEY", "h-3"}});
+        QTest::mouseClick(offline->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(window.currentScreen(), window.mainLayout());
     }
 
     // --- the lab Wi-Fi button -------------------------------------------------------------
@@ -321,6 +350,9 @@ private slots:
         QCOMPARE(layout.currentPage(), deployment);
         QCOMPARE(pages.builds[3], 0);
         QVERIFY(start);
+        QVERIFY(window.snackBar()->isVisible());
+        QCOMPARE(window.snackBar()->text(),
+                 QStringLiteral("A deployment is running; the other pages open when it has finished."));
 
         window.state().deployment_running = false;
         click(3);

@@ -3,7 +3,9 @@
 #include "palette.h"
 #include "widgets.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace voradoriva::ui::material {
 
@@ -19,7 +21,9 @@ FooterButton::FooterButton(IconRef icon, int icon_size, const QString& text, con
     m_row->setContentsMargins(8, 0, 8, 0);
     m_row->setSpacing(5);
     m_icon = make_icon_label(icon, icon_size, color, this);
-    m_label = make_text(text, 14, color, false, this);
+    m_label = new ElidedLabel(text, this);
+    style_text(m_label, 14, color, false);
+    m_label->setMinimumCharacters(12);
     m_row->addWidget(m_icon);
     m_row->addWidget(m_label);
     for (QWidget* w : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_label)})
@@ -63,7 +67,29 @@ void FooterButton::setHorizontalPadding(int padding) { m_row->setContentsMargins
 
 // The content is a layout of labels, which QPushButton does not measure.
 QSize FooterButton::sizeHint() const { return m_row->sizeHint().expandedTo(QSize(0, minimumHeight())); }
-QSize FooterButton::minimumSizeHint() const { return sizeHint(); }
+// A narrow window cuts the label, never the icon.
+QSize FooterButton::minimumSizeHint() const
+{
+    const QMargins m = m_row->contentsMargins();
+    return {m.left() + m_icon->sizeHint().width() + m_row->spacing() + m_label->minimumSizeHint().width() + m.right(),
+            sizeHint().height()};
+}
+
+QString FooterButton::shownToolTip() const
+{
+    if (!m_label->isElided())
+        return toolTip();
+    return toolTip().isEmpty() ? label() : label() + QLatin1Char('\n') + toolTip();
+}
+
+bool FooterButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_label->isElided()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), shownToolTip(), this);
+        return true;
+    }
+    return QPushButton::event(event);
+}
 
 void FooterButton::paintEvent(QPaintEvent*)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elided_label.h"
 #include "icons.h"
 
 #include <QHBoxLayout>
@@ -29,8 +30,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A cut label shows its whole text over the button's own tooltip.
+    QString shownToolTip() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -38,7 +42,7 @@ private:
     int m_icon_size;
     QHBoxLayout* m_row;
     QLabel* m_icon;
-    QLabel* m_label;
+    ElidedLabel* m_label;
     QColor m_label_color;
     QColor m_icon_color;
     QColor m_hover_overlay;

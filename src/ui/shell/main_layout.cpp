@@ -119,6 +119,7 @@ void MainLayout::handle_nav_change(int index)
     if (m_window.state().deployment_running) {
         // A running deployment keeps its page on screen, unchanged.
         m_rail->setSelectedIndex(kDeploymentIndex);
+        m_window.show_snack_bar(QStringLiteral("A deployment is running; the other pages open when it has finished."));
         return;
     }
     m_window.removeFloatingActionButton();

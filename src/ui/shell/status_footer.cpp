@@ -1,6 +1,7 @@
 #include "status_footer.h"
 
 #include "platform/environment.h"
+#include "ui/material/elided_label.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 
@@ -41,7 +42,9 @@ StatusFooter::StatusFooter(QWidget* customer, QWidget* type, const QString& vers
     // Host and user: read once, now.
     auto add_environment = [&](const char* icon, const QString& prefix, const char* variable) {
         row->addWidget(make_icon_label(icon, 16, grey(400), this));
-        QLabel* text = make_text(prefix + env_or_unknown(variable), 14, grey(400), false, this);
+        auto* text = new ElidedLabel(prefix + env_or_unknown(variable), this);
+        style_text(text, 14, grey(400), false);
+        text->setMinimumCharacters(12);
         add(text);
         return text;
     };

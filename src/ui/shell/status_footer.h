@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/material/elided_label.h"
 #include "ui/material/footer_button.h"
 
 #include <QHBoxLayout>
@@ -24,12 +25,14 @@ public:
     QToolButton* aboutButton() const { return m_about; }
     QString hostText() const { return m_host->text(); }
     QString userText() const { return m_user->text(); }
+    material::ElidedLabel* hostLabel() const { return m_host; }
+    material::ElidedLabel* userLabel() const { return m_user; }
 
 private:
     QWidget* m_customer;
     QWidget* m_type;
-    QLabel* m_host;
-    QLabel* m_user;
+    material::ElidedLabel* m_host;
+    material::ElidedLabel* m_user;
     material::FooterButton* m_version;
     QToolButton* m_about;
 };

@@ -288,6 +288,7 @@ DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
                         QStringLiteral("Install Trend Micro"));
     m_av_check_card = tm.card;
     m_tm_row = tm.content;
+    m_tm_button = tm.button;
     connect(tm.refresh, &QToolButton::clicked, this, [this] { run_tm_check(true); });
     connect(tm.button, &QPushButton::clicked, this,
             [this] { open_link(m_window, QString::fromStdString(core::settings().antivirus_console_url)); });
@@ -442,6 +443,8 @@ void DashboardPage::show_antivirus()
     }
     set_content(m_tm_row, create_status_row(QStringLiteral("Status"), *result, m_av_check_card), Qt::AlignHCenter);
     set_border(m_av_check_card, result->first == "error");
+    // An installed agent needs no install link.
+    m_tm_button->setVisible(result->first != "ok");
 }
 
 void DashboardPage::show_antivirus_waiting()

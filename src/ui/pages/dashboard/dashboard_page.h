@@ -47,6 +47,7 @@ public:
     material::Card* antivirusCard() const { return m_av_check_card; }
     material::Card* deviceCard() const { return m_device_card; }
     QPushButton* audioVideoButton() const { return m_av_button; }
+    QPushButton* antivirusButton() const { return m_tm_button; }
     QPushButton* updatesButton() const { return m_updates_button; }
 
     // Handlers of the cards' buttons.
@@ -80,6 +81,7 @@ private:
     QVBoxLayout* m_tm_row;
     QVBoxLayout* m_device_rows;
     QPushButton* m_av_button;
+    QPushButton* m_tm_button;
     // A verdict of this visit outranks the stored one that may arrive after it.
     bool m_av_verdict_shown = false;
     QPushButton* m_updates_button;

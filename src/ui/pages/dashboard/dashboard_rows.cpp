@@ -15,31 +15,6 @@ namespace voradoriva::ui::pages {
 
 using namespace material;
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    // Asks for its whole text, shrinks to nothing: a centred row stays as wide
-    // as its text, a full-width row cuts it.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setTextFormat(Qt::PlainText);
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
-
-// A pixel of slack: advances are fractional, and a text given exactly its
-// rounded width would already be cut.
-QSize ElidedLabel::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(palette().color(foregroundRole()));
-    const QRect r = contentsRect();
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-}
-
 InkArea::InkArea(QWidget* parent, int radius) : QAbstractButton(parent), m_radius(radius)
 {
     setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/system_probes.h"
+#include "ui/material/elided_label.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -14,18 +15,6 @@ class PageHost;
 }
 
 namespace voradoriva::ui::pages {
-
-// A one-line label that cuts its text with an ellipsis instead of growing;
-// text() keeps the whole text.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 // A flat clickable area with rounded corners that lights up under the mouse
 // and while pressed.

@@ -15,10 +15,11 @@ using namespace material;
 
 QString selection_text(int programs, int tweaks)
 {
-    return QStringLiteral("%1 program(s) and %2 tweak(s) selected.\n"
-                          "This will install software and run scripts on this machine now.")
-        .arg(programs)
-        .arg(tweaks);
+    // Tweaks alone install nothing; the framing scripts run either way.
+    const QString effect = programs > 0
+                               ? QStringLiteral("This will install software and run scripts on this machine now.")
+                               : QStringLiteral("This will run scripts on this machine now.");
+    return QStringLiteral("%1 program(s) and %2 tweak(s) selected.\n").arg(programs).arg(tweaks) + effect;
 }
 
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,

@@ -308,6 +308,7 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     struct Outcome {
         bool ok = false;
         std::string error;
+        bool arrived = false;  // the file is in the folder; only opening it failed
     };
     QPointer<FileDownloadsPage> self(this);
     // The work goes on when the page is left and the file is still opened;
@@ -329,16 +330,19 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
                                      QStringLiteral(" \u2014 launching..."),
                                  green_400());
         });
-        // The file is there: the description says that opening it failed.
+        // The file is there: the status says that only opening it failed.
         if (!platform::shell_open(dest, &error))
-            return {false, "downloaded, but it could not be opened" + (error.empty() ? std::string() : ": " + error)};
+            return {false, error.empty() ? std::string("no program opens it") : error, true};
         return {true, {}};
     };
     shell::PageHost* window = &m_window;
     run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
               [window, self, name, shown = qs(core::visible_name(entry.name))](const Outcome& outcome) {
                   if (self && !outcome.ok)
-                      self->set_status(QStringLiteral("Download failed (") + shown + QStringLiteral("): ") +
+                      self->set_status((outcome.arrived
+                                            ? QStringLiteral("Downloaded ") + shown +
+                                                  QStringLiteral(", but it could not be opened: ")
+                                            : QStringLiteral("Download failed (") + shown + QStringLiteral("): ")) +
                                            qs(outcome.error),
                                        red_accent_400());
                   window->state().downloads_busy.erase(name);

@@ -12,7 +12,7 @@ QString subtitle_for(const core::ListingEntry& entry)
     if (!entry.size.empty() && entry.size != "-") {
         if (!subtitle.isEmpty())
             subtitle += QStringLiteral("   \u2022   ");
-        subtitle += QString::fromStdString(entry.size);
+        subtitle += QString::fromStdString(core::size_with_unit(entry.size));
     }
     return subtitle;
 }

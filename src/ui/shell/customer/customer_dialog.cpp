@@ -148,6 +148,8 @@ void CustomerDialog::toggle_search()
     m_search->clear();
     cancel_search();
     clear_results();
+    if (m_search_area->isVisible())
+        m_search->setFocus();
 }
 
 void CustomerDialog::set_number(const QString& id)
@@ -187,6 +189,7 @@ void CustomerDialog::run_search()
     if (query.toUcs4().size() < MIN_SEARCH_CHARACTERS)
         return;
     const quint64 generation = m_generation;
+    show_note(QStringLiteral("Searching..."));
     const core::HuduAPITool* hudu = &m_hudu;
     run_async(
         WorkKind::lookup, this,
@@ -199,10 +202,13 @@ void CustomerDialog::run_search()
             return std::nullopt;
         },
         [this, generation](SearchAnswer answer) {
-            if (generation != m_generation || !answer)
+            if (generation != m_generation)
                 return;
             clear_results();
-            show_results(*answer);
+            if (answer)
+                show_results(*answer);
+            else
+                show_note(QStringLiteral("The search failed; please try again."));
         });
 }
 
@@ -221,14 +227,19 @@ void CustomerDialog::clear_results()
     }
 }
 
+void CustomerDialog::show_note(const QString& text)
+{
+    auto* note = make_text(text, 12, grey(500), false, m_results);
+    QFont f = note->font();
+    f.setItalic(true);
+    note->setFont(f);
+    m_results_layout->insertWidget(m_results_layout->count() - 1, note);
+}
+
 void CustomerDialog::show_results(const std::vector<core::HuduCompany>& companies)
 {
     if (companies.empty()) {
-        auto* none = make_text(QStringLiteral("No customers found"), 12, grey(500), false, m_results);
-        QFont f = none->font();
-        f.setItalic(true);
-        none->setFont(f);
-        m_results_layout->insertWidget(m_results_layout->count() - 1, none);
+        show_note(QStringLiteral("No customers found"));
         return;
     }
     for (const auto& company : companies) {

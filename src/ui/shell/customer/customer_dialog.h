@@ -53,6 +53,8 @@ private:
     void run_search();
     void cancel_search();
     void clear_results();
+    // One italic line in the result list instead of tiles.
+    void show_note(const QString& text);
     void show_results(const std::vector<core::HuduCompany>& companies);
 
     const core::HuduAPITool& m_hudu;
