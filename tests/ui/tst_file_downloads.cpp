@@ -79,6 +79,8 @@ private:
     std::unique_ptr<test::HoldingClient> m_client;
     std::unique_ptr<test::TempDir> m_tmp;
     std::unique_ptr<test::ScopedTempFolder> m_tmp_env;
+    // An elevated run (every run under Wine) downloads into the data folder.
+    std::unique_ptr<test::ScopedEnv> m_programdata_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
     std::unique_ptr<ui::shell::MainWindow> m_window;
     QWidget* m_page = nullptr;
@@ -116,6 +118,7 @@ void TestFileDownloads::init()
 {
     m_tmp = std::make_unique<test::TempDir>();
     m_tmp_env = std::make_unique<test::ScopedTempFolder>(m_tmp->str());
+    m_programdata_env = std::make_unique<test::ScopedEnv>("PROGRAMDATA", (m_tmp->path() / "ProgramData").string());
     m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", (m_tmp->path() / "shell.log").string());
     m_window = std::make_unique<ui::shell::MainWindow>();
     m_page = ui::pages::get_file_downloads_view(*m_window);
@@ -129,6 +132,7 @@ void TestFileDownloads::cleanup()
     m_client->release();
     m_window.reset();
     m_shell_env.reset();
+    m_programdata_env.reset();
     m_tmp_env.reset();
     m_tmp.reset();
 }

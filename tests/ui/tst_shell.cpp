@@ -301,7 +301,11 @@ private slots:
         // The key set takes the profile with the pass phrase off the PC; before
         // it the technician may still need the lab connection (a password
         // dialog sends its code through it).
-        const std::string delete_call = "[\"wlan\",\"delete\",\"profile\",\"name=\\\"Velmor Lab\\\"\"]\n";
+        // netsh reads its own command line; a program that parses it as the C
+        // runtime does (the stand-in on Windows) sees the quotes taken off.
+        const std::string delete_call = test::on_windows()
+                                            ? "[\"wlan\",\"delete\",\"profile\",\"name=Velmor Lab\"]\n"
+                                            : "[\"wlan\",\"delete\",\"profile\",\"name=\\\"Velmor Lab\\\"\"]\n";
         if (outcome != "main") {
             QTest::qWait(100);
             QCOMPARE(test::read_text(deleted), std::string());
