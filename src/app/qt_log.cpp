@@ -23,7 +23,7 @@ core::LogLevel level_of(QtMsgType type)
     switch (type) {
     case QtDebugMsg: return core::LogLevel::Debug;
     case QtInfoMsg: return core::LogLevel::Info;
-    case QtWarningMsg: return core::LogLevel::Warning;
+    case QtWarningMsg:
     case QtCriticalMsg: return core::LogLevel::Warning;
     case QtFatalMsg: return core::LogLevel::Critical;
     }
