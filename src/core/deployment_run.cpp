@@ -1,10 +1,12 @@
 #include "deployment_run.h"
 
 #include "background_work.h"
+#include "hang_watch.h"
 #include "logging.h"
 #include "paths.h"
 #include "platform/environment.h"
 #include "platform/power.h"
+#include "settings.h"
 #include "version.h"
 
 #include <algorithm>
@@ -377,9 +379,20 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
         m_observer.on_task_output(index, elapsed, tail);
     };
     view.log_line = [this](const std::string& line) { m_log->write(line); };
+    RunnerTimings timings = m_timings.runner;
+    if (timings.hang_after <= std::chrono::milliseconds(0))
+        timings.hang_after = std::chrono::minutes(settings().hang_minutes);
+    const int hang_minutes = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::minutes>(timings.hang_after).count());
+    view.on_hang = [this, index, &task, hang_minutes](bool hung) {
+        if (hung)
+            m_log->write(hang_log_line(task.name, hang_minutes));
+        m_observer.on_task_status_text(index,
+                                       hung ? hang_row_text(hang_minutes) : running_status_text(task.install_method));
+    };
     const PipedStreams streams{options.stdout_mode == platform::StreamMode::Pipe,
                                options.stderr_mode == platform::StreamMode::Pipe};
-    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, m_timings.runner);
+    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, timings);
 
     const TaskJudgement judgement = judge_outcome(task, outcome);
     if (judgement.log_text)

@@ -80,6 +80,7 @@ struct DeploymentServices {
 
 struct RunTimings {
     std::chrono::milliseconds pause_after_task{400};
+    // runner.hang_after of zero takes the settings' hang_minutes.
     RunnerTimings runner;
 };
 

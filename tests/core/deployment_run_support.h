@@ -36,6 +36,10 @@ public:
             started_hook(i, task);
         add("start " + std::to_string(i) + " " + task.name);
     }
+    void on_task_status_text(std::size_t i, const std::string& text) override
+    {
+        add("status " + std::to_string(i) + " " + text);
+    }
     void on_skip_enabled(bool enabled) override { add(enabled ? "skip on" : "skip off"); }
     void on_task_output(std::size_t i, const std::string&, const std::optional<std::string>& tail) override
     {

@@ -257,6 +257,25 @@ TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTh
     EXPECT_FALSE(run.request_cancel());
 }
 
+TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEndsAndABusyOneIsNot)
+{
+    // The stand-in's whole tree sleeps in the first step and computes in the second.
+    write_script(kFastBoot, {"sleep", "1500", "exit", "0"});
+    write_script(kWidgets, {"spin", "1500", "exit", "0"});
+    timings.runner.hang_after = 400ms;
+    run(core::collect_tasks({kFastBoot, kWidgets}));
+
+    EXPECT_EQ(observer.events_starting("status 1 No activity"),
+              std::vector<std::string>{"status 1 No activity for 0 min \u2014 Skip?"});
+    EXPECT_TRUE(observer.events_starting("status 2 No activity").empty());
+    EXPECT_EQ(observer.events_starting("finished"),
+              (std::vector<std::string>{"finished 0 success Completed", "finished 1 success Completed",
+                                        "finished 2 success Completed", "finished 3 success Completed"}));
+    const std::string log = step_log();
+    EXPECT_NE(log.find("No activity for 0 min from Disable Fast Boot"), std::string::npos);
+    EXPECT_EQ(log.find("from Remove Widgets from Taskbar"), std::string::npos);
+}
+
 TEST_F(DeploymentFixture, TwoRunsOnOneDayUploadOnlyTheirOwnPart)
 {
     write_script(kFastBoot, {"print", "first run"});
