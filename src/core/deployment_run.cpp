@@ -1,6 +1,7 @@
 #include "deployment_run.h"
 
 #include "background_work.h"
+#include "file_io.h"
 #include "hang_watch.h"
 #include "logging.h"
 #include "paths.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace voradoriva::core {
 
@@ -72,25 +74,31 @@ void upload_session_log(const std::string& step_log_path, std::uint64_t offset, 
         if (in.bad())
             failure = "cannot read " + step_log_path;
     }
-    if (failure.empty() && !(services.upload && services.upload_filename && services.dated_category))
-        failure = "no upload service";
-    if (failure.empty()) {
-        try {
-            std::string category = services.dated_category("DeploymentLogs");
-            std::string filename = services.upload_filename("log");
-            background_work().post([upload = services.upload, category = std::move(category),
-                                    filename = std::move(filename), bytes = std::move(bytes)] {
-                try {
-                    upload(category, filename, bytes);
-                } catch (...) {  // an upload never reaches the run
-                }
-            });
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
+    if (failure.empty())
+        failure = post_upload(services, "DeploymentLogs", "log", std::move(bytes));
     if (!failure.empty())
         log_warning("Could not upload deployment log: " + failure);
+}
+
+std::string post_upload(const DeploymentServices& services, const std::string& base_category,
+                        const std::string& extension, std::string bytes)
+{
+    if (!(services.upload && services.upload_filename && services.dated_category))
+        return "no upload service";
+    try {
+        std::string category = services.dated_category(base_category);
+        std::string filename = services.upload_filename(extension);
+        background_work().post([upload = services.upload, category = std::move(category),
+                                filename = std::move(filename), bytes = std::move(bytes)] {
+            try {
+                upload(category, filename, bytes);
+            } catch (...) {  // an upload never reaches the run
+            }
+        });
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 void answer_reboot_question(bool reboot_now)
@@ -180,6 +188,12 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
                                                                       : std::string();
         const std::string header = build_session_header(VELMOR_TOOL_VERSION(), current_user(), context);
         const auto now = std::chrono::system_clock::now();
+        m_report.customer = header_value(context, "Customer");
+        m_report.pc_name = header_value(context, "PC");
+        m_report.serial = header_value(context, "Serial");
+        m_report.technician = current_user();
+        m_report.version = VELMOR_TOOL_VERSION();
+        m_report.started = now;
         session = begin_session_log(now);
         m_log->write(header, StepEntry::Header, now);
 
@@ -196,6 +210,16 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
         for (const auto& task : tasks)
             inputs.push_back({task.id, task.name});
         state = start_state(inputs);
+        for (const auto& task : tasks)
+            m_report.tasks.push_back({task.name, "pending", "", "", "", ""});
+        if (m_services.windows_facts)
+            m_windows_facts = std::async(std::launch::async, [facts = m_services.windows_facts] {
+                try {
+                    return facts();
+                } catch (...) {
+                    return std::pair<std::string, std::string>();
+                }
+            });
         m_observer.on_run_started(tasks);
         run_deployment(tasks, *state);
     } catch (const std::exception& e) {
@@ -227,6 +251,7 @@ void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
             ++counts.cancelled;
     }
     RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, std::nullopt};
+    summary.report_path = write_report(summary);
     m_log->write(summary.text, StepEntry::Footer);
     upload_session_log(session.path, session.offset, m_services);
     summary.step_log_error = m_log->error();
@@ -235,6 +260,31 @@ void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
     } catch (const std::exception& e) {
         log_error(std::string("Deployment end could not be shown: ") + e.what());
     }
+}
+
+std::string DeploymentRun::write_report(const RunSummary& summary)
+{
+    m_report.ended = std::chrono::system_clock::now();
+    m_report.summary = summary.text;
+    m_report.cancelled = summary.cancelled;
+    if (m_windows_facts.valid())
+        std::tie(m_report.windows_edition, m_report.activation) = m_windows_facts.get();
+    const std::string path = deployment_report_path(m_report.started);
+    std::string html;
+    try {
+        html = render_deployment_report(m_report,
+                                        m_services.secrets ? m_services.secrets() : std::vector<std::string>());
+    } catch (const std::exception& e) {
+        m_log->write(std::string("Could not write the deployment report: ") + e.what());
+        return "";
+    }
+    if (std::error_code ec = write_file_atomic(path, html)) {
+        m_log->write("Could not write the deployment report " + path + ": " + ec.message());
+        return "";
+    }
+    if (std::string failure = post_upload(m_services, "DeploymentReports", "html", std::move(html)); !failure.empty())
+        log_warning("Could not upload deployment report: " + failure);
+    return path;
 }
 
 void DeploymentRun::crash(const std::string& error, std::optional<SessionLog> session)
@@ -292,8 +342,10 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
     std::size_t finished = 0;
     for (std::size_t i = 0; i < total; ++i) {
         if (m_cancel.is_set()) {
-            for (std::size_t j = i; j < total; ++j)
+            for (std::size_t j = i; j < total; ++j) {
                 update_task_status(state, tasks[j].id, "cancelled");
+                m_report.tasks[j].status = "cancelled";
+            }
             m_log->write("Deployment cancelled by user. " + std::to_string(total - i) + " task(s) skipped.");
             return;
         }
@@ -308,6 +360,8 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
         m_log->write("Finished: " + task.name + " - Status: " + result.status + " (" +
                      (result.elapsed_text.empty() ? std::string("0.0s") : result.elapsed_text) + ")");
         update_task_status(state, task.id, result.status);
+        m_report.tasks[i] = {task.name,           result.status,    result.status_text,
+                             result.elapsed_text, result.code_note, result.output_tail};
 
         m_observer.on_progress(++finished, total);
         m_cancel.wait_for(m_timings.pause_after_task);  // cancel need not wait out the pause
@@ -400,8 +454,12 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     if (!judgement.code_note.empty())
         m_log->write("Exit code " + std::to_string(outcome.returncode) + " of " + task.name + ": " +
                      judgement.code_note);
-    return {judgement.status, judgement.status_text, format_final_elapsed(outcome.elapsed), judgement.code_note,
-            judgement.last_output_line};
+    return {judgement.status,
+            judgement.status_text,
+            format_final_elapsed(outcome.elapsed),
+            judgement.code_note,
+            judgement.last_output_line,
+            output_tail(render_live_output(outcome.stdout_bytes, outcome.stderr_bytes))};
 }
 
 }  // namespace voradoriva::core

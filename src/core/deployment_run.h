@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deployment_report.h"
 #include "deployment_state.h"
 #include "deployment_tasks.h"
 #include "step_log.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,7 @@ struct TaskResult {
     // A failure's documented code name and meaning, and its last output line (either may be empty).
     std::string code_note{};
     std::string last_output_line{};
+    std::string output_tail{};  // the last lines of its output, for the report
 };
 
 struct RunSummary {
@@ -34,6 +37,8 @@ struct RunSummary {
     StatusCounts counts;
     // The first failure to write the step log, if any; the run itself went on.
     std::optional<std::string> step_log_error;
+    // The run's report page, empty when it could not be written.
+    std::string report_path{};
 };
 
 // What the progress screen hears. Every call comes from the engine thread; an
@@ -76,6 +81,11 @@ struct DeploymentServices {
     SessionLogUploader upload;                                                 // upload_to_velmor_storage
     std::function<std::string(const std::string& extension)> upload_filename;  // build_upload_filename(ext)
     std::function<std::string(const std::string& base_category)> dated_category;
+    // The Windows edition and its activation state for the report; may block
+    // for seconds and runs beside the tasks.
+    std::function<std::pair<std::string, std::string>()> windows_facts;
+    // Texts the report must not show (the keys held, pass phrases).
+    std::function<std::vector<std::string>()> secrets;
 };
 
 struct RunTimings {
@@ -119,12 +129,16 @@ private:
     void refresh_winget_sources();
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
     void finish(DeploymentState& state, const SessionLog& session);
+    std::string write_report(const RunSummary& summary);
     void crash(const std::string& error, std::optional<SessionLog> session);
 
     DeploymentObserver& m_observer;
     DeploymentServices m_services;
     RunTimings m_timings;
     std::unique_ptr<StepLogWriter> m_log;
+    // What the report needs, filled by the engine thread as the run goes.
+    DeploymentReport m_report;
+    std::future<std::pair<std::string, std::string>> m_windows_facts;
     OneShotEvent m_cancel;
     std::mutex m_mutex;  // guards the fields below
     std::shared_ptr<SkipSignal> m_current_skip;
@@ -140,6 +154,11 @@ std::string build_session_header(const std::string& version, const std::string& 
 // Sends the step log from `offset` to its end on background_work(), without
 // waiting for it. A failure to read or prepare it is a warning in the application log.
 void upload_session_log(const std::string& step_log_path, std::uint64_t offset, const DeploymentServices& services);
+
+// Sends `bytes` as "<upload name>.<extension>" into the dated `base_category`
+// on background_work(), without waiting. The failure to prepare it, or empty.
+std::string post_upload(const DeploymentServices& services, const std::string& base_category,
+                        const std::string& extension, std::string bytes);
 
 // The answer to the reboot question after a run: logs it and, for "reboot",
 // starts "shutdown /r /t 5" with a hidden console without waiting.

@@ -127,11 +127,19 @@ public:
         s.dated_category = [](const std::string& base) { return base + "/2025-06"; };
         return s;
     }
-    std::vector<Upload> wait_for(std::size_t count)
+    // The uploads whose category starts with `category` (the step logs unless told).
+    std::vector<Upload> wait_for(std::size_t count, const std::string& category = "DeploymentLogs")
     {
         std::unique_lock lock(m_shared->mutex);
-        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_shared->uploads.size() >= count; });
-        return m_shared->uploads;
+        std::vector<Upload> found;
+        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            found.clear();
+            for (const auto& u : m_shared->uploads)
+                if (u.category.rfind(category, 0) == 0)
+                    found.push_back(u);
+            return found.size() >= count;
+        });
+        return found;
     }
 
 private:

@@ -276,6 +276,33 @@ TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEndsAndABusyOn
     EXPECT_EQ(log.find("from Remove Widgets from Taskbar"), std::string::npos);
 }
 
+TEST_F(DeploymentFixture, TheRunLeavesAReportBesideTheStepLogAndUploadsIt)
+{
+    write_script(kFastBoot, {"print", "fast boot off", "exit", "0"});
+    write_script(kNotifications, {"print", "notes stay", "eprint", "access denied", "exit", "1603"});
+    auto services = uploads.services();
+    services.windows_facts = [] { return std::make_pair(std::string("Windows 11 Pro"), std::string("Activated")); };
+    {
+        core::DeploymentRun run(observer, services, timings);
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot, kNotifications})));
+        run.wait();
+    }
+    ASSERT_TRUE(observer.summary);
+    const std::filesystem::path report = observer.summary->report_path;
+    EXPECT_EQ(report.parent_path(), logs);
+    EXPECT_EQ(report.extension(), ".html");
+    const std::string html = test::read_text(report);
+    for (const char* shown :
+         {"TESTPC", "SN-1", "Windows 11 Pro", "Activated", "tech", "Disable Fast Boot", "fast boot off",
+          "Failed: Error (Code: 1603)", "ERROR_INSTALL_FAILURE", "access denied", "Finishing Deployment"})
+        EXPECT_NE(html.find(shown), std::string::npos) << shown;
+    const auto sent = uploads.wait_for(1, "DeploymentReports");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].category, "DeploymentReports/2025-06");
+    EXPECT_EQ(sent[0].filename, "2025-06-30T10_00_00_TESTPC.html");
+    EXPECT_EQ(sent[0].content, html);
+}
+
 TEST_F(DeploymentFixture, TwoRunsOnOneDayUploadOnlyTheirOwnPart)
 {
     write_script(kFastBoot, {"print", "first run"});

@@ -101,6 +101,11 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
         QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\nDo you want to reboot the system now?"));
+        // The report is there to open; opening it is no answer.
+        auto* open_report = dialog->findChild<QPushButton*>(QStringLiteral("openReport"));
+        QVERIFY(open_report && open_report->isVisibleTo(dialog) && !dialog->action("Open Report"));
+        QCOMPARE(open_report->text(), QStringLiteral("Open Report"));
+        QVERIFY(std::filesystem::exists(open_report->property("reportPath").toString().toStdString()));
         QCOMPARE(row_titles(screen), QStringList({"Preparing Deployment", "Google Chrome", "Disable Fast Boot",
                                                   "Remove Widgets from Taskbar", "Finishing Deployment"}));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("5 / 5 completed"));
@@ -147,8 +152,12 @@ private slots:
         QTRY_COMPARE(test::read_text(m_env->shutdown_record()), std::string("[\"/r\",\"/t\",\"5\"]\n"));
         std::string log = test::DeploymentEnv::step_log();
         QVERIFY(has_line(log, "User initiated system reboot."));
-        QCOMPARE(m_env->uploads->count(), std::size_t(1));
-        QVERIFY(m_env->uploads->uploads()[0].content.find("User initiated") == std::string::npos);
+        // Each run sends its step log and its report.
+        QTRY_COMPARE(m_env->uploads->count(), std::size_t(2));
+        for (const auto& upload : m_env->uploads->uploads()) {
+            QVERIFY(upload.category == "DeploymentLogs/2025-06" || upload.category == "DeploymentReports/2025-06");
+            QVERIFY(upload.content.find("User initiated") == std::string::npos);
+        }
         auto state = core::load_state();
         QVERIFY(state && state->finished);
 
@@ -164,7 +173,7 @@ private slots:
         QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
         QVERIFY(!w.window.state().deployment_running);
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "User postponed reboot."));
-        QCOMPARE(m_env->uploads->count(), std::size_t(2));
+        QTRY_COMPARE(m_env->uploads->count(), std::size_t(4));
         w.click_rail(3);
         QCOMPARE(w.window.mainLayout()->navRail()->selectedIndex(), 3);
         QVERIFY(!w.window.floatingActionButton());

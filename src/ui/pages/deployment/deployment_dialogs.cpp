@@ -149,11 +149,24 @@ PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& 
 }
 
 PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool cancelled,
-                                std::function<void(bool)> on_answer)
+                                std::function<void(bool)> on_answer, const QString& report_path,
+                                std::function<void(const QString&)> open_report)
 {
     auto* dialog = new PageDialog(window, cancelled ? QStringLiteral("Deployment Cancelled")
                                                     : QStringLiteral("Deployment Finished"));
     dialog->addText(summary + QStringLiteral("\n\nDo you want to reboot the system now?"));
+    if (!report_path.isEmpty() && open_report) {
+        // Not an answer: the dialog stays until the reboot question is answered.
+        auto* report = new QPushButton(QStringLiteral("Open Report"), dialog);
+        report->setObjectName(QStringLiteral("openReport"));
+        report->setProperty("reportPath", report_path);
+        report->setFlat(true);
+        report->setCursor(Qt::PointingHandCursor);
+        report->setAutoDefault(false);
+        QObject::connect(report, &QPushButton::clicked, dialog,
+                         [report_path, open_report = std::move(open_report)] { open_report(report_path); });
+        dialog->content()->addWidget(report, 0, Qt::AlignLeft);
+    }
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [on_answer] { on_answer(true); });
     dialog->addAction(QStringLiteral("No, I'll do it later"), false, [on_answer] { on_answer(false); });
     // Only an answer ends the run's lock on the page; Escape is no answer.

@@ -56,9 +56,12 @@ QString selection_text(int programs, int tweaks);
 // "Start Deployment?": the warnings, if any, then the selection text.
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
                                std::function<void()> on_confirm);
-// The end of a run; `on_answer(true)` for "Yes, Reboot Now".
+// The end of a run; `on_answer(true)` for "Yes, Reboot Now". With a report
+// path, "Open Report" (object name "openReport") calls `open_report` with it
+// and leaves the question open.
 PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool cancelled,
-                                std::function<void(bool)> on_answer);
+                                std::function<void(bool)> on_answer, const QString& report_path = {},
+                                std::function<void(const QString&)> open_report = {});
 PageDialog* build_crash_dialog(QWidget* window, const QString& error);
 // `on_answer(true)` for "Resume".
 PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remaining,

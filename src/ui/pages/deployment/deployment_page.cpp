@@ -5,10 +5,14 @@
 #include "core/deployment_state.h"
 #include "core/logging.h"
 #include "core/report_upload.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "core/step_log.h"
+#include "core/system_probes.h"
 #include "deployment_dialogs.h"
 #include "deployment_progress.h"
 #include "deployment_selection.h"
+#include "platform/shell.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
@@ -96,6 +100,15 @@ DeploymentRunSetup default_run_setup()
         return core::build_upload_filename(extension);
     };
     setup.services.dated_category = [](const std::string& base) { return core::dated_category(base); };
+    setup.services.windows_facts = [] {
+        return std::make_pair(core::get_system_info_async().os.second, core::check_windows_activation().second);
+    };
+    setup.services.secrets = [] {
+        std::vector<std::string> secrets{core::settings().lab_wifi_passphrase};
+        for (const auto& [name, value] : core::service_key_environment())
+            secrets.push_back(value);
+        return secrets;
+    };
     return setup;
 }
 
@@ -323,7 +336,7 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
     if (summary.step_log_error)
         m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
                                              .arg(QString::fromStdString(*summary.step_log_error)));
-    show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled);
+    show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled, summary.report_path);
 }
 
 void DeploymentPage::on_run_crashed(const std::string& error)
@@ -339,14 +352,22 @@ void DeploymentPage::on_run_empty()
     m_window.state().deployment_running = false;
 }
 
-void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled)
+void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled, const std::string& report_path)
 {
-    m_end_dialog = deployment::build_reboot_dialog(&m_window, summary, cancelled,
-                                                   [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
-                                                       if (window)
-                                                           window->state().deployment_running = false;
-                                                       core::answer_reboot_question(reboot);
-                                                   });
+    m_end_dialog = deployment::build_reboot_dialog(
+        &m_window, summary, cancelled,
+        [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
+            if (window)
+                window->state().deployment_running = false;
+            core::answer_reboot_question(reboot);
+        },
+        QString::fromStdString(report_path),
+        [window = QPointer<shell::MainWindow>(&m_window)](const QString& path) {
+            std::string error;
+            if (!platform::shell_open(path.toStdString(), &error) && window)
+                window->snackBar()->showMessage(
+                    QStringLiteral("The report could not be opened: %1").arg(QString::fromStdString(error)));
+        });
 }
 
 void DeploymentPage::show_crash_dialog(const QString& error)

@@ -71,7 +71,7 @@ private:
     // True (with a note to the technician) while the update loop is set up.
     bool refuse_during_update_loop_setup();
     void start_deployment();
-    void show_reboot_dialog(const QString& summary, bool cancelled);
+    void show_reboot_dialog(const QString& summary, bool cancelled, const std::string& report_path = {});
     void show_crash_dialog(const QString& error);
 
     // The run's reports, on the UI thread.
