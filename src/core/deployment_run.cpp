@@ -205,7 +205,7 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
             m_observer.on_run_empty();
             return;
         }
-        const auto tasks = with_framing_tasks(selection);
+        const auto tasks = with_framing_tasks(selection, settings().restore_point);
         std::vector<StateTaskInput> inputs;
         for (const auto& task : tasks)
             inputs.push_back({task.id, task.name});
@@ -362,9 +362,53 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
         update_task_status(state, task.id, result.status);
         m_report.tasks[i] = {task.name,           result.status,    result.status_text,
                              result.elapsed_text, result.code_note, result.output_tail};
+        if (task.id == RESTORE_POINT_SCRIPT_ID)
+            after_restore_point(result);
 
         m_observer.on_progress(++finished, total);
         m_cancel.wait_for(m_timings.pause_after_task);  // cancel need not wait out the pause
+    }
+}
+
+bool DeploymentRun::answer_restore_point_question(bool continue_without)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_restore_question_open || m_restore_answer)
+        return false;
+    m_restore_answer = continue_without;
+    m_answered.notify_all();
+    return true;
+}
+
+void DeploymentRun::after_restore_point(const TaskResult& result)
+{
+    if (result.status == "success") {
+        m_report.restore_point = parse_restore_point(result.output_tail).value_or("made, without a description");
+        m_log->write("Restore point created: " + *m_report.restore_point);
+        return;
+    }
+    const std::string reason = result.last_output_line.empty() ? result.status_text : result.last_output_line;
+    m_log->write("Restore point failed: " + reason);
+    {
+        std::lock_guard lock(m_mutex);
+        m_restore_question_open = true;
+        m_restore_answer.reset();
+    }
+    m_observer.on_restore_point_failed(reason);
+    bool go_on = false;
+    {
+        std::unique_lock lock(m_mutex);
+        // A cancel ends the wait as well; it is looked at between short waits.
+        while (!m_restore_answer && !m_cancel.is_set())
+            m_answered.wait_for(lock, std::chrono::milliseconds(100));
+        go_on = m_restore_answer.value_or(false);
+        m_restore_question_open = false;
+    }
+    if (go_on) {
+        m_log->write("Continuing without a restore point.");
+    } else if (!m_cancel.is_set()) {
+        m_log->write("Deployment stopped: no restore point.");
+        m_cancel.set();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -68,6 +69,10 @@ public:
     virtual void on_run_crashed(const std::string& /*error*/) {}
     // The selection was empty: nothing ran, no dialog.
     virtual void on_run_empty() {}
+    // No restore point could be made: ask "Continue without a restore point?"
+    // and pass the answer to DeploymentRun::answer_restore_point_question. The
+    // run waits for it (or for a cancel).
+    virtual void on_restore_point_failed(const std::string& /*reason*/) {}
 };
 
 // Sends a file to the company storage; the result is not looked at, so a
@@ -114,6 +119,9 @@ public:
     bool request_skip();
     // Thread-safe, one-shot: false when already cancelled or not running.
     bool request_cancel();
+    // Thread-safe: the answer to on_restore_point_failed; false when no such
+    // question is open.
+    bool answer_restore_point_question(bool continue_without);
 
 private:
     class StepLogWriter;
@@ -125,6 +133,7 @@ private:
     void run(std::vector<DeploymentTask> selection);
     void run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state);
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
+    void after_restore_point(const TaskResult& result);
     TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);
     void refresh_winget_sources();
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
@@ -142,6 +151,9 @@ private:
     OneShotEvent m_cancel;
     std::mutex m_mutex;  // guards the fields below
     std::shared_ptr<SkipSignal> m_current_skip;
+    std::condition_variable m_answered;
+    bool m_restore_question_open = false;
+    std::optional<bool> m_restore_answer;
     bool m_started = false;
     bool m_running = false;
     std::thread m_thread;

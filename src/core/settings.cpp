@@ -105,6 +105,12 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text, 
             result.errors.push_back("Setting hang_minutes in " + origin_name +
                                     " is not a whole number of minutes from 0 to 1440; ignored");
     }
+    if (const toml::node* node = doc.get("restore_point")) {
+        if (const auto* flag = node->as_boolean())
+            s.restore_point = flag->get();
+        else
+            result.errors.push_back("Setting restore_point in " + origin_name + " is not true or false; ignored");
+    }
     std::string ca;
     bool had_ca = doc.contains("extra_ca_file");
     read_text("extra_ca_file", ca, false, false, false);

@@ -35,6 +35,8 @@ TEST(DeploymentData, EveryScriptAndIconTheCatalogueNamesExists)
                         << entry.icon_path;
             }
     EXPECT_EQ(scripts, 8 + 1 + 28 + 4);
-    for (const auto& task : core::with_framing_tasks({}))
-        EXPECT_TRUE(std::filesystem::is_regular_file(data_file(task.id))) << task.id;
+    // The framing scripts, the restore point's included (the placeholder tweak has no file).
+    for (const auto& task : core::with_framing_tasks({core::DeploymentTask{.name = "a tweak"}}, true))
+        if (!task.id.empty())
+            EXPECT_TRUE(std::filesystem::is_regular_file(data_file(task.id))) << task.id;
 }

@@ -8,6 +8,7 @@
 #include "core/deployment_run.h"
 #include "core/file_io.h"
 #include "core/resources.h"
+#include "core/settings.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ namespace voradoriva::test {
 class RecordingObserver : public core::DeploymentObserver {
 public:
     std::function<void(std::size_t, const core::DeploymentTask&)> started_hook;
+    std::function<void(const std::string&)> restore_point_hook;
 
     void on_run_started(const std::vector<core::DeploymentTask>& tasks) override
     {
@@ -61,6 +63,12 @@ public:
         add_locked("end " + s.text);
     }
     void on_run_crashed(const std::string& error) override { add("crash " + error); }
+    void on_restore_point_failed(const std::string& reason) override
+    {
+        add("restore point failed " + reason);
+        if (restore_point_hook)
+            restore_point_hook(reason);
+    }
 
     bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
@@ -168,8 +176,19 @@ struct DeploymentFixture : ::testing::Test {
     core::RunTimings timings{std::chrono::milliseconds(20), {std::chrono::milliseconds(100), std::chrono::seconds(5)}};
     int state_writes = 0;
 
+    core::Settings old_settings = core::settings();
+
+    // Runs make no restore point unless a test asks for one.
+    void restore_points(bool on)
+    {
+        core::Settings s = old_settings;
+        s.restore_point = on;
+        core::set_settings(s);
+    }
+
     void SetUp() override
     {
+        restore_points(false);
         std::filesystem::create_directories(logs);  // done at program start
         core::set_resource_dir(resources.str());
         write_script(R"(scripts\bat\prepareDeployment.bat)", {"print", "prepared"});
@@ -187,6 +206,7 @@ struct DeploymentFixture : ::testing::Test {
     }
     void TearDown() override
     {
+        core::set_settings(old_settings);
         core::background_work().wait_idle();
         core::set_state_writer_for_tests(nullptr);
     }

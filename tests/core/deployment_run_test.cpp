@@ -303,6 +303,60 @@ TEST_F(DeploymentFixture, TheRunLeavesAReportBesideTheStepLogAndUploadsIt)
     EXPECT_EQ(sent[0].content, html);
 }
 
+TEST_F(DeploymentFixture, ARestorePointIsMadeRightAfterThePreparationAndRecorded)
+{
+    restore_points(true);
+    write_script(core::RESTORE_POINT_SCRIPT_ID,
+                 {"print", "Restore point: VoradoRiva deployment", "print", "Sequence number: 7", "exit", "0"});
+    run(core::collect_tasks({kChrome, kFastBoot}));
+
+    EXPECT_EQ(observer.events_starting("start"),
+              (std::vector<std::string>{"start 0 Preparing Deployment", "start 1 Creating restore point",
+                                        "start 2 Google Chrome", "start 3 Disable Fast Boot",
+                                        "start 4 Finishing Deployment"}));
+    EXPECT_NE(calls("powershell.exe").find(resource_json(core::RESTORE_POINT_SCRIPT_ID)), std::string::npos);
+    const std::string log = step_log();
+    const auto made = log.find("Restore point created: VoradoRiva deployment (sequence 7)");
+    ASSERT_NE(made, std::string::npos) << log;
+    EXPECT_LT(made, log.find("Starting: Google Chrome"));
+    EXPECT_NE(test::read_text(observer.summary->report_path)
+                  .find("<th>Restore point</th><td>VoradoRiva deployment (sequence 7)</td>"),
+              std::string::npos);
+
+    // A selection of programs only makes none.
+    run(core::collect_tasks({kChrome}));
+    EXPECT_EQ(observer.events_starting("start 1 Creating").size(), 1u);
+}
+
+TEST_F(DeploymentFixture, AFailedRestorePointAsksAndNoStopsTheRun)
+{
+    restore_points(true);
+    write_script(core::RESTORE_POINT_SCRIPT_ID,
+                 {"eprint", "ERROR: no restore point was made: access denied", "exit", "1"});
+    for (bool continue_without : {false, true}) {
+        SCOPED_TRACE(continue_without ? "continue" : "stop");
+        test::RecordingObserver asked;
+        core::DeploymentRun run(asked, uploads.services(), timings);
+        asked.restore_point_hook = [&](const std::string&) {
+            EXPECT_TRUE(run.answer_restore_point_question(continue_without));
+            EXPECT_FALSE(run.answer_restore_point_question(continue_without));  // answered once
+        };
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
+        run.wait();
+        EXPECT_EQ(asked.events_starting("restore point failed"),
+                  std::vector<std::string>{"restore point failed ERROR: no restore point was made: access denied"});
+        EXPECT_EQ(asked.events_starting("finished 1"), std::vector<std::string>{"finished 1 failed Error (Code: 1)"});
+        ASSERT_TRUE(asked.summary);
+        EXPECT_EQ(asked.summary->cancelled, !continue_without);
+        EXPECT_EQ(asked.has("finished 2 success Completed"), continue_without);
+        EXPECT_EQ(status_of(kFastBoot), continue_without ? "success" : "cancelled");
+        EXPECT_NE(step_log().find(continue_without ? "Continuing without a restore point."
+                                                   : "Deployment stopped: no restore point."),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(core::DeploymentRun(observer, uploads.services(), timings).answer_restore_point_question(true));
+}
+
 TEST_F(DeploymentFixture, TwoRunsOnOneDayUploadOnlyTheirOwnPart)
 {
     write_script(kFastBoot, {"print", "first run"});

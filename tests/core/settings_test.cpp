@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace voradoriva;
 using voradoriva::test::ScopedEnv;
 using voradoriva::test::TempDir;
@@ -114,5 +116,17 @@ TEST_F(SettingsFixture, HangMinutesTakesWholeMinutesInRangeOnly)
         auto load = core::apply_settings_text(core::Settings{}, c.toml, dir.str(), "test.toml");
         EXPECT_EQ(load.settings.hang_minutes, c.expected) << c.toml;
         EXPECT_EQ(load.errors.size(), c.error ? 1u : 0u) << c.toml;
+    }
+}
+
+TEST_F(SettingsFixture, RestorePointIsOnUnlessTurnedOffByABoolean)
+{
+    EXPECT_TRUE(core::Settings{}.restore_point);
+    for (const auto& [toml, expected, error] :
+         {std::tuple{"restore_point = false", false, false}, std::tuple{"restore_point = \"no\"", true, true},
+          std::tuple{"restore_point = 0", true, true}}) {
+        auto load = core::apply_settings_text(core::Settings{}, toml, dir.str(), "test.toml");
+        EXPECT_EQ(load.settings.restore_point, expected) << toml;
+        EXPECT_EQ(load.errors.size(), error ? 1u : 0u) << toml;
     }
 }

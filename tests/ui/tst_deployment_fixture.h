@@ -7,6 +7,7 @@
 #include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/resources.h"
+#include "core/settings.h"
 #include "core/step_log.h"
 #include "support_env.h"
 #include "support_fakes.h"
@@ -72,10 +73,20 @@ public:
         setup.timings.runner.drain_timeout = 1000ms;
         ui::pages::set_deployment_run_setup_for_tests(setup);
         ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
+        restore_points(false);
+    }
+
+    // Runs make no restore point unless a test asks for one.
+    void restore_points(bool on)
+    {
+        core::Settings s = m_old_settings;
+        s.restore_point = on;
+        core::set_settings(s);
     }
 
     ~DeploymentEnv()
     {
+        core::set_settings(m_old_settings);
         ui::pages::set_deployment_run_setup_for_tests(std::nullopt);
         ui::shell::MainWindow::setTerminateHookForTests({});
         core::set_resource_dir(m_old_resources);
@@ -107,6 +118,7 @@ public:
     int terminated = 0;
 
 private:
+    core::Settings m_old_settings = core::settings();
     TempDir m_dir;
     ScopedEnv m_programdata;
     ScopedEnv m_user;

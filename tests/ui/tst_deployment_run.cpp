@@ -1,6 +1,7 @@
 // Runs driven through the Deployment page: the progress screen, Skip and
 // Cancel, the end dialogs, the lock on the rail, and the resume question.
 #include "core/deployment_state.h"
+#include "core/deployment_tasks.h"
 #include "core/file_io.h"
 #include "tst_deployment_fixture.h"
 #include "ui/material/palette.h"
@@ -202,6 +203,31 @@ private slots:
         screen.setProgress(1, 12);
         QVERIFY(bar->value() < bar->maximum());  // animated, not a jump
         QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+
+    // A failed restore point asks before the first tweak; "No", the default, stops the run.
+    void failed_restore_point_asks_and_no_cancels_the_rest()
+    {
+        m_env->restore_points(true);
+        m_env->write_script(core::RESTORE_POINT_SCRIPT_ID,
+                            {"eprint", "ERROR: no restore point was made: access denied", "exit", "1"});
+        DeploymentWindow w;
+        w.start_run({kFastBoot});
+        PageDialog* question = w.wait_for_end_dialog();
+        QVERIFY(question);
+        QCOMPARE(question->title(), QStringLiteral("No Restore Point"));
+        QVERIFY(question->text().endsWith(QStringLiteral("access denied\n\nContinue without a restore point?")));
+        ProgressScreen& screen = *w.progress();
+        QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Error (Code: 1)"));
+        QCOMPARE(screen.row(1)->lastLineLabel()->text(),
+                 QStringLiteral("ERROR: no restore point was made: access denied"));
+        QTRY_VERIFY(question->action("No")->hasFocus());
+        QTest::keyClick(question, Qt::Key_Escape);
+        PageDialog* end = nullptr;
+        QTRY_VERIFY((end = w.dialog()) && end != question);
+        QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
+        QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
+        QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
     }
 
     void skip_ends_only_the_current_step()

@@ -174,6 +174,18 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
     return dialog;
 }
 
+PageDialog* build_restore_point_dialog(QWidget* window, const QString& reason, std::function<void(bool)> on_answer)
+{
+    auto* dialog = new PageDialog(window, QStringLiteral("No Restore Point"));
+    dialog->addText(QStringLiteral("The restore point could not be made:\n") + reason +
+                    QStringLiteral("\n\nContinue without a restore point?"));
+    QPushButton* no = dialog->addAction(QStringLiteral("No"), false, [on_answer] { on_answer(false); });
+    dialog->addAction(QStringLiteral("Yes"), false, [on_answer] { on_answer(true); });
+    dialog->setEscapeAction(no);
+    dialog->openWithFocus(no);
+    return dialog;
+}
+
 PageDialog* build_crash_dialog(QWidget* window, const QString& error)
 {
     auto* dialog = new PageDialog(window, QStringLiteral("Deployment Interrupted"));

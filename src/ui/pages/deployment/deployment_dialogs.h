@@ -63,6 +63,9 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
                                 std::function<void(bool)> on_answer, const QString& report_path = {},
                                 std::function<void(const QString&)> open_report = {});
 PageDialog* build_crash_dialog(QWidget* window, const QString& error);
+// No restore point could be made: `on_answer(true)` for "Yes"; "No", the
+// default and Escape, stops the run.
+PageDialog* build_restore_point_dialog(QWidget* window, const QString& reason, std::function<void(bool)> on_answer);
 // `on_answer(true)` for "Resume".
 PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remaining,
                                 std::function<void(bool)> on_answer);

@@ -370,6 +370,16 @@ void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled, 
         });
 }
 
+void DeploymentPage::on_restore_point_failed(const std::string& reason)
+{
+    // Held like the end dialogs: the run waits for its answer.
+    m_end_dialog = deployment::build_restore_point_dialog(
+        &m_window, QString::fromStdString(reason), [page = QPointer<DeploymentPage>(this)](bool continue_without) {
+            if (page && page->m_run)
+                page->m_run->answer_restore_point_question(continue_without);
+        });
+}
+
 void DeploymentPage::show_crash_dialog(const QString& error)
 {
     m_end_dialog = deployment::build_crash_dialog(&m_window, error);

@@ -85,6 +85,7 @@ private:
     void on_run_finished(const core::RunSummary& summary) override;
     void on_run_crashed(const std::string& error) override;
     void on_run_empty() override;
+    void on_restore_point_failed(const std::string& reason) override;
 
     shell::MainWindow& m_window;
     QStackedLayout* m_stack = nullptr;
