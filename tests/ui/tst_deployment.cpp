@@ -318,6 +318,49 @@ private slots:
         QCOMPARE(m_env->terminated, 0);
     }
 
+    // Without administrator rights the confirmation says so first and offers a
+    // restart that keeps the selection for the elevated copy.
+    void not_elevated_warns_and_restarts_with_the_selection_kept()
+    {
+        test::ScopedEnv standard_user("VORADORIVA_ELEVATED", std::nullopt);
+        m_env->write_config({{"customer_id", "69"}, {"computer_type", "PC"}});
+        {
+            DeploymentWindow w;
+            w.check(kFastBoot);
+            w.key(Qt::Key_Return, Qt::ControlModifier);
+            PageDialog* dialog = w.dialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->text(), QStringLiteral("The following issues were found:\n"
+                                                    "VoradoRiva is not running as administrator: most tweaks will "
+                                                    "fail.\n"
+                                                    "0 program(s) and 1 tweak(s) selected.\n"
+                                                    "This will install software and run scripts on this machine now."));
+            QVERIFY(dialog->action("Start Anyway"));
+            QTest::mouseClick(dialog->action("Restart as Administrator"), Qt::LeftButton);
+            QCOMPARE(m_env->terminated, 1);
+            const std::string shell = test::read_text(m_env->shell_log());
+            QVERIFY2(shell.rfind("runas ", 0) == 0 && shell.find(" --after-restart\n") != std::string::npos,
+                     shell.c_str());
+            auto state = core::load_state();
+            QVERIFY(state && !state->finished);
+            QCOMPARE(state->tasks.size(), std::size_t(3));
+            QCOMPARE(state->tasks[1].id, std::string(kFastBoot));
+        }
+        // The elevated copy's Deployment page offers the kept selection.
+        test::ScopedEnv administrator("VORADORIVA_ELEVATED", std::string("1"));
+        DeploymentWindow elevated;
+        PageDialog* question = elevated.dialog();
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("A previous deployment was interrupted (0/3 tasks completed).\n"
+                                                  "Resume the remaining 3 task(s)?"));
+        QTest::mouseClick(question->action("Resume"), Qt::LeftButton);
+        QVERIFY(elevated.selection().checkBox(kFastBoot)->isChecked());
+        elevated.key(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(elevated.dialog() && elevated.dialog()->action("Start") &&
+                !elevated.dialog()->action("Restart as Administrator"));
+        QTest::keyClick(elevated.dialog(), Qt::Key_Escape);
+    }
+
     void collect_tasks_builds_records_in_catalogue_order()
     {
         DeploymentWindow w;

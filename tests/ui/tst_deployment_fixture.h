@@ -45,7 +45,9 @@ public:
     DeploymentEnv()
         : m_programdata("PROGRAMDATA", (m_dir / "programdata").string()), m_user("USERNAME", std::string("tech")),
           m_host("COMPUTERNAME", std::string("PC-7")),
-          m_exit_codes("VORADORIVA_EXIT_CODE_DIR", (m_dir / "codes").string()), m_path(m_dir / "bin"),
+          m_exit_codes("VORADORIVA_EXIT_CODE_DIR", (m_dir / "codes").string()),
+          m_elevated("VORADORIVA_ELEVATED", std::string("1")),
+          m_shell_log("VORADORIVA_SHELL_LOG", shell_log().string()), m_path(m_dir / "bin"),
           m_old_resources(core::resource_dir())
     {
         core::ensure_directory(core::log_dir());
@@ -75,6 +77,9 @@ public:
         ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
         restore_points(false);
     }
+
+    // What the program asked the shell to open or start, one line each.
+    std::filesystem::path shell_log() const { return m_dir / "shell.log"; }
 
     // Runs make no restore point unless a test asks for one.
     void restore_points(bool on)
@@ -124,6 +129,8 @@ private:
     ScopedEnv m_user;
     ScopedEnv m_host;
     ScopedEnv m_exit_codes;
+    ScopedEnv m_elevated;  // most tests run as an administrator would
+    ScopedEnv m_shell_log;
     ScopedPath m_path;
     std::string m_old_resources;
 };

@@ -129,7 +129,7 @@ QString selection_text(int programs, int tweaks)
 }
 
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
-                               std::function<void()> on_confirm)
+                               std::function<void()> on_confirm, std::function<void()> on_restart)
 {
     auto* dialog = new PageDialog(window, QStringLiteral("Start Deployment?"));
     if (!warnings.empty()) {
@@ -141,6 +141,8 @@ PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& 
     }
     dialog->addText(selection_text(programs, tweaks));
     QPushButton* cancel = dialog->addAction(QStringLiteral("Cancel"), false, {});
+    if (on_restart)
+        dialog->addAction(QStringLiteral("Restart as Administrator"), false, std::move(on_restart));
     QPushButton* confirm = dialog->addAction(
         warnings.empty() ? QStringLiteral("Start") : QStringLiteral("Start Anyway"), true, std::move(on_confirm));
     dialog->setEscapeAction(cancel);

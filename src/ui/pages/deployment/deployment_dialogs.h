@@ -53,9 +53,10 @@ private:
 // "{p} program(s) and {t} tweak(s) selected." and the line under it.
 QString selection_text(int programs, int tweaks);
 
-// "Start Deployment?": the warnings, if any, then the selection text.
+// "Start Deployment?": the warnings, if any, then the selection text. With
+// `on_restart`, "Restart as Administrator" stands before the confirmation.
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
-                               std::function<void()> on_confirm);
+                               std::function<void()> on_confirm, std::function<void()> on_restart = {});
 // The end of a run; `on_answer(true)` for "Yes, Reboot Now". With a report
 // path, "Open Report" (object name "openReport") calls `open_report` with it
 // and leaves the question open.

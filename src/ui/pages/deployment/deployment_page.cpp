@@ -12,7 +12,9 @@
 #include "deployment_dialogs.h"
 #include "deployment_progress.h"
 #include "deployment_selection.h"
+#include "platform/file_security.h"
 #include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
@@ -201,6 +203,7 @@ std::vector<std::string> DeploymentPage::preflight_warnings() const
     inputs.sys_check_error = m_window.state().sys_check_error;
     inputs.tm_check_result = m_window.state().tm_check_result;
     inputs.config = core::load_configuration();
+    inputs.elevated = platform::is_elevated();
     return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
                                                             : std::vector<const core::CatalogEntry*>{});
 }
@@ -215,11 +218,40 @@ void DeploymentPage::request_start()
     const int tweaks = m_selection->checkedTweakCount();
     if (programs == 0 && tweaks == 0)
         return;
-    m_confirm_dialog = deployment::build_start_dialog(&m_window, preflight_warnings(), programs, tweaks,
-                                                      [page = QPointer<DeploymentPage>(this)] {
-                                                          if (page)
-                                                              page->confirm_start();
-                                                      });
+    std::function<void()> restart;
+    if (!platform::is_elevated())
+        restart = [page = QPointer<DeploymentPage>(this)] {
+            if (page)
+                page->restart_as_administrator();
+        };
+    m_confirm_dialog = deployment::build_start_dialog(
+        &m_window, preflight_warnings(), programs, tweaks,
+        [page = QPointer<DeploymentPage>(this)] {
+            if (page)
+                page->confirm_start();
+        },
+        std::move(restart));
+}
+
+void DeploymentPage::restart_as_administrator()
+{
+    if (m_window.state().deployment_running)
+        return;
+    // The elevated copy finds the selection as an unfinished run and offers it.
+    std::vector<core::StateTaskInput> inputs;
+    for (const auto& task : core::with_framing_tasks(collect_tasks(), core::settings().restore_point))
+        inputs.push_back({task.id, task.name});
+    core::start_state(inputs);
+    write_step("Restarting as administrator with " + std::to_string(inputs.size()) + " task(s) kept.");
+    std::string error;
+    if (!platform::restart_elevated({platform::kAfterRestartArgument}, &error)) {
+        core::clear_state();
+        write_step("Restart as administrator failed: " + error);
+        m_window.snackBar()->showMessage(
+            QStringLiteral("Could not restart as administrator: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    shell::MainWindow::terminate();
 }
 
 void DeploymentPage::confirm_start()

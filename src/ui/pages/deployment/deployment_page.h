@@ -68,6 +68,9 @@ public:
 
 private:
     void confirm_start();
+    // Keeps the selection in the resume state and starts an elevated copy,
+    // which offers it; this copy then ends.
+    void restart_as_administrator();
     // True (with a note to the technician) while the update loop is set up.
     bool refuse_during_update_loop_setup();
     void start_deployment();
