@@ -257,23 +257,53 @@ TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTh
     EXPECT_FALSE(run.request_cancel());
 }
 
-TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEndsAndABusyOneIsNot)
+namespace {
+
+// Whether this system keeps a running child's processor time current. Wine
+// updates it only now and then (GetProcessTimes, and its job objects keep no
+// accounting), so a busy child looks idle there.
+bool processor_time_is_live()
 {
-    // The stand-in's whole tree sleeps in the first step and computes in the second.
+    platform::ProcessOptions options;
+    options.program = test::helper_path();
+    options.args = {"--helper", "spin", "1500"};
+    options.use_job = true;
+    auto child = platform::start_process(options);
+    if (!child.process)
+        return false;
+    std::this_thread::sleep_for(300ms);
+    const auto first = child.process->tree_processor_time();
+    std::this_thread::sleep_for(600ms);
+    const auto second = child.process->tree_processor_time();
+    child.process->kill_tree();
+    child.process->wait(5s);
+    return first && second && *second > *first;
+}
+
+}  // namespace
+
+TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEnds)
+{
+    // The stand-in's whole tree sleeps: no output, no processor time.
     write_script(kFastBoot, {"sleep", "1500", "exit", "0"});
-    write_script(kWidgets, {"spin", "1500", "exit", "0"});
     timings.runner.hang_after = 400ms;
-    run(core::collect_tasks({kFastBoot, kWidgets}));
+    run(core::collect_tasks({kFastBoot}));
 
     EXPECT_EQ(observer.events_starting("status 1 No activity"),
               std::vector<std::string>{"status 1 No activity for 0 min \u2014 Skip?"});
-    EXPECT_TRUE(observer.events_starting("status 2 No activity").empty());
-    EXPECT_EQ(observer.events_starting("finished"),
-              (std::vector<std::string>{"finished 0 success Completed", "finished 1 success Completed",
-                                        "finished 2 success Completed", "finished 3 success Completed"}));
-    const std::string log = step_log();
-    EXPECT_NE(log.find("No activity for 0 min from Disable Fast Boot"), std::string::npos);
-    EXPECT_EQ(log.find("from Remove Widgets from Taskbar"), std::string::npos);
+    EXPECT_EQ(observer.events_starting("finished 1"), std::vector<std::string>{"finished 1 success Completed"});
+    EXPECT_NE(step_log().find("No activity for 0 min from Disable Fast Boot"), std::string::npos);
+}
+
+TEST_F(DeploymentFixture, ABusySilentStepIsNotHung)
+{
+    if (test::on_windows() && !processor_time_is_live())
+        GTEST_SKIP() << "Wine keeps no current processor time of a running child";
+    write_script(kWidgets, {"spin", "1500", "exit", "0"});
+    timings.runner.hang_after = 400ms;
+    run(core::collect_tasks({kWidgets}));
+    EXPECT_TRUE(observer.events_starting("status 1 No activity").empty());
+    EXPECT_EQ(step_log().find("No activity"), std::string::npos);
 }
 
 TEST_F(DeploymentFixture, TheRunLeavesAReportBesideTheStepLogAndUploadsIt)
