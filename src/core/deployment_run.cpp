@@ -80,6 +80,23 @@ void upload_session_log(const std::string& step_log_path, std::uint64_t offset, 
         log_warning("Could not upload deployment log: " + failure);
 }
 
+std::vector<std::string> issue_lines(const std::vector<TaskIssue>& issues, std::size_t max_lines)
+{
+    std::vector<std::string> lines;
+    for (const auto& issue : issues) {
+        if (lines.size() == max_lines) {
+            lines.push_back("and " + std::to_string(issues.size() - max_lines) + " more");
+            break;
+        }
+        std::string line = issue.name + ": " + issue.status_text;
+        // The name of the code only, not its meaning: one line per task.
+        if (const auto colon = issue.code_note.find(':'); !issue.code_note.empty())
+            line += " (" + issue.code_note.substr(0, colon) + ")";
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::string post_upload(const DeploymentServices& services, const std::string& base_category,
                         const std::string& extension, std::string bytes)
 {
@@ -250,7 +267,12 @@ void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
         else if (task.status == "cancelled")
             ++counts.cancelled;
     }
-    RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, std::nullopt};
+    RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, {}, std::nullopt};
+    for (std::size_t i = 0; i < m_report.tasks.size() && i < state.tasks.size(); ++i) {
+        const ReportTask& task = m_report.tasks[i];
+        if (task.status == "failed" || task.status == "skipped")
+            summary.issues.push_back({state.tasks[i].id, task.name, task.status, task.status_text, task.code_note});
+    }
     summary.report_path = write_report(summary);
     m_log->write(summary.text, StepEntry::Footer);
     upload_session_log(session.path, session.offset, m_services);

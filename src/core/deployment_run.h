@@ -32,10 +32,25 @@ struct TaskResult {
     std::string output_tail{};  // the last lines of its output, for the report
 };
 
+// A task that failed or was skipped, for the end of the run.
+struct TaskIssue {
+    std::string id;
+    std::string name;
+    std::string status;       // "failed" or "skipped"
+    std::string status_text;  // "Error (Code: 1603)", "Skipped by user", ...
+    std::string code_note;    // the code's name and meaning, or empty
+};
+
+// One line per issue, "{name}: {status text} ({code name})", at most
+// `max_lines`, then "and N more".
+std::vector<std::string> issue_lines(const std::vector<TaskIssue>& issues, std::size_t max_lines = 8);
+
 struct RunSummary {
     std::string text;  // "5 succeeded, 1 failed."
     bool cancelled = false;
     StatusCounts counts;
+    // The failed and skipped tasks in run order.
+    std::vector<TaskIssue> issues{};
     // The first failure to write the step log, if any; the run itself went on.
     std::optional<std::string> step_log_error;
     // The run's report page, empty when it could not be written.

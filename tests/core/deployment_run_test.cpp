@@ -7,6 +7,7 @@
 #include "platform/system_info.h"
 
 #include <thread>
+#include <tuple>
 
 using namespace voradoriva;
 using namespace std::chrono_literals;
@@ -318,6 +319,9 @@ TEST_F(DeploymentFixture, TheRunLeavesAReportBesideTheStepLogAndUploadsIt)
         run.wait();
     }
     ASSERT_TRUE(observer.summary);
+    ASSERT_EQ(observer.summary->issues.size(), 1u);
+    EXPECT_EQ(observer.summary->issues[0].id, kNotifications);
+    EXPECT_EQ(observer.summary->issues[0].status_text, "Error (Code: 1603)");
     const std::filesystem::path report = observer.summary->report_path;
     EXPECT_EQ(report.parent_path(), logs);
     EXPECT_EQ(report.extension(), ".html");
@@ -527,4 +531,25 @@ TEST_F(DeploymentFixture, RebootAnswerIsLoggedAndRebootUsesShutdown)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(calls("shutdown"), "[\"/r\",\"/t\",\"5\"]\n");
     EXPECT_EQ(normalized(step_log()), "User postponed reboot.\r\nUser initiated system reboot.\r\n");
+}
+
+TEST(DeploymentEnd, IssueLinesNameTheTaskTheReasonAndTheCodeAndStopAtEight)
+{
+    std::vector<core::TaskIssue> issues{
+        {"a", "Install A", "failed", "Error (Code: 1603)", "ERROR_INSTALL_FAILURE: A fatal error occurred"},
+        {"b", "Tweak B", "skipped", "Skipped by user", ""},
+    };
+    EXPECT_EQ(core::issue_lines(issues), (std::vector<std::string>{
+                                             "Install A: Error (Code: 1603) (ERROR_INSTALL_FAILURE)",
+                                             "Tweak B: Skipped by user",
+                                         }));
+    for (const auto& [count, lines, last] : {std::tuple{8u, 8u, "Task 8: Skipped by user"},
+                                             std::tuple{9u, 9u, "and 1 more"}, std::tuple{12u, 9u, "and 4 more"}}) {
+        std::vector<core::TaskIssue> many;
+        for (unsigned i = 1; i <= count; ++i)
+            many.push_back({"id", "Task " + std::to_string(i), "skipped", "Skipped by user", ""});
+        const auto got = core::issue_lines(many);
+        ASSERT_EQ(got.size(), lines) << count;
+        EXPECT_EQ(got.back(), last) << count;
+    }
 }

@@ -101,7 +101,9 @@ private slots:
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
-        QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\nDo you want to reboot the system now?"));
+        QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\n"
+                                                "Disable Fast Boot: Error (Code: 1603) (ERROR_INSTALL_FAILURE)\n\n"
+                                                "Do you want to reboot the system now?"));
         // The report is there to open; opening it is no answer.
         auto* open_report = dialog->findChild<QPushButton*>(QStringLiteral("openReport"));
         QVERIFY(open_report && open_report->isVisibleTo(dialog) && !dialog->action("Open Report"));
@@ -242,12 +244,22 @@ private slots:
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
-        QCOMPARE(dialog->text(), QStringLiteral("3 succeeded, 1 skipped.\n\nDo you want to reboot the system now?"));
+        QCOMPARE(dialog->text(), QStringLiteral("3 succeeded, 1 skipped.\n\nGoogle Chrome: Skipped by user\n\n"
+                                                "Do you want to reboot the system now?"));
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
         QCOMPARE(screen.row(1)->iconName(), QStringLiteral("not_interested"));
         QVERIFY(screen.row(1)->isExpanded());
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Skip requested by user for current step."));
-        QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
+
+        // The retry is a new run of exactly the skipped task, through the confirmation.
+        QTest::mouseClick(dialog->action("Retry Failed Tasks"), Qt::LeftButton);
+        QVERIFY(!w.window.state().deployment_running);
+        QVERIFY(has_line(test::DeploymentEnv::step_log(), "User postponed reboot."));
+        PageDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = w.dialog()) && confirm->title() == QStringLiteral("Start Deployment?"));
+        QVERIFY(confirm->text().startsWith(QStringLiteral("1 program(s) and 0 tweak(s) selected.")));
+        QCOMPARE(w.selection().checkedIds(), std::vector<std::string>{kChrome});
+        QTest::keyClick(confirm, Qt::Key_Escape);
     }
 
     void cancel_skips_the_step_and_cancels_the_rest()
@@ -266,7 +278,10 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(dialog->text(), QStringLiteral("1 succeeded, 1 skipped, 2 not started (cancelled).\n\n"
+                                                "Google Chrome: Skipped by user\n\n"
                                                 "Do you want to reboot the system now?"));
+        // After a cancel the reboot is not what Enter does.
+        QTRY_VERIFY(dialog->action("No, I'll do it later")->hasFocus());
         QCOMPARE(screen.rowCount(), std::size_t(2));
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("2 / 4 completed"));

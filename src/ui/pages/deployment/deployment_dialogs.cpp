@@ -152,11 +152,13 @@ PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& 
 
 PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool cancelled,
                                 std::function<void(bool)> on_answer, const QString& report_path,
-                                std::function<void(const QString&)> open_report)
+                                std::function<void(const QString&)> open_report, const QStringList& issues,
+                                std::function<void()> on_retry)
 {
     auto* dialog = new PageDialog(window, cancelled ? QStringLiteral("Deployment Cancelled")
                                                     : QStringLiteral("Deployment Finished"));
-    dialog->addText(summary + QStringLiteral("\n\nDo you want to reboot the system now?"));
+    const QString listed = issues.isEmpty() ? QString() : QStringLiteral("\n\n") + issues.join(QLatin1Char('\n'));
+    dialog->addText(summary + listed + QStringLiteral("\n\nDo you want to reboot the system now?"));
     if (!report_path.isEmpty() && open_report) {
         // Not an answer: the dialog stays until the reboot question is answered.
         auto* report = new QPushButton(QStringLiteral("Open Report"), dialog);
@@ -170,9 +172,13 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
         dialog->content()->addWidget(report, 0, Qt::AlignLeft);
     }
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [on_answer] { on_answer(true); });
-    dialog->addAction(QStringLiteral("No, I'll do it later"), false, [on_answer] { on_answer(false); });
-    // Only an answer ends the run's lock on the page; Escape is no answer.
-    dialog->openWithFocus(yes);
+    QPushButton* later = dialog->addAction(QStringLiteral("No, I'll do it later"), false,
+                                           [on_answer] { on_answer(false); });
+    if (on_retry)
+        dialog->addAction(QStringLiteral("Retry Failed Tasks"), false, std::move(on_retry));
+    // Only an answer ends the run's lock on the page; Escape is no answer. A
+    // cancelled run is rarely one to reboot after.
+    dialog->openWithFocus(cancelled ? later : yes);
     return dialog;
 }
 

@@ -57,12 +57,15 @@ QString selection_text(int programs, int tweaks);
 // `on_restart`, "Restart as Administrator" stands before the confirmation.
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
                                std::function<void()> on_confirm, std::function<void()> on_restart = {});
-// The end of a run; `on_answer(true)` for "Yes, Reboot Now". With a report
-// path, "Open Report" (object name "openReport") calls `open_report` with it
-// and leaves the question open.
+// The end of a run; `on_answer(true)` for "Yes, Reboot Now". `issues` (the
+// failed and skipped tasks) stand under the summary; with `on_retry`, "Retry
+// Failed Tasks" is offered too. With a report path, "Open Report" (object
+// name "openReport") calls `open_report` with it and leaves the question open.
+// After a cancel the focus is on "No, I'll do it later".
 PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool cancelled,
                                 std::function<void(bool)> on_answer, const QString& report_path = {},
-                                std::function<void(const QString&)> open_report = {});
+                                std::function<void(const QString&)> open_report = {}, const QStringList& issues = {},
+                                std::function<void()> on_retry = {});
 PageDialog* build_crash_dialog(QWidget* window, const QString& error);
 // No restore point could be made: `on_answer(true)` for "Yes"; "No", the
 // default and Escape, stops the run.

@@ -368,7 +368,7 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
     if (summary.step_log_error)
         m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
                                              .arg(QString::fromStdString(*summary.step_log_error)));
-    show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled, summary.report_path);
+    show_reboot_dialog(summary);
 }
 
 void DeploymentPage::on_run_crashed(const std::string& error)
@@ -384,22 +384,46 @@ void DeploymentPage::on_run_empty()
     m_window.state().deployment_running = false;
 }
 
-void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled, const std::string& report_path)
+void DeploymentPage::show_reboot_dialog(const core::RunSummary& summary)
 {
+    QStringList issues;
+    for (const auto& line : core::issue_lines(summary.issues))
+        issues << QString::fromStdString(line);
+    // The framing scripts and the restore point have no box to check again.
+    std::vector<std::string> retry_ids;
+    for (const auto& issue : summary.issues)
+        if (m_selection && m_selection->checkBox(issue.id))
+            retry_ids.push_back(issue.id);
+    std::function<void()> retry;
+    if (!retry_ids.empty())
+        retry = [page = QPointer<DeploymentPage>(this), retry_ids] {
+            if (page)
+                page->retry_tasks(retry_ids);
+        };
     m_end_dialog = deployment::build_reboot_dialog(
-        &m_window, summary, cancelled,
+        &m_window, QString::fromStdString(summary.text), summary.cancelled,
         [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
             if (window)
                 window->state().deployment_running = false;
             core::answer_reboot_question(reboot);
         },
-        QString::fromStdString(report_path),
+        QString::fromStdString(summary.report_path),
         [window = QPointer<shell::MainWindow>(&m_window)](const QString& path) {
             std::string error;
             if (!platform::shell_open(path.toStdString(), &error) && window)
                 window->snackBar()->showMessage(
                     QStringLiteral("The report could not be opened: %1").arg(QString::fromStdString(error)));
-        });
+        },
+        issues, std::move(retry));
+}
+
+void DeploymentPage::retry_tasks(const std::vector<std::string>& ids)
+{
+    m_window.state().deployment_running = false;
+    core::answer_reboot_question(false);
+    m_selection->uncheck_all();
+    m_selection->check_ids(std::set<std::string>(ids.begin(), ids.end()));
+    request_start();
 }
 
 void DeploymentPage::on_restore_point_failed(const std::string& reason)

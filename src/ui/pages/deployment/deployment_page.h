@@ -74,7 +74,9 @@ private:
     // True (with a note to the technician) while the update loop is set up.
     bool refuse_during_update_loop_setup();
     void start_deployment();
-    void show_reboot_dialog(const QString& summary, bool cancelled, const std::string& report_path = {});
+    void show_reboot_dialog(const core::RunSummary& summary);
+    // A new run of exactly these tasks, through the confirmation.
+    void retry_tasks(const std::vector<std::string>& ids);
     void show_crash_dialog(const QString& error);
 
     // The run's reports, on the UI thread.
