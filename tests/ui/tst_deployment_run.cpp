@@ -112,6 +112,9 @@ private slots:
         QCOMPARE(row_titles(screen), QStringList({"Preparing Deployment", "Google Chrome", "Disable Fast Boot",
                                                   "Remove Widgets from Taskbar", "Finishing Deployment"}));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("5 / 5 completed"));
+        // A run with a failure counts its ends under the bar.
+        QVERIFY(screen.countsText()->isVisibleTo(&screen));
+        QCOMPARE(screen.countsText()->text(), QStringLiteral("4 succeeded, 1 failed, 0 skipped"));
         QCOMPARE(screen.progressBar()->value(), screen.progressBar()->maximum());
         QVERIFY(!screen.skipButton()->isVisibleTo(&screen));
         QVERIFY(!screen.cancelButton()->isVisibleTo(&screen));
@@ -249,6 +252,7 @@ private slots:
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
         QCOMPARE(screen.row(1)->iconName(), QStringLiteral("not_interested"));
         QVERIFY(screen.row(1)->isExpanded());
+        QVERIFY(!screen.countsText()->isVisibleTo(&screen));  // skipped, not failed
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Skip requested by user for current step."));
 
         // The retry is a new run of exactly the skipped task, through the confirmation.

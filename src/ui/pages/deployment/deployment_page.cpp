@@ -353,6 +353,8 @@ void DeploymentPage::on_task_finished(std::size_t index, const core::TaskResult&
 {
     if (auto* row = m_progress ? m_progress->row(index) : nullptr)
         row->finish(result);
+    if (m_progress)
+        m_progress->countResult(result.status);
 }
 
 void DeploymentPage::on_progress(std::size_t finished, std::size_t total)

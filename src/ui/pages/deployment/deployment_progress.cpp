@@ -276,6 +276,9 @@ ProgressScreen::ProgressScreen(std::size_t total, QWidget* parent) : QWidget(par
     progress_row->addWidget(m_progress_text);
     progress_row->addStretch();
     column->addLayout(progress_row);
+    m_counts_text = make_text(QString(), 13, red_400(), false, this);
+    m_counts_text->hide();
+    column->addWidget(m_counts_text);
 
     column->addWidget(make_divider(Qt::Horizontal, this));
 
@@ -338,6 +341,19 @@ void ProgressScreen::setProgress(std::size_t finished, std::size_t total)
     m_progress_text->setText(QStringLiteral("%1 / %2 completed").arg(finished).arg(total));
     m_bar->setValue(total ? static_cast<int>(1000 * finished / total) : 0);
     scroll_to_end();
+}
+
+void ProgressScreen::countResult(const std::string& status)
+{
+    if (status == "success")
+        ++m_succeeded;
+    else if (status == "failed")
+        ++m_failed;
+    else if (status == "skipped")
+        ++m_skipped;
+    m_counts_text->setText(
+        QStringLiteral("%1 succeeded, %2 failed, %3 skipped").arg(m_succeeded).arg(m_failed).arg(m_skipped));
+    m_counts_text->setVisible(m_failed > 0);
 }
 
 void ProgressScreen::hideControls()

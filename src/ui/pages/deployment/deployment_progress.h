@@ -79,6 +79,8 @@ public:
     material::SpinnerButton* cancelButton() const { return m_cancel; }
     QProgressBar* progressBar() const { return m_bar; }
     QLabel* progressText() const { return m_progress_text; }
+    // "N succeeded, F failed, S skipped" under the bar, shown once a task has failed.
+    QLabel* countsText() const { return m_counts_text; }
     QScrollArea* resultsList() const { return m_scroll; }
 
     TaskRow* addRow(std::size_t index, const core::DeploymentTask& task);
@@ -86,6 +88,8 @@ public:
     std::size_t rowCount() const;
     // Also scrolls the list to its end: called after each task.
     void setProgress(std::size_t finished, std::size_t total);
+    // Counts the task's end for the line under the bar.
+    void countResult(const std::string& status);
     // After a normal end: nothing left to skip or cancel.
     void hideControls();
 
@@ -97,6 +101,10 @@ private:
     material::SpinnerButton* m_cancel;
     QProgressBar* m_bar;
     QLabel* m_progress_text;
+    QLabel* m_counts_text;
+    std::size_t m_succeeded = 0;
+    std::size_t m_failed = 0;
+    std::size_t m_skipped = 0;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     std::vector<TaskRow*> m_rows;  // by task index; null until added
