@@ -273,6 +273,9 @@ private slots:
         w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
         QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
+        // The queue shows from the start: the tasks not yet started are pending.
+        QCOMPARE(screen.row(3)->statusLabel()->text(), QStringLiteral("Pending"));
+        QVERIFY(!screen.row(3)->isExpanded());
         QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);
         QVERIFY(!screen.cancelButton()->isEnabled());
         QCOMPARE(screen.cancelButton()->label(), QStringLiteral("Cancelling..."));
@@ -286,8 +289,11 @@ private slots:
                                                 "Do you want to reboot the system now?"));
         // After a cancel the reboot is not what Enter does.
         QTRY_VERIFY(dialog->action("No, I'll do it later")->hasFocus());
-        QCOMPARE(screen.rowCount(), std::size_t(2));
+        // The whole queue was shown from the start; what never started says so.
+        QCOMPARE(screen.rowCount(), std::size_t(4));
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
+        for (std::size_t i : {2, 3})
+            QCOMPARE(screen.row(i)->statusLabel()->text(), QStringLiteral("Not started (cancelled)"));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("2 / 4 completed"));
         const std::string log = test::DeploymentEnv::step_log();
         QVERIFY(has_line(log, "Cancel requested by user."));
@@ -321,8 +327,9 @@ private slots:
         QVERIFY(!w.window.state().deployment_running);
         QTest::mouseClick(dialog->action("OK"), Qt::LeftButton);
         QTRY_VERIFY(!w.dialog());
-        // Rows and buttons stay as the crash left them.
-        QCOMPARE(w.progress()->rowCount(), std::size_t(2));
+        // Rows and buttons stay as the crash left them: the queue behind it still pending.
+        QCOMPARE(w.progress()->rowCount(), std::size_t(5));
+        QCOMPARE(w.progress()->row(2)->statusLabel()->text(), QStringLiteral("Pending"));
         QVERIFY(w.progress()->cancelButton()->isVisibleTo(w.progress()));
 
         w.click_rail(3);

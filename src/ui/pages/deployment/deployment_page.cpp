@@ -314,6 +314,7 @@ void DeploymentPage::on_run_started(const std::vector<core::DeploymentTask>& tas
         m_progress->deleteLater();
     }
     m_progress = new ProgressScreen(tasks.size(), this);
+    m_progress->addPendingRows(tasks);
     connect(m_progress->skipButton(), &QPushButton::clicked, this, [this] { request_skip(); });
     connect(m_progress->cancelButton(), &QPushButton::clicked, this, [this] { request_cancel(); });
     m_stack->addWidget(m_progress);
@@ -365,8 +366,10 @@ void DeploymentPage::on_progress(std::size_t finished, std::size_t total)
 
 void DeploymentPage::on_run_finished(const core::RunSummary& summary)
 {
-    if (m_progress)
+    if (m_progress) {
         m_progress->hideControls();
+        m_progress->markNotStarted();
+    }
     if (summary.step_log_error)
         m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
                                              .arg(QString::fromStdString(*summary.step_log_error)));

@@ -177,6 +177,29 @@ void TaskRow::setExpanded(bool expanded)
     set_icon_label(m_chevron, expanded ? mi("expand_less") : mi("expand_more"), 24, grey(400));
 }
 
+void TaskRow::setPending()
+{
+    m_queued = true;
+    setIcon(mi("schedule"), grey(500));
+    setStatus(QStringLiteral("Pending"), grey(400));
+    setExpanded(false);
+}
+
+void TaskRow::start()
+{
+    m_queued = false;
+    setIcon(mi("sync"), blue_500());
+    setStatus(QStringLiteral("Starting..."), blue_200());
+    setExpanded(true);
+}
+
+void TaskRow::setNotStarted()
+{
+    m_queued = false;
+    setIcon(mi("block"), grey(500));
+    setStatus(QStringLiteral("Not started (cancelled)"), grey(400));
+}
+
 void TaskRow::setIcon(const char* name, const QColor& color)
 {
     m_icon_name = QString::fromLatin1(name);
@@ -296,16 +319,43 @@ ProgressScreen::ProgressScreen(std::size_t total, QWidget* parent) : QWidget(par
     m_scroll_animation->setDuration(SCROLL_TO_END_MS);
     connect(m_scroll_animation, &QAbstractAnimation::finished, this, [this] { m_following = false; });
     // The new row's height arrives with the next layout pass, within the animation.
-    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int) {
         if (m_following)
-            animate_scroll_to(max);
+            animate_scroll_to(follow_target());
     });
     column->addWidget(m_scroll, 1);
     m_rows.resize(total, nullptr);
 }
 
+void ProgressScreen::addPendingRows(const std::vector<core::DeploymentTask>& tasks)
+{
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (i >= m_rows.size())
+            m_rows.resize(i + 1, nullptr);
+        if (m_rows[i])
+            continue;
+        auto* row = new TaskRow(tasks[i], m_scroll->widget());
+        row->setPending();
+        m_list->insertWidget(m_list->count() - 1, row);
+        m_rows[i] = row;
+    }
+}
+
+void ProgressScreen::markNotStarted()
+{
+    for (TaskRow* row : m_rows)
+        if (row && row->isPending())
+            row->setNotStarted();
+}
+
 TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& task)
 {
+    if (TaskRow* queued = row(index); queued && queued->isPending()) {
+        queued->start();
+        m_current = queued;
+        scroll_to_end();
+        return queued;
+    }
     if (index >= m_rows.size())
         m_rows.resize(index + 1, nullptr);
     auto* row = new TaskRow(task, m_scroll->widget());
@@ -318,7 +368,16 @@ TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& t
 void ProgressScreen::scroll_to_end()
 {
     m_following = true;
-    animate_scroll_to(m_scroll->verticalScrollBar()->maximum());
+    animate_scroll_to(follow_target());
+}
+
+int ProgressScreen::follow_target() const
+{
+    const int max = m_scroll->verticalScrollBar()->maximum();
+    if (!m_current)
+        return max;
+    const int bottom = m_current->geometry().bottom() + 20 - m_scroll->viewport()->height();
+    return std::clamp(bottom, 0, max);
 }
 
 void ProgressScreen::animate_scroll_to(int value)
