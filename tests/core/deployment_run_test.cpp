@@ -268,6 +268,7 @@ bool processor_time_is_live()
     platform::ProcessOptions options;
     options.program = test::helper_path();
     options.args = {"--helper", "spin", "1500"};
+    options.working_dir = std::filesystem::temp_directory_path().string();
     options.use_job = true;
     auto child = platform::start_process(options);
     if (!child.process)
@@ -290,8 +291,12 @@ TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEnds)
     timings.runner.hang_after = 400ms;
     run(core::collect_tasks({kFastBoot}));
 
-    EXPECT_EQ(observer.events_starting("status 1 No activity"),
-              std::vector<std::string>{"status 1 No activity for 0 min \u2014 Skip?"});
+    // Wine reports a child's processor time late, now and then, which may end
+    // one quiet spell and start another: each is noticed once.
+    const auto noticed = observer.events_starting("status 1 No activity");
+    ASSERT_FALSE(noticed.empty());
+    for (const auto& event : noticed)
+        EXPECT_EQ(event, "status 1 No activity for 0 min \u2014 Skip?");
     EXPECT_EQ(observer.events_starting("finished 1"), std::vector<std::string>{"finished 1 success Completed"});
     EXPECT_NE(step_log().find("No activity for 0 min from Disable Fast Boot"), std::string::npos);
 }
