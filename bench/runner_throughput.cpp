@@ -39,6 +39,7 @@ int main(int argc, char** argv)
 
     platform::ProcessOptions options;
     options.program = "cat";
+    options.working_dir = platform::child_working_dir();
     options.args = {argv[1]};
     options.use_job = true;
     const auto start = std::chrono::steady_clock::now();

@@ -17,6 +17,30 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# Qt, libcurl and libcrypto for Windows, built once per machine from Debian's
+# sources (tools/build-*-mingw.sh; a later run finds them in the cache). The
+# test command builds them first and passes their folders in VR_MINGW_DEPS.
+if(NOT DEFINED ENV{VR_MINGW_DEPS} OR "$ENV{VR_MINGW_DEPS}" STREQUAL "")
+  set(vr_deps "")
+  foreach(lib qt curl crypto)
+    execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/build-${lib}-mingw.sh
+                    OUTPUT_VARIABLE vr_dep OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vr_rc)
+    if(NOT vr_rc EQUAL 0)
+      message(FATAL_ERROR "tools/build-${lib}-mingw.sh failed")
+    endif()
+    list(APPEND vr_deps ${vr_dep})
+  endforeach()
+  # Seen by the nested configure runs (try_compile) of this process too.
+  set(ENV{VR_MINGW_DEPS} "${vr_deps}")
+endif()
+set(VR_MINGW_DEPS "$ENV{VR_MINGW_DEPS}")
+list(APPEND CMAKE_FIND_ROOT_PATH ${VR_MINGW_DEPS})
+# libcrypto is static: FindOpenSSL then adds the Windows libraries it needs.
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+# Qt's build tools (moc, rcc, uic) are the host's, of the same version.
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+
 # Wine: wine64 directly when the loader is installed there (Debian), else the
 # wrapper on PATH. A private prefix keeps the tests away from ~/.wine.
 if(EXISTS /usr/lib/wine/wine64)

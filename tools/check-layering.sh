@@ -2,7 +2,9 @@
 # Fast include checks that keep the layers apart and the Windows build
 # compilable: POSIX headers only in the POSIX platform layer and the UNIX-only
 # tests, core free of Qt and OS headers, no OS conditionals outside
-# src/platform, libcurl only in src/net, no include pointing up a layer.
+# src/platform, libcurl only in src/net, no include pointing up a layer
+# (in the UI: material below the pages, the pages below the shell); and that
+# every child the program starts is given its folder and a full path.
 # Reads the files git knows or would add; prints each offending line and exits 1 on any.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -56,5 +58,34 @@ fail_on "platform includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(core|net
   "${cxx[@]/#/src/platform/}"
 fail_on "core includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(net|ui|app)/' "${cxx[@]/#/src/core/}"
 fail_on "net includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(ui|app)/' "${cxx[@]/#/src/net/}"
+fail_on "ui includes the composition root in src/app" '^\s*#\s*include\s*"(\.\./)*app/' "${cxx[@]/#/src/ui/}"
+# The UI in layers: material (widgets any screen may use) includes nothing of
+# the UI above it.
+fail_on "ui/material includes a higher part of the UI" \
+  '^\s*#\s*include\s*"(\.\./)*(ui/(shell|pages|[a-z_]+\.h)|shell/|pages/)' "${cxx[@]/#/src/ui/material/}"
+# Pages reach the window only through the page host.
+page_hits=$(git grep --untracked -nE '^\s*#\s*include\s*"(\.\./)*(ui/)?shell/' -- "${cxx[@]/#/src/ui/pages/}" |
+  grep -vE '#\s*include\s*"(ui/)?shell/page_host\.h"' || true)
+if [[ -n $page_hits ]]; then
+  printf 'check-layering: a page includes the shell other than through ui/shell/page_host.h\n%s\n' "$page_hits" >&2
+  status=1
+fi
+
+# Children never inherit the program's current folder, and Windows tools are
+# started from the system folder: every ProcessOptions the program fills in
+# names its working folder within the lines that follow, and no program is a
+# bare Windows tool name (platform::system_tool gives its full path).
+missing_dir=$(git grep --untracked -nE '\bProcessOptions\s+\w+\s*;' -- "${cxx[@]/#/src/}" |
+  while IFS=: read -r file line text; do
+    name=$(sed -E 's/.*ProcessOptions\s+(\w+)\s*;.*/\1/' <<<"$text")
+    sed -n "${line},$((line + 25))p" "$file" | grep -qE "\b${name}\.working_dir\s*=" || echo "$file:$line:$text"
+  done)
+if [[ -n $missing_dir ]]; then
+  printf 'check-layering: a child without a working folder\n%s\n' "$missing_dir" >&2
+  status=1
+fi
+fail_on "a Windows tool started by its bare name (use platform::system_tool)" \
+  '\.program\s*=\s*"(cmd|powershell|schtasks|shutdown|taskkill|netsh|icacls|djoin|reg|sc|ping)(\.exe)?"' \
+  "${cxx[@]/#/src/}"
 
 exit $status

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # clang-tidy with .clang-tidy over our sources, using the dev build's compile
-# commands (configure it first: cmake --preset dev). Slow; not part of the
-# test command.
+# commands (configure it first: cmake --preset dev). The test command runs it
+# over every file (about three minutes on two cores); a finding fails it. A
+# finding that is wrong for a line is silenced there with NOLINT(check) and
+# the reason beside it.
 # Usage: tools/lint.sh [file...]   (default: every .cpp under src/)
 set -uo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds core and platform for Windows with MinGW-w64 and runs their tests
-# under Wine, in a private prefix that is created fresh for every run.
+# Builds the Windows program and its tests with MinGW-w64 and runs the tests
+# under Wine, in a private prefix that is created fresh for every run. Qt,
+# libcurl and libcrypto for Windows are built from Debian's sources on the
+# first run and kept in a machine-wide cache (tools/mingw/common.sh).
 #
 #   VR_WINEPREFIX   the prefix (default build/wineprefix); replaced on every
 #                   run, so only a folder this script made is accepted
@@ -36,14 +38,29 @@ fi
 
 t0=$SECONDS
 server_started=0
+kit_dir=""
 stop_server() {
   if ((server_started)); then
     WINEPREFIX="$VR_WINEPREFIX" "$wineserver" -k 2>/dev/null || true
     server_started=0
   fi
+  if [[ -n $kit_dir ]]; then
+    "$root/server/stop-kit.sh" "$kit_dir" >/dev/null 2>&1 || true
+    rm -rf -- "$kit_dir"
+    kit_dir=""
+  fi
 }
 trap stop_server EXIT
 trap 'exit 130' INT TERM
+
+echo "== Windows libraries (Qt, libcurl, libcrypto; built once per machine)"
+deps=()
+for lib in qt curl crypto; do
+  deps+=("$("$root/tools/build-$lib-mingw.sh")")
+done
+VR_MINGW_DEPS=$(IFS=';'; echo "${deps[*]}")
+export VR_MINGW_DEPS
+t_deps=$SECONDS
 
 echo "== Windows build (mingw-wine preset)"
 cmake --preset mingw-wine >/dev/null
@@ -68,6 +85,13 @@ server_started=1
 "${german[@]}" "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
 # One warm start; without it every test pays for loading the prefix.
 "${german[@]}" "$wine64" cmd /c exit >/dev/null 2>&1 </dev/null
+# Wine passes no QT_* variable from the Unix environment to a program; the
+# user's environment in the registry reaches every one. Without a console,
+# Qt would write its messages (and Qt Test its results) to the debugger.
+for var in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1; do
+  "${german[@]}" "$wine64" reg add 'HKCU\Environment' /v "${var%%=*}" /t REG_SZ /d "${var#*=}" /f \
+    >/dev/null 2>&1 </dev/null
+done
 # Wine starts its desktop process with the first console window and keeps it
 # while any program runs. Started by a test, it would hold ctest's output pipe
 # for its whole life; started here, it is kept alive by one idle program.
@@ -75,11 +99,18 @@ server_started=1
 "${german[@]}" "$wine64" cmd /c start /wait cmd /c exit >/dev/null 2>&1 </dev/null
 t_prefix=$SECONDS
 
+# A Windows test cannot start the server kit (shell scripts, Apache): one
+# instance runs beside Wine for the tests that need it, where it can.
+if [[ $(id -u) == 0 ]] && { command -v apache2 >/dev/null 2>&1 || [[ -x /usr/sbin/apache2 ]]; }; then
+  kit_dir=$("$root/server/start-kit.sh" 2>/dev/null) || kit_dir=""
+  [[ -n $kit_dir ]] && export VR_KIT_RUN_DIR=$kit_dir
+fi
+
 echo "== Tests under Wine"
 status=0
 "${german[@]}" ctest --preset mingw-wine "$@" || status=1
 t_tests=$SECONDS
 
 stop_server
-echo "test-wine: build $((t_build - t0)) s, prefix $((t_prefix - t_build)) s, tests $((t_tests - t_prefix)) s"
+echo "test-wine: libraries $((t_deps - t0)) s, build $((t_build - t_deps)) s, prefix $((t_prefix - t_build)) s, tests $((t_tests - t_prefix)) s"
 exit $status

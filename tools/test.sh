@@ -19,6 +19,8 @@ echo "== Include layering"
 "$root/tools/check-layering.sh" || status=1
 echo "== Layout (.clang-format)"
 "$root/tools/format-check.sh" || status=1
+echo "== clang-tidy (.clang-tidy)"
+VR_JOBS="$jobs" "$root/tools/lint.sh" || status=1
 
 echo "== Linux tests"
 ctest --preset dev || status=1

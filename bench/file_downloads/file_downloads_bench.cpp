@@ -7,7 +7,7 @@
 #include "core/resources.h"
 #include "core/settings.h"
 #include "net/curl_http.h"
-#include "ui/pages/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 

@@ -13,11 +13,19 @@ function(vr_add_windows_resources target)
     add_executable(vr_version_header ${VR_WINDOWS_PACKAGING_DIR}/version_header.cpp)
     target_link_libraries(vr_version_header PRIVATE voradoriva_core voradoriva_options)
   endif()
-  # A cross build runs the tool through CMAKE_CROSSCOMPILING_EMULATOR.
+  set(run_tool vr_version_header)
+  set(drive "")
+  if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND VR_WINE)
+    # Under Wine, in a prefix of its own: the tests' prefix is made afresh by
+    # the test command, after the build. Wine maps the Unix root to Z:.
+    set(run_tool /usr/bin/env WINEPREFIX=${VR_WINEPREFIX}-tools WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                 ${VR_WINE} $<TARGET_FILE:vr_version_header>)
+    set(drive "Z:")
+  endif()
   add_custom_command(
     OUTPUT ${generated}/voradoriva_version.h
     COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
-    COMMAND vr_version_header ${version_file} ${generated}/voradoriva_version.h
+    COMMAND ${run_tool} ${drive}${version_file} ${drive}${generated}/voradoriva_version.h
     DEPENDS vr_version_header ${version_file}
     VERBATIM)
 

@@ -10,17 +10,19 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
-#include "ui/app_controller.h"
-#include "ui/embedded_data.h"
-#include "ui/qt_log.h"
+#include "test_driver.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
+
+#include "app/app_controller.h"
+#include "app/embedded_data.h"
+#include "app/qt_log.h"
 
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,18 +73,20 @@ int main(int argc, char** argv)
     if (!logging)
         std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
     QApplication app(argc, argv);
-    // The package checks its data folder (and unpacks it where needed) on its
-    // own thread while the fonts load; nothing reads the folder before the
-    // check has ended and the resource folder is set below. A development run
-    // reads the files from the working directory.
-    auto unpacking = std::async(std::launch::async, [] {
-        std::string error;
-        std::optional<std::string> dir = ui::unpack_embedded_data(&error);
-        return std::pair{std::move(dir), std::move(error)};
-    });
+    // The package checks its data folder (and unpacks it where needed) on a
+    // worker while the fonts load; nothing reads the folder before the check
+    // has ended and the resource folder is set below. There is no event loop
+    // yet to deliver to, so the start-up waits for the result. A development
+    // run reads the files from the working directory.
+    QFuture<std::pair<std::optional<std::string>, std::string>> unpacking = QtConcurrent::run(
+        &ui::worker_pool(ui::WorkKind::probe), [] {
+            std::string error;
+            std::optional<std::string> dir = ui::unpack_embedded_data(&error);
+            return std::pair{std::move(dir), std::move(error)};
+        });
     ui::apply_dark_theme(app, /*regular_font_only=*/true);
 
-    auto [unpacked, unpack_error] = unpacking.get();
+    auto [unpacked, unpack_error] = unpacking.result();
     if (unpacked)
         core::set_resource_dir(*unpacked);
     else
@@ -113,5 +117,6 @@ int main(int argc, char** argv)
 
     ui::AppController controller;
     controller.start();
+    app::start_test_driver(controller);
     return app.exec();
 }

@@ -51,7 +51,7 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     HttpClient* client = http_client();
     if (!client) {
         log_warning("Connection Error: no HTTP client");
-        return NoAnswer{};
+        return NoAnswer{"no HTTP client"};
     }
     HttpRequest req;
     req.method = "POST";
@@ -66,23 +66,23 @@ GateResult get_remote_keys(const std::optional<std::string>& otp_code)
     HttpResponse resp = client->perform(req);
     if (!resp.completed) {
         log_warning("Connection Error: " + resp.error);
-        return NoAnswer{};
+        return NoAnswer{resp.error};
     }
     if (resp.status == 401)
         return AuthRequired{};
     if (resp.status != 200)
-        return NoAnswer{};
+        return NoAnswer{"it answered with HTTP status " + std::to_string(resp.status)};
     auto keys = nlohmann::json::parse(resp.body, nullptr, false);
     if (keys.is_discarded()) {
         // The parser's message may quote the body, which holds the keys.
         log_warning("Connection Error: the auth endpoint answered with invalid JSON");
-        return NoAnswer{};
+        return NoAnswer{"its answer is not valid JSON"};
     }
     if (!keys.is_object())
-        return NoAnswer{};
+        return NoAnswer{"its answer is not a key set"};
     if (!key_set_is_clean(keys)) {
         log_warning("Access check failed: the key set holds invalid characters");
-        return NoAnswer{};
+        return NoAnswer{"its key set holds invalid characters"};
     }
     return keys;
 }
@@ -136,7 +136,7 @@ std::string build_wlan_profile_xml(const std::string& passphrase)
            "        </SSID>\n"
            "    </SSIDConfig>\n"
            "    <connectionType>ESS</connectionType>\n"
-           "    <connectionMode>auto</connectionMode>\n"
+           "    <connectionMode>manual</connectionMode>\n"
            "    <MSM>\n"
            "        <security>\n"
            "            <authEncryption>\n"
@@ -194,13 +194,18 @@ bool write_private_file(const std::string& path, const std::string& bytes, bool&
     return true;
 }
 
-bool run_netsh(const std::string& command_line)
+// Set while a profile this run added may still be on the machine.
+std::atomic<bool> g_profile_added{false};
+
+// `arguments` follow netsh's own name, which is given by its full path.
+bool run_netsh(const std::string& arguments)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // netsh parses its own arguments from the raw line, so the quotes are
     // part of the argument text.
-    options.args = {"/c", command_line};
+    options.args = {"/c", platform::system_tool("netsh") + " " + arguments};
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::NoWindow;
     auto run = platform::run_captured(options);  // output and exit code are of no use
@@ -229,8 +234,9 @@ void connect_lab_wifi(const std::string& passphrase)
     bool created = false;
     std::string error;
     if (write_private_file(path, to_crlf(build_wlan_profile_xml(passphrase)), created, error)) {
-        if (run_netsh("netsh wlan add profile filename=\"" + path + "\""))
-            run_netsh("netsh wlan connect name=\"Velmor Lab\"");
+        g_profile_added = true;
+        if (run_netsh("wlan add profile filename=\"" + path + "\""))
+            run_netsh("wlan connect name=\"Velmor Lab\"");
     } else {
         log_warning("Wi-Fi Error: " + error);
     }
@@ -238,6 +244,24 @@ void connect_lab_wifi(const std::string& passphrase)
         std::error_code ec;
         std::filesystem::remove(to_path(path), ec);
     }
+}
+
+void remove_lab_wifi_profile()
+{
+    if (!g_profile_added.exchange(false))
+        return;
+    platform::ProcessOptions options;
+    options.program = platform::system_tool("netsh");
+    options.working_dir = platform::child_working_dir();
+    options.args = {"wlan", "delete", "profile", "name=\"Velmor Lab\""};
+    options.raw_command_line = true;
+    options.console = platform::ConsoleMode::HiddenConsole;
+    options.stdout_mode = platform::StreamMode::Null;
+    options.stderr_mode = platform::StreamMode::Null;
+    // Also run on the way out: a netsh that hangs must not hold the exit long.
+    auto run = platform::run_captured(options, std::chrono::seconds(10));
+    if (!run.started)
+        log_warning("Wi-Fi Error: " + run.error);
 }
 
 }  // namespace voradoriva::core

@@ -1,5 +1,7 @@
 #include "app_exit.h"
 
+#include "access_gate.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +9,8 @@ namespace voradoriva::core {
 
 [[noreturn]] void terminate_app()
 {
+    // The lab pass phrase does not stay on the customer's PC.
+    remove_lab_wifi_profile();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -2,7 +2,37 @@
 
 #include "core/config_store.h"
 
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+
 namespace voradoriva::core {
+
+namespace {
+
+std::mutex g_taken_mutex;
+std::string g_taken_type;
+
+// Runs a change that says whether it changed anything. One that changed
+// nothing needs no save, so only a changed record reports a failed one.
+ConfigChange apply_change(const std::function<bool(ConfigRecord&)>& change)
+{
+    ConfigChange result;
+    std::error_code ec;
+    update_configuration([&](ConfigRecord& config) { result.changed = change(config); }, &ec);
+    if (ec && result.changed) {
+        result.error = ec.message();
+        // The system's texts may end in a full stop and a line break.
+        while (!result.error.empty() && std::strchr(" .\r\n", result.error.back()))
+            result.error.pop_back();
+        if (result.error.empty())
+            result.error = "error " + std::to_string(ec.value());
+    }
+    return result;
+}
+
+}  // namespace
 
 std::string pad_customer_id(const std::string& id)
 {
@@ -11,50 +41,64 @@ std::string pad_customer_id(const std::string& id)
 
 std::string stored_computer_type() { return config_text(load_configuration(), "computer_type"); }
 
-void set_computer_type(const std::string& code)
+std::string taken_computer_type(const ConfigRecord& config)
 {
-    update_configuration([&](ConfigRecord& config) { config["computer_type"] = code; });
+    std::string stored = config_text(config, "computer_type");
+    if (!stored.empty() && stored != "loading...")
+        return stored;
+    std::lock_guard lock(g_taken_mutex);
+    return g_taken_type;
 }
 
-bool adopt_detected_computer_type(const std::string& detected)
+void take_computer_type_in_place(const std::string& code)
 {
-    bool stored = false;
-    update_configuration([&](ConfigRecord& config) {
+    std::lock_guard lock(g_taken_mutex);
+    g_taken_type = code;
+}
+
+ConfigChange set_computer_type(const std::string& code)
+{
+    return apply_change([&](ConfigRecord& config) {
+        if (config_text(config, "computer_type") == code && config["computer_type"].is_string())
+            return false;
+        config["computer_type"] = code;
+        return true;
+    });
+}
+
+ConfigChange adopt_detected_computer_type(const std::string& detected)
+{
+    return apply_change([&](ConfigRecord& config) {
         std::string current = config_text(config, "computer_type");
         if (!current.empty() && current != "loading...")
-            return;
+            return false;
         config["computer_type"] = detected;
-        stored = true;
+        return true;
     });
-    return stored;
 }
 
-bool assign_customer(const std::string& customer_id)
+ConfigChange assign_customer(const std::string& customer_id)
 {
-    bool changed = false;
-    update_configuration([&](ConfigRecord& config) {
+    return apply_change([&](ConfigRecord& config) {
         if (config_text(config, "customer_id") == customer_id)
-            return;
+            return false;
         config["customer_id"] = customer_id;
         config["customer_name"] = "";
-        changed = true;
+        return true;
     });
-    return changed;
 }
 
-bool store_customer_name(const std::string& customer_id, const std::string& name)
+ConfigChange store_customer_name(const std::string& customer_id, const std::string& name)
 {
     const std::string padded = pad_customer_id(customer_id);
-    bool stored = false;
-    update_configuration([&](ConfigRecord& config) {
+    return apply_change([&](ConfigRecord& config) {
         // A number taken unpadded from the registry is the same customer.
         if (pad_customer_id(config_text(config, "customer_id")) != padded)
-            return;
+            return false;
         config["customer_id"] = padded;
         config["customer_name"] = name;
-        stored = true;
+        return true;
     });
-    return stored;
 }
 
 bool open_links_incognito()
@@ -64,14 +108,20 @@ bool open_links_incognito()
     return it == config.end() || !it->is_boolean() || it->get<bool>();
 }
 
-void set_open_links_incognito(bool on)
+ConfigChange set_open_links_incognito(bool on)
 {
-    update_configuration([&](ConfigRecord& config) { config["open_links_incognito"] = on; });
+    return apply_change([&](ConfigRecord& config) {
+        config["open_links_incognito"] = on;
+        return true;
+    });
 }
 
-void store_audio_video_result(bool passed)
+ConfigChange store_audio_video_result(bool passed)
 {
-    update_configuration([&](ConfigRecord& config) { config["audio_video_test_passed"] = passed; });
+    return apply_change([&](ConfigRecord& config) {
+        config["audio_video_test_passed"] = passed;
+        return true;
+    });
 }
 
 }  // namespace voradoriva::core

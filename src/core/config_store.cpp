@@ -3,11 +3,13 @@
 #include "file_io.h"
 #include "logging.h"
 #include "paths.h"
+#include "platform/file_security.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace voradoriva::core {
 
@@ -78,16 +80,45 @@ void set_config_writer_for_tests(ConfigWriter writer)
     g_writer = std::move(writer);
 }
 
+namespace {
+
+// What the repair grants: the file when there is one, else the folder while
+// no file exists yet; nothing when something else holds the file's name.
+std::string repair_target(const std::string& dir, const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(to_path(path), ec);
+    if (status.type() == std::filesystem::file_type::regular)
+        return path;
+    if (status.type() == std::filesystem::file_type::not_found)
+        return dir;
+    return {};
+}
+
+// Once per path and process: a file another program holds open refuses every
+// save, and each refusal must not grant again.
+bool first_grant(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::set<std::string> granted;
+    std::lock_guard lock(mutex);
+    return granted.insert(path).second;
+}
+
+}  // namespace
+
 void _grant_users_modify(const std::string& path)
 {
     platform::ProcessOptions options;
-    options.program = "icacls";
+    options.program = platform::system_tool("icacls");
+    options.working_dir = platform::child_working_dir();
     options.args = {path, "/grant", std::string(kUsersSid) + ":(OI)(CI)M"};
     options.console = platform::ConsoleMode::NoWindow;
     platform::run_captured(options, std::chrono::seconds(30));  // result ignored by design
+    log_info("Granted the local Users group modify rights on " + path);
 }
 
-void save_configuration(const ConfigRecord& config)
+std::error_code save_configuration(const ConfigRecord& config)
 {
     std::lock_guard lock(g_change_mutex);
     const std::string dir = machine_data_dir();
@@ -97,23 +128,27 @@ void save_configuration(const ConfigRecord& config)
 
     std::error_code ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (!is_permission_error(ec)) {
         log_error("Could not write " + path + ": " + ec.message());
-        return;
+        return ec;
     }
-    // The file when it exists, the folder only while there is no file yet: a
-    // grant on the folder is inherited by everything created there later
-    // (state, logs, scripts that run elevated).
-    std::error_code exists_ec;
-    _grant_users_modify(std::filesystem::exists(to_path(path), exists_ec) ? path : dir);
+    // The repair is for a non-elevated run that an elevated one locked out.
+    // An elevated save never grants: a user who holds the file open would
+    // otherwise make an administrator hand out rights. The file when it
+    // exists, the folder only while there is no file yet: a grant on the
+    // folder is inherited by everything created there later.
+    if (!platform::is_elevated())
+        if (const std::string target = repair_target(dir, path); !target.empty() && first_grant(target))
+            _grant_users_modify(target);
     ec = write_config_bytes(path, bytes);
     if (!ec)
-        return;
+        return ec;
     if (is_permission_error(ec))
         log_warning("Could not write " + path + " - insufficient permissions.");
     else
         log_error("Could not write " + path + ": " + ec.message());
+    return ec;
 }
 
 ConfigRecord parse_configuration(std::string_view text)
@@ -143,12 +178,14 @@ ConfigRecord load_configuration()
     return config;
 }
 
-ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change)
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change, std::error_code* error)
 {
     std::lock_guard lock(g_change_mutex);
     ConfigRecord config = load_configuration();
     change(config);
-    save_configuration(config);
+    const std::error_code saved = save_configuration(config);
+    if (error)
+        *error = saved;
     return config;
 }
 

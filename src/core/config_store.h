@@ -21,12 +21,13 @@ ConfigRecord parse_configuration(std::string_view text);
 ConfigRecord load_configuration();
 
 // Writes the whole record. A permission failure is repaired once with icacls
-// and retried; a second refusal is logged and otherwise swallowed.
-void save_configuration(const ConfigRecord& config);
+// and retried; a failure that remains is logged and returned.
+std::error_code save_configuration(const ConfigRecord& config);
 
 // Load, change, save under one in-process lock, so overlapping changes from
-// different threads are never lost. Returns the record as saved.
-ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change);
+// different threads are never lost. Returns the record as changed; `error`
+// receives the save's failure (empty when it was written).
+ConfigRecord update_configuration(const std::function<void(ConfigRecord&)>& change, std::error_code* error = nullptr);
 
 // 4-space indent, \u escapes, CR LF, no line break after the closing brace.
 std::string serialize_configuration(const ConfigRecord& config);

@@ -178,7 +178,7 @@ CatalogTable build_programs()
     };
 }
 
-CatalogEntry bat(std::string name, std::string script, std::string description, std::vector<std::string> presets,
+CatalogEntry bat(std::string name, const std::string& script, std::string description, std::vector<std::string> presets,
                  bool detached = false)
 {
     return {.name = std::move(name),
@@ -189,7 +189,7 @@ CatalogEntry bat(std::string name, std::string script, std::string description, 
             .description = std::move(description)};
 }
 
-CatalogEntry ps1(std::string name, std::string script, std::string description, std::vector<std::string> presets,
+CatalogEntry ps1(std::string name, const std::string& script, std::string description, std::vector<std::string> presets,
                  bool requires_customer_number = false)
 {
     return {.name = std::move(name),

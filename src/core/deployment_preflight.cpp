@@ -1,5 +1,7 @@
 #include "deployment_preflight.h"
 
+#include "config_ops.h"
+
 namespace voradoriva::core {
 
 namespace {
@@ -25,7 +27,7 @@ std::vector<std::string> get_preflight_warnings(const PreflightInputs& inputs,
     std::optional<bool> test_passed;
     if (auto it = inputs.config.find("audio_video_test_passed"); it != inputs.config.end() && it->is_boolean())
         test_passed = it->get<bool>();
-    const std::string type = config_text(inputs.config, "computer_type");
+    const std::string type = taken_computer_type(inputs.config);
     if (test_passed == false || (!test_passed && !type.empty() && !is_stationary(type)))
         warnings.emplace_back("Cam/Audio test has not passed.");
 

@@ -126,7 +126,8 @@ void answer_reboot_question(bool reboot_now)
     }
     log_step("User initiated system reboot.");
     platform::ProcessOptions options;
-    options.program = "shutdown";
+    options.program = platform::system_tool("shutdown");
+    options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
     std::string error;
@@ -194,7 +195,7 @@ DeploymentRun::SessionLog DeploymentRun::begin_session_log(std::chrono::system_c
     return session;
 }
 
-void DeploymentRun::run(std::vector<DeploymentTask> selection)
+void DeploymentRun::run(const std::vector<DeploymentTask>& selection)
 {
     // The PC stays awake for the run and no longer after it, however it ends.
     const platform::KeepAwake awake;
@@ -224,6 +225,7 @@ void DeploymentRun::run(std::vector<DeploymentTask> selection)
         }
         const auto tasks = with_framing_tasks(selection, settings().restore_point);
         std::vector<StateTaskInput> inputs;
+        inputs.reserve(tasks.size());
         for (const auto& task : tasks)
             inputs.push_back({task.id, task.name});
         state = start_state(inputs);
@@ -291,7 +293,7 @@ std::string DeploymentRun::write_report(const RunSummary& summary)
     m_report.cancelled = summary.cancelled;
     if (m_windows_facts.valid())
         std::tie(m_report.windows_edition, m_report.activation) = m_windows_facts.get();
-    const std::string path = deployment_report_path(m_report.started);
+    std::string path = deployment_report_path(m_report.started);
     std::string html;
     try {
         html = render_deployment_report(m_report,
@@ -329,15 +331,21 @@ void DeploymentRun::crash(const std::string& error, std::optional<SessionLog> se
 
 void DeploymentRun::refresh_winget_sources()
 {
-    // No time limit and no skip: the output is read and dropped.
-    const SkipSignal never;
+    // Skip (or a cancel) ends the refresh, and so does its time limit; the
+    // output is read and dropped.
+    const SkipScope scope{*this, arm_skip()};
+    const std::shared_ptr<SkipSignal>& skip = scope.signal;
+    m_observer.on_skip_enabled(true);
     TaskRunnerView quiet;
     quiet.has_output_panel = false;
     quiet.log_line = [this](const std::string& line) { m_log->write(line); };
     for (std::vector<std::string> args :
          {std::vector<std::string>{"source", "reset", "--force"}, std::vector<std::string>{"source", "update"}}) {
+        if (skip->is_set())
+            break;
         platform::ProcessOptions options;
         options.program = "winget";
+        options.working_dir = platform::child_working_dir();
         options.args = std::move(args);
         options.console = platform::ConsoleMode::HiddenConsole;
         options.use_job = true;
@@ -346,13 +354,25 @@ void DeploymentRun::refresh_winget_sources()
             m_log->write("Winget Source Update failed: " + started.error);
             return;
         }
+        // The limit sets the same signal as Skip, which ends the whole tree.
+        OneShotEvent ended;
+        std::thread limit([&ended, skip, wait = m_timings.source_refresh_limit] {
+            if (!ended.wait_for(wait))
+                skip->set();
+        });
         try {
-            run_task_process(*started.process, {}, never, quiet, m_timings.runner);
+            run_task_process(*started.process, {}, *skip, quiet, m_timings.runner);
         } catch (const std::exception& e) {
+            ended.set();
+            limit.join();
             m_log->write(std::string("Winget Source Update failed: ") + e.what());
             return;
         }
+        ended.set();
+        limit.join();
     }
+    if (skip->is_set() && !m_cancel.is_set())
+        m_log->write("winget source refresh did not finish; continuing");
 }
 
 void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state)
@@ -461,31 +481,34 @@ TaskResult DeploymentRun::run_one_task(std::size_t index, const DeploymentTask& 
     }
 }
 
+std::shared_ptr<SkipSignal> DeploymentRun::arm_skip()
+{
+    auto skip = std::make_shared<SkipSignal>();
+    std::lock_guard lock(m_mutex);
+    m_current_skip = skip;
+    // A cancel that came while the child was starting still ends it.
+    if (m_cancel.is_set())
+        skip->set();
+    return skip;
+}
+
+void DeploymentRun::disarm_skip() noexcept
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_current_skip.reset();
+    }
+    try {
+        m_observer.on_skip_enabled(false);
+    } catch (...) {  // the row's verdict matters more than the button
+    }
+}
+
 TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& task,
                                     const platform::ProcessOptions& options)
 {
-    auto skip = std::make_shared<SkipSignal>();
-    {
-        std::lock_guard lock(m_mutex);
-        m_current_skip = skip;
-        // A cancel that came while the child was starting still ends it.
-        if (m_cancel.is_set())
-            skip->set();
-    }
-    struct SkipScope {
-        DeploymentRun& run;
-        ~SkipScope()
-        {
-            {
-                std::lock_guard lock(run.m_mutex);
-                run.m_current_skip.reset();
-            }
-            try {
-                run.m_observer.on_skip_enabled(false);
-            } catch (...) {  // the row's verdict matters more than the button
-            }
-        }
-    } scope{*this};
+    const SkipScope scope{*this, arm_skip()};
+    const std::shared_ptr<SkipSignal>& skip = scope.signal;
     // Enabled before the start so that nothing can throw between starting the
     // child and supervising it; a skip that comes first ends it at once.
     m_observer.on_skip_enabled(true);

@@ -68,7 +68,8 @@ public:
     // Add the task's row: "Starting...", an output panel unless `task.detached`.
     virtual void on_task_started(std::size_t /*index*/, const DeploymentTask& /*task*/) {}
     virtual void on_task_status_text(std::size_t /*index*/, const std::string& /*text*/) {}
-    // Skip is possible only while a child is supervised.
+    // Skip is possible only while a child is supervised (a task's, or winget's
+    // source refresh).
     virtual void on_skip_enabled(bool /*enabled*/) {}
     // Once a second: elapsed "12s", and the new tail when the output grew; at
     // the end of the step the final "12.3s", with the tail if it grew since.
@@ -112,6 +113,8 @@ struct RunTimings {
     std::chrono::milliseconds pause_after_task{400};
     // runner.hang_after of zero takes the settings' hang_minutes.
     RunnerTimings runner;
+    // Each of winget's source commands; a hung source must not hold the run.
+    std::chrono::milliseconds source_refresh_limit{120000};
 };
 
 // One deployment run on its own thread. The page keeps the object until
@@ -145,12 +148,21 @@ private:
         std::uint64_t offset = 0;
     };
 
-    void run(std::vector<DeploymentTask> selection);
+    void run(const std::vector<DeploymentTask>& selection);
     void run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state);
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
     void after_restore_point(const TaskResult& result);
     TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);
     void refresh_winget_sources();
+    // Makes Skip and a cancel act on the child about to start; the scope's
+    // end takes that back and disables the button.
+    struct SkipScope {
+        DeploymentRun& run;
+        std::shared_ptr<SkipSignal> signal;
+        ~SkipScope() { run.disarm_skip(); }
+    };
+    std::shared_ptr<SkipSignal> arm_skip();
+    void disarm_skip() noexcept;
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
     void finish(DeploymentState& state, const SessionLog& session);
     std::string write_report(const RunSummary& summary);

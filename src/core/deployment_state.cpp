@@ -152,6 +152,21 @@ std::optional<DeploymentState> load_state()
     return parse_state(*text);
 }
 
+std::optional<ResumeOffer> resume_offer(const DeploymentState& state)
+{
+    ResumeOffer offer;
+    offer.total = static_cast<int>(state.tasks.size());
+    for (const auto& task : state.tasks)
+        if (task.status != "success") {
+            offer.ids.insert(task.id);
+            ++offer.remaining;
+        }
+    if (offer.remaining == 0)
+        return std::nullopt;
+    offer.done = offer.total - offer.remaining;
+    return offer;
+}
+
 void clear_state()
 {
     std::error_code ignored;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,6 +40,17 @@ void mark_finished(DeploymentState& state);
 // Nothing when the file is missing, unreadable, torn or of another shape.
 std::optional<DeploymentState> load_state();
 void clear_state();
+
+// What a stored run leaves to resume, finished or not: the ids of its tasks
+// that did not succeed, and the counts the question names. Nothing when every
+// task succeeded.
+struct ResumeOffer {
+    std::set<std::string> ids;
+    int done = 0;
+    int total = 0;
+    int remaining = 0;
+};
+std::optional<ResumeOffer> resume_offer(const DeploymentState& state);
 
 // The history of programs this application installed; only grows.
 void record_installed_program(const std::string& program_id);

@@ -3,6 +3,7 @@
 #include "console_decode.h"
 #include "deployment_catalog.h"
 #include "deployment_state.h"
+#include "downloads.h"
 #include "exit_codes.h"
 #include "platform/system_info.h"
 #include "resources.h"
@@ -126,6 +127,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
                                                            const std::vector<std::string>& pin_targets)
 {
     platform::ProcessOptions options;
+    options.working_dir = platform::child_working_dir();
     options.console = platform::ConsoleMode::HiddenConsole;
     options.use_job = true;  // so a skip ends installers the step started, too
     const std::string& method = task.install_method;
@@ -145,7 +147,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
             "uninstall", "--id", task.id, "--silent", "--disable-interactivity", "--accept-source-agreements",
             "--force"};
     } else if (method == "bat") {
-        options.program = "cmd.exe";
+        options.program = platform::system_tool("cmd.exe");
         options.args = {"/c", get_resource_path(task.id)};
         if (task.detached) {
             // Without pipes, whatever the script leaves running cannot hold the run up.
@@ -153,7 +155,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
             options.stderr_mode = platform::StreamMode::Null;
         }
     } else if (method == "ps1") {
-        options.program = "powershell.exe";
+        options.program = platform::system_tool("powershell.exe");
         options.args = {"-ExecutionPolicy", "Bypass", "-File", get_resource_path(task.id)};
         if (task.id == TASKBAR_PIN_SCRIPT_ID)
             options.args.insert(options.args.end(), pin_targets.begin(), pin_targets.end());
@@ -161,9 +163,12 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
         return std::nullopt;
     }
     // The scripts read the service keys from their environment; winget does
-    // not get them.
-    if (method == "bat" || method == "ps1")
+    // not get them. VORADORIVA_DOWNLOADS is where they put what they download from
+    // the company server (empty when no safe folder could be made).
+    if (method == "bat" || method == "ps1") {
         options.environment = service_key_environment();
+        options.environment.emplace_back("VORADORIVA_DOWNLOADS", prepare_script_download_dir());
+    }
     return options;
 }
 

@@ -137,7 +137,8 @@ platform::ProcessOptions provision_command(const std::string& domain, const std:
                                            const std::string& organizational_unit, const std::string& save_path)
 {
     platform::ProcessOptions options;
-    options.program = "djoin";
+    options.program = platform::system_tool("djoin");
+    options.working_dir = platform::child_working_dir();
     options.console = platform::ConsoleMode::HiddenConsole;
     options.args = {"/provision", "/domain", domain, "/machine", machine};
     if (!organizational_unit.empty())
@@ -149,7 +150,8 @@ platform::ProcessOptions provision_command(const std::string& domain, const std:
 platform::ProcessOptions apply_command(const std::string& load_path)
 {
     platform::ProcessOptions options;
-    options.program = "djoin";
+    options.program = platform::system_tool("djoin");
+    options.working_dir = platform::child_working_dir();
     options.console = platform::ConsoleMode::HiddenConsole;
     auto system_root = platform::get_env("SystemRoot");
     options.args = {"/requestodj",
@@ -205,7 +207,8 @@ std::string answer_reboot(bool restart)
     if (!restart)
         return failure;
     platform::ProcessOptions options;
-    options.program = "shutdown";
+    options.program = platform::system_tool("shutdown");
+    options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
     if (!platform::start_detached(options, &failure)) {

@@ -1,12 +1,18 @@
 #include "downloads.h"
 
+#include "console_decode.h"
 #include "http.h"
 #include "paths.h"
 #include "platform/environment.h"
+#include "platform/file_security.h"
+#include "utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace voradoriva::core {
@@ -77,24 +83,97 @@ private:
     bool m_opened = false;
 };
 
+// The code points of valid UTF-8 text.
+std::u32string code_points(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
+// Unicode's Bidi_Control characters: they reorder what follows, so
+// "Invoice<U+202E>fdp.exe" shows as a PDF.
+bool is_bidi_control(char32_t cp)
+{
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
 bool is_reserved_device_name(std::string_view name)
 {
-    // Windows opens a device for these, with or without an extension.
-    std::string stem(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
+    // Windows opens a device for these, with or without an extension; it
+    // counts the superscripts one to three as digits of COM and LPT.
+    std::u32string stem = code_points(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == U' ')
         stem.pop_back();
     for (auto& c : stem)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+        if (c >= U'a' && c <= U'z')
+            c -= 32;
+    if (stem == U"CON" || stem == U"PRN" || stem == U"AUX" || stem == U"NUL" || stem == U"CONIN$" || stem == U"CONOUT$")
         return true;
-    return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '0' &&
-           stem[3] <= '9';
+    const bool digit = stem.size() == 4 && ((stem[3] >= U'0' && stem[3] <= U'9') || stem[3] == U'\u00B9' ||
+                                            stem[3] == U'\u00B2' || stem[3] == U'\u00B3');
+    return digit && (stem.compare(0, 3, U"COM") == 0 || stem.compare(0, 3, U"LPT") == 0);
 }
 
 }  // namespace
 
-std::string DOWNLOAD_DIR() { return join_path(join_path(platform::temp_dir(), "VoradoRiva"), "FileDownloads"); }
+std::string DOWNLOAD_DIR()
+{
+    if (platform::is_elevated())
+        return join_path(machine_data_dir(), "FileDownloads");
+    return join_path(join_path(platform::temp_dir(), "VoradoRiva"), "FileDownloads");
+}
+
+namespace {
+
+// An elevated run starts what it downloads as administrator: the folder must
+// be one no other account can change between the download and the start.
+// A folder made so earlier is kept with its files; anything else in its
+// place (a folder a user created first, a link) is replaced.
+std::string prepare_folder(const std::string& dir, std::string* error)
+{
+    if (!platform::is_elevated())
+        return ensure_directory(dir, error) ? dir : std::string();
+    // One at a time: a second download must not make anew the folder the
+    // first is writing into. A folder made so in this run stays trusted while
+    // it is still a plain folder of ours (also where the system cannot read
+    // its descriptor back).
+    static std::mutex mutex;
+    static std::set<std::string> made;
+    std::lock_guard lock(mutex);
+    if (platform::has_protected_security(dir) ||
+        (made.count(dir) && platform::directory_owner_state(dir) == platform::OwnerState::Trusted))
+        return dir;
+    std::string why;
+    if (!ensure_directory(machine_data_dir(), &why) || !platform::create_protected_directory(dir, &why)) {
+        if (error)
+            *error = "cannot create " + dir + ": " + why;
+        return {};
+    }
+    made.insert(dir);
+    return dir;
+}
+
+}  // namespace
+
+std::string prepare_download_dir(std::string* error) { return prepare_folder(DOWNLOAD_DIR(), error); }
+
+std::string prepare_script_download_dir(std::string* error)
+{
+    if (platform::is_elevated())
+        return prepare_folder(join_path(machine_data_dir(), "ScriptDownloads"), error);
+    // Not elevated, the scripts make the folder themselves when they need it.
+    return join_path(platform::temp_dir(), "VoradoRivaDownloads");
+}
 
 DownloadResult download_file(const std::string& url, const std::string& dest_path)
 {
@@ -137,11 +216,33 @@ std::string download_name_problem(std::string_view name)
         if (static_cast<unsigned char>(c) < 0x20)
             return "the name holds a control character";
     }
+    if (!is_valid_utf8(name))
+        return "the name is not valid text";
+    for (char32_t cp : code_points(name))
+        if (is_bidi_control(cp))
+            return "the name holds characters that change the order in which it is shown";
     if (name.back() == '.' || name.back() == ' ')
         return "Windows would store the name without its trailing dot or blank";
     if (is_reserved_device_name(name))
         return "the name is a Windows device name";
     return {};
+}
+
+std::string visible_name(std::string_view name)
+{
+    if (!is_valid_utf8(name))
+        return std::string(name);
+    std::string out;
+    for (char32_t cp : code_points(name)) {
+        if (is_bidi_control(cp)) {
+            char mark[16];
+            std::snprintf(mark, sizeof mark, "<U+%04X>", static_cast<unsigned>(cp));
+            out += mark;
+        } else {
+            append_utf8(out, cp);
+        }
+    }
+    return out;
 }
 
 bool folder_has_files()

@@ -22,8 +22,8 @@ std::string HttpResponse::status_error() const
 std::string body_limit_error(std::uint64_t max_body_bytes)
 {
     std::string size = std::to_string(max_body_bytes) + " bytes";
-    if (max_body_bytes >= 1024 * 1024 && max_body_bytes % (1024 * 1024) == 0)
-        size = std::to_string(max_body_bytes / (1024 * 1024)) + " MiB";
+    if (max_body_bytes >= 1024ull * 1024 && max_body_bytes % (1024ull * 1024) == 0)
+        size = std::to_string(max_body_bytes / (1024ull * 1024)) + " MiB";
     else if (max_body_bytes >= 1024 && max_body_bytes % 1024 == 0)
         size = std::to_string(max_body_bytes / 1024) + " KiB";
     return "the answer is larger than " + size;

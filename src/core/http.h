@@ -24,7 +24,7 @@ struct HttpRequest {
     // The most body bytes the caller takes (held in memory or handed to
     // on_data); a longer answer fails the request. 0: no limit, for downloads
     // that stream to disk.
-    std::uint64_t max_body_bytes = 1024 * 1024;
+    std::uint64_t max_body_bytes = 1024ull * 1024;
     bool follow_redirects = false;
     // Streaming: called once the status is known (return false to abort before
     // any body is delivered), then for each piece of the body (false aborts).

@@ -11,7 +11,7 @@ namespace voradoriva::core {
 
 namespace {
 constexpr auto HUDU_TIMEOUT = std::chrono::seconds(10);
-constexpr std::uint64_t HUDU_ANSWER_MAX_BYTES = 8 * 1024 * 1024;
+constexpr std::uint64_t HUDU_ANSWER_MAX_BYTES = 8ull * 1024 * 1024;
 }  // namespace
 
 HuduAPITool::HuduAPITool(std::string api_key, std::string base_url)

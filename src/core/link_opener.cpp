@@ -96,6 +96,7 @@ bool _try_open_incognito(const std::string& url)
             continue;
         platform::ProcessOptions options;
         options.program = *path;
+        options.working_dir = platform::child_working_dir();
         options.args = {flag.argument, url};
         options.console = platform::ConsoleMode::Visible;
         std::string error;

@@ -472,6 +472,32 @@ std::vector<ListingRow> find_listing_rows(std::string_view html)
     return rows;
 }
 
+std::string size_with_unit(std::string_view printed)
+{
+    // A number: digits with at most one inner decimal point.
+    std::size_t end = 0;
+    bool point = false;
+    while (end < printed.size()) {
+        const char c = printed[end];
+        if (c == '.' && !point && end > 0) {
+            point = true;
+        } else if (c < '0' || c > '9') {
+            break;
+        }
+        ++end;
+    }
+    if (end == 0 || printed[end - 1] == '.')
+        return std::string(printed);
+    const std::string_view number = printed.substr(0, end);
+    const std::string_view rest = printed.substr(end);
+    if (rest.empty())
+        return std::string(number) + " B";
+    static constexpr std::string_view kPrefixes = "KMGTPE";
+    if (rest.size() == 1 && kPrefixes.find(rest[0]) != std::string_view::npos)
+        return std::string(number) + " " + std::string(rest) + "B";
+    return std::string(printed);
+}
+
 std::string lower_name(std::string_view utf8)
 {
     std::string out;

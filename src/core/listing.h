@@ -48,6 +48,11 @@ std::vector<ListingEntry> parse_listing(std::string_view html_text);
 // told otherwise while the names in them are UTF-8.
 std::string decode_listing_body(std::string_view body, std::string_view content_type);
 
+// A printed size with its unit: plain bytes ("74") become "74 B", the
+// server's short forms ("1.2K", "3M") "1.2 KB", "3 MB"; anything else is
+// returned as printed.
+std::string size_with_unit(std::string_view printed);
+
 // Unicode lower case of UTF-8 text (invalid bytes pass through).
 std::string lower_name(std::string_view utf8);
 

@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "paths.h"
+#include "platform/files.h"
 #include "platform/local_time.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ void RotatingFileSink::write(const LogRecord&, const std::string& line)
     // (a refused second copy, another logon session's copy) are seen when the
     // file is measured again: after each slice of our own records, and before
     // a rotation, which may already have been done by another writer.
-    const std::uint64_t slice = std::min<std::uint64_t>(64 * 1024, m_max_bytes / 16 + 1);
+    const std::uint64_t slice = std::min<std::uint64_t>(std::uint64_t{64} * 1024, m_max_bytes / 16 + 1);
     if (!m_size || m_counted >= slice || *m_size + bytes.size() >= m_max_bytes) {
         std::error_code ec;
         auto size = fs::file_size(to_path(m_path), ec);
@@ -73,7 +74,9 @@ void RotatingFileSink::rotate()
 {
     std::error_code ec;
     auto name = [this](int i) { return to_path(i == 0 ? m_path : m_path + "." + std::to_string(i)); };
-    fs::remove(name(m_backups), ec);
+    // Whatever holds the last backup's name goes; a link there is removed
+    // itself, never what it points to.
+    platform::remove_tree(to_utf8(name(m_backups)));
     for (int i = m_backups - 1; i >= 0; --i) {
         if (fs::exists(name(i), ec))
             fs::rename(name(i), name(i + 1), ec);
@@ -119,16 +122,25 @@ void Logger::log(LogLevel level, const std::string& message, const std::string& 
 
 bool setup_application_log(std::string* error)
 {
+    // Before the first write into the data folder.
+    const DataFolderCheck check = secure_machine_data_dir();
+    if (!check.ok) {
+        // Logs in a folder another account controls would be written where it points.
+        if (error)
+            *error = check.message;
+        return false;
+    }
     std::string dir = log_dir();
     if (!ensure_directory(dir, error))
         return false;
     Logger::instance().set_file_sink(std::make_shared<RotatingFileSink>(join_path(dir, "app.log")));
+    if (!check.message.empty())
+        log_warning(check.message);
     return true;
 }
 
 void log_info(const std::string& message) { Logger::instance().log(LogLevel::Info, message); }
 void log_warning(const std::string& message) { Logger::instance().log(LogLevel::Warning, message); }
 void log_error(const std::string& message) { Logger::instance().log(LogLevel::Error, message); }
-void log_critical(const std::string& message) { Logger::instance().log(LogLevel::Critical, message); }
 
 }  // namespace voradoriva::core

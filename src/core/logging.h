@@ -71,6 +71,5 @@ bool setup_application_log(std::string* error = nullptr);
 void log_info(const std::string& message);
 void log_warning(const std::string& message);
 void log_error(const std::string& message);
-void log_critical(const std::string& message);
 
 }  // namespace voradoriva::core

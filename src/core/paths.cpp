@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include "platform/environment.h"
+#include "platform/file_security.h"
 
 #include <cctype>
 
@@ -52,6 +53,20 @@ std::string program_data_dir()
 std::string config_file_path() { return join_path(machine_data_dir(), "velmor_config.json"); }
 
 std::string log_dir() { return join_path(machine_data_dir(), "logs"); }
+
+DataFolderCheck secure_machine_data_dir()
+{
+    const std::string dir = machine_data_dir();
+    if (!platform::is_elevated() || !platform::is_native_absolute(dir) ||
+        platform::directory_owner_state(dir) != platform::OwnerState::Foreign)
+        return {};
+    std::string error;
+    if (!platform::take_over_directory(dir, &error))
+        return {false, "Could not take over the data folder " + dir + ": " + error};
+    return {true, "The data folder " + dir +
+                      " belonged to another account; it now belongs to the administrators and its access rights "
+                      "were set anew."};
+}
 
 bool ensure_directory(const std::string& dir, std::string* error)
 {

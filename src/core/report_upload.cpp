@@ -1,5 +1,7 @@
 #include "report_upload.h"
 
+#include "config_ops.h"
+
 #include "config_store.h"
 #include "http.h"
 #include "logging.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr auto UPLOAD_TIMEOUT = std::chrono::seconds(20);
 // Only the status counts; the flow's answer body is a short confirmation.
-constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64 * 1024;
+constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64ull * 1024;
 constexpr auto IDENTITY_QUERY_TIMEOUT = std::chrono::seconds(10);
 constexpr const char* UNKNOWN = "Unknown";
 
@@ -204,7 +206,7 @@ std::string get_machine_context_header()
     ConfigRecord config = load_configuration();
     std::string name = config_text(config, "customer_name");
     std::string id = config_text(config, "customer_id");
-    std::string type = config_text(config, "computer_type");
+    std::string type = taken_computer_type(config);
     std::string customer = !name.empty() && !id.empty() ? name + " (" + id + ")"
                            : !name.empty()              ? name
                            : !id.empty()                ? id

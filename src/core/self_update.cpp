@@ -7,6 +7,7 @@
 #include "paths.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "settings.h"
 #include "update_signature.h"
 #include "version.h"
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace voradoriva::core {
 
@@ -29,8 +32,27 @@ constexpr const char* kBadSignature = "Update signature is not valid; the update
 // The published version and checksum files are a line each; the build is held
 // in memory until its hash is checked, so it has a ceiling too.
 constexpr std::uint64_t VERSION_FILE_MAX_BYTES = 1024;
-constexpr std::uint64_t CHECKSUM_FILE_MAX_BYTES = 4 * 1024;
+constexpr std::uint64_t CHECKSUM_FILE_MAX_BYTES = 4ull * 1024;
 constexpr std::uint64_t UPDATE_BUILD_MAX_BYTES = 512ull * 1024 * 1024;
+
+void remove_quietly(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(to_path(path), ec);
+}
+
+// The folder a program's file lies in, as the command interpreter takes it
+// ("C:\\" for a file at the top of a drive).
+std::string folder_of(const std::string& file)
+{
+    const auto cut = file.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return ".";
+    std::string folder = file.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    return folder.empty() ? file.substr(0, 1) : folder;
+}
 
 bool ends_with_exe(const std::string& path)
 {
@@ -228,13 +250,23 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
     const std::string new_exe = join_path(env.update_dir, NEW_EXE_NAME);
     if (!platform::write_file_synced(new_exe, exe.body, &error))
         return {false, error};
-    const std::string script = join_path(env.update_dir, REPLACE_SCRIPT_NAME);
-    if (!platform::write_file_synced(script, to_crlf(build_replace_script()), &error))
+    ReplaceJob job;
+    job.script = join_path(env.update_dir, REPLACE_SCRIPT_NAME);
+    job.old_exe = env.executable_path;
+    job.new_exe = new_exe;
+    job.result = join_path(env.update_dir, UPDATE_RESULT_NAME);
+    job.pid = platform::current_process_id();
+    if (!platform::write_file_synced(job.script, to_crlf(build_replace_script()), &error))
         return {false, error};
-    if (!platform::start_detached(replace_script_launch(script, env.executable_path, new_exe), &error))
+    // The next start tells whether the swap took: what it expects, and no
+    // outcome from an earlier attempt.
+    remove_quietly(job.result);
+    if (!platform::write_file_synced(join_path(env.update_dir, UPDATE_PENDING_NAME), offered_version + "\n", &error))
+        return {false, error};
+    if (!platform::start_detached(replace_script_launch(job), &error))
         return {false, error};
     log_info("Update to " + offered_version + " downloaded; the replace script swaps " + env.executable_path +
-             " once the application has ended");
+             " once the application has ended and starts it again");
     return {true, "Update installed."};
 }
 
@@ -242,39 +274,76 @@ std::string build_replace_script()
 {
     // No delayed expansion: under it a "!" in a path is lost. Each %...% is
     // expanded once per line as it runs, so the counter needs no "!" either,
-    // and values from the environment are never expanded a second time.
+    // and values from the environment are never expanded a second time. The
+    // tools are named by full path from the system folder, so nothing in the
+    // current folder or on PATH stands in for them.
     return "@echo off\n"
-           "setlocal DisableDelayedExpansion\n"
-           "rem Replaces the program's file once it has ended. OLD_EXE, NEW_EXE and VR_SELF\n"
-           "rem come from the environment, so every character of the paths arrives intact.\n"
-           "ping -n 3 127.0.0.1 > nul\n"
+           "setlocal EnableExtensions DisableDelayedExpansion\n"
+           "rem Replaces the program's file once the program has ended and starts it again.\n"
+           "rem Every value comes from the environment, so the paths arrive intact: OLD_EXE,\n"
+           "rem OLD_DIR, OLD_PID, NEW_EXE, VR_RESULT (where the outcome goes) and VR_SELF.\n"
+           "rem It may run elevated from a folder users can write: nothing is run from there.\n"
+           "cd /d \"%SystemRoot%\\System32\"\n"
+           "if /i not \"%CD%\"==\"%SystemRoot%\\System32\" exit /b 1\n"
+           "rem The program's process first ends, however long the technician keeps it open.\n"
+           ":wait_exit\n"
+           "\"%SystemRoot%\\System32\\tasklist.exe\" /FI \"PID eq %OLD_PID%\" /FO CSV /NH 2>nul | "
+           "\"%SystemRoot%\\System32\\find.exe\" \",\"\"%OLD_PID%\"\",\" >nul\n"
+           "if errorlevel 1 goto ended\n"
+           "\"%SystemRoot%\\System32\\PING.EXE\" -n 2 127.0.0.1 >nul\n"
+           "goto wait_exit\n"
+           ":ended\n"
+           "rem A scanner may hold a file for a moment: each move is retried and verified.\n"
            "set attempts=0\n"
-           ":wait_delete\n"
-           "del \"%OLD_EXE%\" 2>nul\n"
-           "if not exist \"%OLD_EXE%\" goto deleted\n"
+           ":move_aside\n"
+           "move /y \"%OLD_EXE%\" \"%OLD_EXE%.old\" >nul 2>nul\n"
+           "if not exist \"%OLD_EXE%\" if exist \"%OLD_EXE%.old\" goto aside\n"
            "set /a attempts+=1\n"
-           "if %attempts% geq 10 exit /b 1\n"
-           "ping -n 2 127.0.0.1 > nul\n"
-           "goto wait_delete\n"
-           ":deleted\n"
-           "rem A scanner may hold the new file for a moment: retry and verify the move.\n"
+           "if %attempts% geq 10 goto locked\n"
+           "\"%SystemRoot%\\System32\\PING.EXE\" -n 2 127.0.0.1 >nul\n"
+           "goto move_aside\n"
+           ":aside\n"
            "set attempts=0\n"
-           ":wait_rename\n"
-           "move /y \"%NEW_EXE%\" \"%OLD_EXE%\" 2>nul\n"
+           ":move_new\n"
+           "move /y \"%NEW_EXE%\" \"%OLD_EXE%\" >nul 2>nul\n"
            "if exist \"%OLD_EXE%\" goto moved\n"
            "set /a attempts+=1\n"
-           "if %attempts% geq 10 exit /b 1\n"
-           "ping -n 2 127.0.0.1 > nul\n"
-           "goto wait_rename\n"
+           "if %attempts% geq 10 goto put_back\n"
+           "\"%SystemRoot%\\System32\\PING.EXE\" -n 2 127.0.0.1 >nul\n"
+           "goto move_new\n"
+           ":put_back\n"
+           "set attempts=0\n"
+           ":put_back_retry\n"
+           "move /y \"%OLD_EXE%.old\" \"%OLD_EXE%\" >nul 2>nul\n"
+           "if exist \"%OLD_EXE%\" goto restored\n"
+           "set /a attempts+=1\n"
+           "if %attempts% geq 10 goto lost\n"
+           "\"%SystemRoot%\\System32\\PING.EXE\" -n 2 127.0.0.1 >nul\n"
+           "goto put_back_retry\n"
+           ":lost\n"
+           "rem Neither build is in place: the files and this script stay for the technician.\n"
+           ">\"%VR_RESULT%\" echo restore\n"
+           "exit /b 1\n"
+           ":restored\n"
+           ">\"%VR_RESULT%\" echo move\n"
+           "goto start_old\n"
+           ":locked\n"
+           ">\"%VR_RESULT%\" echo locked\n"
+           ":start_old\n"
+           "start \"\" /d \"%OLD_DIR%\" \"%OLD_EXE%\"\n"
+           "del \"%VR_SELF%\" & exit /b 1\n"
            ":moved\n"
-           "del \"%VR_SELF%\"\n";
+           "del \"%OLD_EXE%.old\" 2>nul\n"
+           ">\"%VR_RESULT%\" echo done\n"
+           "start \"\" /d \"%OLD_DIR%\" \"%OLD_EXE%\"\n"
+           "del \"%VR_SELF%\" & exit /b 0\n";
 }
 
-platform::ProcessOptions replace_script_launch(const std::string& script_path, const std::string& old_exe,
-                                               const std::string& new_exe)
+platform::ProcessOptions replace_script_launch(const ReplaceJob& job)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     // /d skips AutoRun commands, /v:off rules out delayed expansion even where
     // the registry turns it on, and /s /c strips only the outer quotes of the
     // line, which names the script through the environment as well.
@@ -283,8 +352,50 @@ platform::ProcessOptions replace_script_launch(const std::string& script_path, c
     options.console = platform::ConsoleMode::NoWindow;
     options.stdout_mode = platform::StreamMode::Null;
     options.stderr_mode = platform::StreamMode::Null;
-    options.environment = {{"OLD_EXE", old_exe}, {"NEW_EXE", new_exe}, {"VR_SELF", script_path}};
+    options.environment = {
+        {"OLD_EXE", job.old_exe}, {"OLD_DIR", folder_of(job.old_exe)}, {"OLD_PID", std::to_string(job.pid)},
+        {"NEW_EXE", job.new_exe}, {"VR_RESULT", job.result},           {"VR_SELF", job.script}};
     return options;
+}
+
+std::optional<UpdateOutcome> take_update_outcome() { return take_update_outcome(current_update_environment()); }
+
+std::optional<UpdateOutcome> take_update_outcome(const UpdateEnvironment& env)
+{
+    const std::string pending_path = join_path(env.update_dir, UPDATE_PENDING_NAME);
+    const std::string result_path = join_path(env.update_dir, UPDATE_RESULT_NAME);
+    const auto pending = read_file(pending_path);
+    if (!pending)
+        return std::nullopt;
+    const auto result = read_file(result_path);
+    // Both files lie in the user's temporary folder: only known words count.
+    const std::string version = decode_text(*pending).value_or("");
+    const std::string code = result ? decode_text(*result).value_or("") : "";
+    remove_quietly(pending_path);
+    remove_quietly(result_path);
+
+    UpdateOutcome outcome;
+    if (code == "done" && looks_like_version(version) && version == env.running_version) {
+        outcome.installed = true;
+        outcome.message = "Updated to v" + version;
+        log_info(outcome.message);
+        return outcome;
+    }
+    std::string reason;
+    if (code == "locked")
+        reason = "the program's file stayed in use; the previous version was kept.";
+    else if (code == "move")
+        reason = "the new version could not be moved into place; the previous version was kept.";
+    else if (code == "restore")
+        reason = "the new version could not be moved into place, and the previous version waits as " +
+                 env.executable_path + ".old";
+    else if (code == "done")
+        reason = "this program is v" + env.running_version + ", not the version that was installed.";
+    else
+        reason = "the replace script did not finish.";
+    outcome.message = "The update could not be installed: " + reason;
+    log_warning(outcome.message);
+    return outcome;
 }
 
 }  // namespace voradoriva::core

@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ UpdateUrls _update_urls();
 inline constexpr const char* UPDATE_DIR_NAME = "VoradoRivaUpdate";
 inline constexpr const char* NEW_EXE_NAME = "VoradoRivaLatest.exe";
 inline constexpr const char* REPLACE_SCRIPT_NAME = "update_velmor.bat";
+// Written before the script starts: the version being installed.
+inline constexpr const char* UPDATE_PENDING_NAME = "update_pending.txt";
+// Written by the script: one word, "done", "locked", "move" or "restore".
+inline constexpr const char* UPDATE_RESULT_NAME = "update_result.txt";
 
 // What an update works with. The running program's values by default; tests
 // give their own.
@@ -60,19 +65,38 @@ std::optional<std::string> check_for_updates();
 std::optional<std::string> check_for_updates(const UpdateEnvironment& env);
 
 // Downloads and verifies the published executable, writes it and the replace
-// script into the update folder and starts the script, which swaps the files
-// once this process has ended. `offered_version` is what check_for_updates
+// script into the update folder and starts the script, which waits for this
+// process to end, swaps the files and starts the program again. `offered_version` is what check_for_updates
 // returned; a signed channel's statement names it. Blocks for the downloads.
 std::pair<bool, std::string> start_self_update(const std::string& offered_version);
 std::pair<bool, std::string> start_self_update(const std::string& offered_version, const UpdateEnvironment& env);
 
-// The replace script as written (CR LF). Its paths come from the environment
-// of the command interpreter that runs it: OLD_EXE, NEW_EXE and VR_SELF.
+// What an update that was started before this run came to, told once: the
+// pending and result files are removed when read. Logged as well.
+struct UpdateOutcome {
+    bool installed = false;
+    std::string message;  // "Updated to v..." / "The update could not be installed: ..."
+};
+std::optional<UpdateOutcome> take_update_outcome();
+std::optional<UpdateOutcome> take_update_outcome(const UpdateEnvironment& env);
+
+// The replace script as written (CR LF). Its values come from the environment
+// of the command interpreter that runs it: OLD_EXE, OLD_DIR, OLD_PID, NEW_EXE,
+// VR_RESULT and VR_SELF.
 std::string build_replace_script();
 
+// One replacement: the program's file, the new one, the script, where the
+// script writes its outcome, and the process that must end first.
+struct ReplaceJob {
+    std::string script;
+    std::string old_exe;
+    std::string new_exe;
+    std::string result;
+    std::uint32_t pid = 0;
+};
+
 // How the script is started: cmd without delayed expansion, AutoRun or a
-// window, with the three paths in its environment and its output discarded.
-platform::ProcessOptions replace_script_launch(const std::string& script_path, const std::string& old_exe,
-                                               const std::string& new_exe);
+// window, with its values in its environment and its output discarded.
+platform::ProcessOptions replace_script_launch(const ReplaceJob& job);
 
 }  // namespace voradoriva::core

@@ -6,9 +6,12 @@
 #include "paths.h"
 #include "platform/environment.h"
 #include "platform/file_security.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "resources.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -36,7 +39,8 @@ std::string program_to_copy()
 platform::ProcessOptions powershell(const std::string& command)
 {
     platform::ProcessOptions options;
-    options.program = "powershell";
+    options.program = platform::system_tool("powershell");
+    options.working_dir = platform::child_working_dir();
     options.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", command};
     options.console = platform::ConsoleMode::NoWindow;
     return options;
@@ -50,7 +54,8 @@ platform::ProcessOptions through_cmd(const std::string& line,
                                      std::vector<std::pair<std::string, std::string>> variables)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
     options.args = {"/d", "/v:off", "/s", "/c", "\"" + line + "\""};
     options.raw_command_line = true;
     options.environment = std::move(variables);
@@ -121,6 +126,88 @@ void copy_keeping_time(const std::string& from, const std::string& to)
     keep_time(from, to);
 }
 
+std::string lower_name(const fs::path& name)
+{
+    std::string text = to_utf8(name);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A program folder beyond these is not one of ours (say the Downloads folder
+// the program was started from): the set-up fails rather than copy it.
+constexpr std::uintmax_t MAX_PROGRAM_FOLDER_BYTES = std::uintmax_t{2} << 30;
+constexpr std::size_t MAX_PROGRAM_FOLDER_ENTRIES = 5000;
+
+struct FolderEntry {
+    fs::path relative;
+    bool directory = false;
+};
+
+// Everything in `source`, folders before what they hold. Links and junctions
+// are left out, never followed, and so is `skip` (the loop's own folder, for
+// a program that lies above it).
+std::vector<FolderEntry> folder_entries(const fs::path& source, const fs::path& skip)
+{
+    std::vector<FolderEntry> entries;
+    std::uintmax_t bytes = 0;
+    std::vector<fs::path> pending{fs::path()};
+    while (!pending.empty()) {
+        const fs::path relative = pending.back();
+        pending.pop_back();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(source / relative, ec)) {
+            std::error_code same;
+            if (platform::is_link_or_junction(to_utf8(entry.path())) || fs::equivalent(entry.path(), skip, same))
+                continue;
+            const fs::path inside = relative / entry.path().filename();
+            std::error_code kind;
+            if (entry.is_directory(kind)) {
+                entries.push_back({inside, true});
+                pending.push_back(inside);
+            } else if (entry.is_regular_file(kind)) {
+                bytes += entry.file_size(kind);
+                entries.push_back({inside, false});
+            }
+            if (entries.size() > MAX_PROGRAM_FOLDER_ENTRIES || bytes > MAX_PROGRAM_FOLDER_BYTES)
+                throw SetupFailure("The program's folder " + to_utf8(source) +
+                                   " holds more than the program; start VoradoRiva from a folder of its own");
+        }
+        check(ec, "Could not read " + to_utf8(source / relative));
+    }
+    return entries;
+}
+
+// The loop restarts the program from a copy of its whole folder: the
+// executable, the media module and whatever libraries the build ships beside
+// it, which Windows loads from the program's own folder.
+void copy_program_folder(const std::string& program, const UpdateLoopPaths& paths)
+{
+    const fs::path exe = to_path(program);
+    const fs::path source = exe.parent_path();
+    const fs::path target = to_path(paths.program_dir);
+    std::error_code ec;
+    fs::create_directory(target, ec);
+    check(ec, "Could not create " + paths.program_dir);
+    const std::string exe_name = lower_name(exe.filename());
+    const std::string copy_name = lower_name(to_path(paths.program_copy).filename());
+    for (const auto& entry : folder_entries(source, to_path(paths.private_dir))) {
+        const fs::path to = target / entry.relative;
+        if (entry.directory) {
+            fs::create_directory(to, ec);
+            check(ec, "Could not create " + to_utf8(to));
+            continue;
+        }
+        // The program itself goes last, under the name the loop script starts.
+        const bool top = !entry.relative.has_parent_path();
+        if (top && (lower_name(entry.relative) == exe_name || lower_name(entry.relative) == copy_name))
+            continue;
+        fs::copy_file(source / entry.relative, to, ec);
+        check(ec, "Could not copy " + to_utf8(source / entry.relative) + " to " + to_utf8(to));
+    }
+    copy_keeping_time(program, paths.program_copy);
+}
+
 void clear_folder_except(const std::string& dir, const std::string& keep)
 {
     std::error_code ec;
@@ -128,8 +215,9 @@ void clear_folder_except(const std::string& dir, const std::string& keep)
         std::error_code same;
         if (fs::equivalent(entry.path(), to_path(keep), same))
             continue;
-        fs::remove_all(entry.path(), ec);
-        check(ec, "Could not delete " + to_utf8(entry.path()));
+        std::string error;
+        if (!platform::remove_tree(to_utf8(entry.path()), &error))
+            throw SetupFailure("Could not delete " + error);
     }
     check(ec, "Could not clear " + dir);
 }
@@ -154,12 +242,12 @@ void install_loop_files(const UpdateLoopPaths& paths)
     if (fs::equivalent(to_path(program), to_path(paths.program_copy), ec)) {
         // Started by an earlier loop from its copy, which cannot be deleted
         // while it runs: that folder is ours already, only its data goes.
-        clear_folder_except(paths.private_dir, paths.program_copy);
+        clear_folder_except(paths.private_dir, paths.program_dir);
         return;
     }
     if (!platform::create_protected_directory(paths.private_dir, &error))
         throw SetupFailure("Could not create the loop's folder: " + error);
-    copy_keeping_time(program, paths.program_copy);
+    copy_program_folder(program, paths);
 }
 
 }  // namespace
@@ -180,7 +268,8 @@ UpdateLoopPaths update_loop_paths(const std::string& desktop_dir)
     p.installed_loop = join_path(p.loop_dir, "runUpdates.bat");
     p.stop_flag = join_path(p.loop_dir, "stop.flag");
     p.private_dir = join_path(p.loop_dir, "UpdateLoop");
-    p.program_copy = join_path(p.private_dir, "VoradoRiva.exe");
+    p.program_dir = join_path(p.private_dir, "App");
+    p.program_copy = join_path(p.program_dir, "VoradoRiva.exe");
     p.installed_stop = join_path(desktop_dir, "stopUpdateLoop.bat");
     return p;
 }
@@ -189,7 +278,7 @@ std::string find_desktop_folder()
 {
     const auto run = platform::run_captured(powershell("[Environment]::GetFolderPath('Desktop')"));
     if (run.started && run.exit_code == 0) {
-        const std::string folder(trim_text(decode_console_output(run.out)));
+        std::string folder(trim_text(decode_console_output(run.out)));
         if (!folder.empty())
             return folder;
     }
@@ -232,7 +321,8 @@ std::pair<bool, std::string> run_update_loop_setup()
             powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
 
         platform::ProcessOptions schtasks;
-        schtasks.program = "schtasks";
+        schtasks.program = platform::system_tool("schtasks");
+        schtasks.working_dir = platform::child_working_dir();
         schtasks.args = {"/create", "/tn",     TASK_NAME, "/tr",     "\"" + paths.installed_loop + "\"",
                          "/sc",     "onlogon", "/rl",     "highest", "/f"};
         schtasks.console = platform::ConsoleMode::NoWindow;

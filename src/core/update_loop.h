@@ -19,7 +19,8 @@ struct UpdateLoopPaths {
     std::string installed_loop;  // loop_dir\runUpdates.bat
     std::string stop_flag;       // loop_dir\stop.flag
     std::string private_dir;     // loop_dir\UpdateLoop: counter, logs, program copy
-    std::string program_copy;    // private_dir\VoradoRiva.exe, restarted when the loop ends
+    std::string program_dir;     // private_dir\App: a copy of the program's whole folder
+    std::string program_copy;    // program_dir\VoradoRiva.exe, restarted when the loop ends
     std::string installed_stop;  // <desktop>\stopUpdateLoop.bat
 };
 
@@ -40,8 +41,8 @@ void run_preparation();
 // minutes: call it off the UI thread.
 std::pair<bool, std::string> run_update_loop_setup();
 
-// The program file copied into the protected subfolder (default: the running
-// executable). Tests give a small file instead.
+// The program whose folder is copied into the protected subfolder (default:
+// the running executable). Tests give a small file instead.
 void set_update_loop_program_for_tests(std::string path);
 
 }  // namespace voradoriva::core

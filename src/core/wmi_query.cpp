@@ -8,8 +8,14 @@ namespace voradoriva::core {
 platform::CapturedRun run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout)
 {
     platform::ProcessOptions options;
-    options.program = "cmd.exe";
-    options.args = {"/c", command_line};
+    options.program = platform::system_tool("cmd.exe");
+    options.working_dir = platform::child_working_dir();
+    // The line's PowerShell is named by its full path as well, so cmd does
+    // not look for it in a folder of PATH.
+    const std::string bare = "powershell ";
+    options.args = {"/c", command_line.starts_with(bare)
+                              ? platform::system_tool("powershell") + " " + command_line.substr(bare.size())
+                              : command_line};
     // cmd parses its own line: Windows gets it exactly as written here.
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::HiddenConsole;
@@ -23,7 +29,8 @@ platform::CapturedRun run_powershell(const std::string& program, const std::vect
                                      std::chrono::milliseconds timeout)
 {
     platform::ProcessOptions options;
-    options.program = program;
+    options.program = platform::system_tool(program);
+    options.working_dir = platform::child_working_dir();
     options.args = args;
     options.console = platform::ConsoleMode::HiddenConsole;
     options.use_job = true;

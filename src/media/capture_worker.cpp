@@ -25,8 +25,12 @@ struct ReleaseGuard {
 void PreviewSlot::publish(std::string jpeg)
 {
     auto frame = std::make_shared<const std::string>(std::move(jpeg));
-    std::lock_guard lock(m_mutex);
-    m_latest = std::move(frame);
+    {
+        std::lock_guard lock(m_mutex);
+        m_latest = frame;
+    }
+    if (m_on_publish)
+        m_on_publish(std::move(frame));
 }
 
 std::shared_ptr<const std::string> PreviewSlot::latest() const

@@ -4,22 +4,29 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace voradoriva::media {
 
 inline constexpr int CAMERA_WARMUP_FRAMES = 8;
 
-// The newest preview frame, replaced whole by the capture thread and read by
-// the UI; a reader compares the pointer with the one it showed last.
+// The newest preview frame, replaced whole by the capture thread; a reader
+// compares the pointer with the one it showed last. `on_publish`, when given,
+// hears every new frame on the capture thread.
 class PreviewSlot {
 public:
+    using Listener = std::function<void(std::shared_ptr<const std::string>)>;
+    explicit PreviewSlot(Listener on_publish = {}) : m_on_publish(std::move(on_publish)) {}
+
     void publish(std::string jpeg);
     std::shared_ptr<const std::string> latest() const;
 
 private:
+    Listener m_on_publish;
     mutable std::mutex m_mutex;
     std::shared_ptr<const std::string> m_latest;
 };

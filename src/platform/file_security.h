@@ -33,6 +33,24 @@ bool is_protected_security_text(const std::string& text);
 // mode=NNNN" elsewhere), for the log and for tests; empty when unreadable.
 std::string security_text(const std::string& path);
 
+enum class OwnerState { Missing, Trusted, Foreign };
+
+// Whether the folder at `path` is owned by Administrators, SYSTEM or the
+// account this process runs as (the posix stand-in: root or this process's
+// user). A link, a junction or a file in its place counts as Foreign; it is
+// never followed.
+OwnerState directory_owner_state(const std::string& path);
+
+// Takes over a folder that another account owned or prepared. A link or a
+// file in its place is removed and the folder made anew. Otherwise the folder
+// and everything in it get Administrators as owner and lose entries of their
+// own, so each has what its parent passes on, as a folder an elevated run
+// creates in %PROGRAMDATA% has. Inside, links and junctions are removed,
+// never followed, and so are names of files that have further names
+// elsewhere (changing their rights would change the other file's). The posix
+// stand-in: this user as owner, folders 0755, files 0644, links removed.
+bool take_over_directory(const std::string& path, std::string* error = nullptr);
+
 // Replaces `target` with `source` (same folder). Where the target exists its
 // access list is kept, as Windows' ReplaceFileW does; a plain rename would
 // give the file the new file's defaults. Refusals (access denied, a file held

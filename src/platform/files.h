@@ -19,4 +19,15 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
 // drive; without that variable no drive path exists.
 bool windows_file_exists(const std::string& path);
 
+// True when `path` itself is a symbolic link, a junction or another reparse
+// point (not what it points to), which a copy or a delete must not follow.
+bool is_link_or_junction(const std::string& path);
+
+// Deletes `path` and, for a folder, everything in it. A link, junction or
+// other reparse point is deleted itself wherever it sits in the tree; what it
+// points to is never entered. A missing path is no error. Entries that cannot
+// be deleted (a file held open) stay, the rest goes, and `error` names the
+// first that stayed.
+bool remove_tree(const std::string& path, std::string* error = nullptr);
+
 }  // namespace voradoriva::platform

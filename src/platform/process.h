@@ -22,7 +22,10 @@ enum class StreamMode { Pipe, Null, Inherit };
 struct ProcessOptions {
     std::string program;            // bare tool name (looked up on PATH) or a path
     std::vector<std::string> args;  // without the program itself
-    std::string working_dir;        // empty: the parent's
+    // The child's current folder. Required: a child never inherits ours, so
+    // a tool or library planted where a user can write is never found
+    // there. child_working_dir() unless the child needs its own.
+    std::string working_dir;
     ConsoleMode console = ConsoleMode::HiddenConsole;
     StreamMode stdout_mode = StreamMode::Pipe;
     StreamMode stderr_mode = StreamMode::Pipe;
@@ -68,6 +71,7 @@ struct StartResult {
     std::string error;  // set when process is null
 };
 
+// Refuses options without a working folder.
 StartResult start_process(const ProcessOptions& options);
 
 // Why `environment` cannot go into a child's environment block, or empty when
@@ -95,6 +99,24 @@ CapturedRun run_captured(const ProcessOptions& options,
 
 // Full path of a program found like the OS would find it, or empty.
 std::string find_program(const std::string& name);
+
+// The folder children start in: on Windows the system folder (System32),
+// which only administrators can change; elsewhere "/".
+std::string child_working_dir();
+
+// The program to start for a Windows tool given by its bare name ("schtasks",
+// "cmd.exe"): on Windows its full path in the system folder, PowerShell's
+// under WindowsPowerShell\v1.0, so neither PATH nor a current folder can put
+// another in its place. Elsewhere the name itself, answered by the stand-ins
+// on PATH.
+std::string system_tool(const std::string& name);
+
+// Tests only: system_tool answers with the bare name on Windows too, so the
+// stand-ins a test puts on PATH are started. Set by code, never by anything
+// from outside.
+void set_system_tools_from_path_for_tests(bool on);
+// system_tool without that switch.
+std::string system_tool_path(const std::string& name);
 
 // Windows command line from an argument vector by the MSVCRT parsing rules.
 // Pure function, available everywhere so it can be tested anywhere.

@@ -26,6 +26,14 @@ std::string environment_problem(const std::vector<std::pair<std::string, std::st
     return {};
 }
 
+namespace {
+std::atomic<bool> g_tools_from_path{false};
+}
+
+void set_system_tools_from_path_for_tests(bool on) { g_tools_from_path = on; }
+
+std::string system_tool(const std::string& name) { return g_tools_from_path ? name : system_tool_path(name); }
+
 CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
 {
     CapturedRun run;

@@ -2,25 +2,25 @@
 
 #include "core/link_opener.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 namespace voradoriva::ui {
 
-void open_link(shell::MainWindow& window, const QString& url)
+void open_link(shell::PageHost& window, const QString& url)
 {
     // The opener reads the private-window preference, which the switch may
     // just have changed; the registry reads and the browser start leave the
     // UI thread. The notice goes to the window, which outlives the page.
-    after_pending_writes(&window, [&window, url = url.toStdString()] {
+    after_pending_writes(window.hostWidget(), [&window, url = url.toStdString()] {
         run_async(
-            WorkKind::probe, &window, [url] { return core::open_link(url); },
-            [&window](core::LinkOpenResult result) {
+            WorkKind::probe, window.hostWidget(), [url] { return core::open_link(url); },
+            [&window](const core::LinkOpenResult& result) {
                 if (!result.opened)
-                    window.snackBar()->showMessage(
+                    window.show_snack_bar(
                         QStringLiteral("Could not open the link: %1").arg(QString::fromStdString(result.error)));
                 else if (result.show_notice)
-                    window.snackBar()->showMessage(QString::fromUtf8(core::NO_PRIVATE_BROWSER_NOTICE));
+                    window.show_snack_bar(QString::fromUtf8(core::NO_PRIVATE_BROWSER_NOTICE));
             });
     });
 }

@@ -24,8 +24,6 @@ TEST(ChassisTypes, EveryNumberMapsByTheTable)
 
 TEST(ComputerTypeDetection, ReadsTheFirstChassisTypeThroughPowerShell)
 {
-    if (platform::path_list_separator() != ':')
-        GTEST_SKIP() << "uses the POSIX stand-in for cmd.exe";
     test::TempDir tools;
     test::ScopedPath path(tools.path());
     test::ScopedLogCapture log;
@@ -45,9 +43,7 @@ TEST(ComputerTypeDetection, ReadsTheFirstChassisTypeThroughPowerShell)
         {{"print", "9", "exit", "1"}, std::nullopt, "exit code 1"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> actions{"record", record};
-        actions.insert(actions.end(), c.actions.begin(), c.actions.end());
-        test::install_standin(tools.path(), "cmd.exe", actions);
+        test::install_powershell_behind_cmd(tools.path(), record, c.actions);
         auto warnings = log->count("WARNING Computer Type Detection error: ");
         EXPECT_EQ(core::detect_computer_type(), c.code) << c.actions[1];
         if (c.warning)
@@ -55,8 +51,8 @@ TEST(ComputerTypeDetection, ReadsTheFirstChassisTypeThroughPowerShell)
         else
             EXPECT_EQ(log->count("WARNING Computer Type Detection error: "), warnings);
     }
-    auto line = nlohmann::json::array({"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
-                                             "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\""});
     std::string calls = test::read_text(record);
-    EXPECT_EQ(calls.substr(0, calls.find('\n')), line.dump());
+    EXPECT_EQ(calls.substr(0, calls.find('\n')),
+              test::cmd_record("powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
+                               "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\""));
 }

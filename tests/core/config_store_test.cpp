@@ -1,10 +1,13 @@
 #include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/paths.h"
+#include "platform/file_security.h"
 #include "support_env.h"
+#include "support_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -102,30 +105,50 @@ TEST_F(ConfigFixture, PermissionFailureRepairsOnceRetriesOnceThenWarns)
     std::filesystem::create_directories(tools.path());
     test::install_standin(tools.path(), "icacls", {"record", (tools / "icacls.log").string()});
     test::ScopedPath path(tools.path());
-    TempDir logs;
+    test::ScopedLogCapture log;
     int attempts = 0;
     core::set_config_writer_for_tests([&](const std::string&, const std::string&) {
         ++attempts;
         return std::make_error_code(std::errc::permission_denied);
     });
+    auto grant_of = [](const std::string& target) {
+        return "[" + nlohmann::json(target).dump() + ",\"/grant\",\"*S-1-5-32-545:(OI)(CI)M\"]\n";
+    };
     // The grant names the file when it exists and the folder only while it
     // does not: a folder grant is inherited by every file created there later.
+    // Each path is granted and logged once; an elevated save never grants, or
+    // a user holding the file open would have an administrator hand out rights.
     const std::string folder = file.parent_path().string();
     const struct {
-        bool file_exists;
+        const char* what;
+        bool file_exists, elevated;
         std::string granted;
-    } cases[] = {{false, folder}, {true, file.string()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.granted);
+    } steps[] = {
+        {"no file yet: the folder", false, false, folder},
+        {"a file: only the file", true, false, file.string()},
+        {"the same file again: no second grant", true, false, ""},
+        {"elevated, no file: nothing", false, true, ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
         std::filesystem::remove(tools / "icacls.log");
-        if (c.file_exists)
+        std::filesystem::remove(file);
+        if (s.file_exists)
             write_config("{}");
+        test::ScopedEnv elevated("VORADORIVA_ELEVATED", s.elevated ? std::optional<std::string>("1") : std::nullopt);
+        if (platform::is_elevated() != s.elevated)
+            continue;  // Windows takes elevation from the process token, not from the variable
         attempts = 0;
         core::save_configuration(core::default_configuration());
         EXPECT_EQ(attempts, 2);
-        EXPECT_EQ(test::read_text(tools / "icacls.log"),
-                  "[" + nlohmann::json(c.granted).dump() + ",\"/grant\",\"*S-1-5-32-545:(OI)(CI)M\"]\n");
+        EXPECT_EQ(std::filesystem::exists(tools / "icacls.log") ? test::read_text(tools / "icacls.log") : "",
+                  s.granted.empty() ? "" : grant_of(s.granted));
     }
+    const auto lines = log->lines();
+    const auto grants = std::count_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.find("Granted") != std::string::npos; });
+    EXPECT_EQ(grants, platform::is_elevated() ? 0 : 2);
+    EXPECT_EQ(lines.back(), "WARNING Could not write " + file.string() + " - insufficient permissions.");
     core::set_config_writer_for_tests(nullptr);
 
     // A repair that works lets the retry through.
@@ -168,7 +191,7 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
     };
     struct Step {
         const char* what;
-        std::function<bool()> change;
+        std::function<core::ConfigChange()> change;
         bool changed;
         const char* after;
     };
@@ -176,12 +199,7 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
         {"detection fills an empty type", [] { return core::adopt_detected_computer_type("NB"); }, true, "||NB"},
         {"detection never replaces a stored type", [] { return core::adopt_detected_computer_type("PC"); }, false,
          "||NB"},
-        {"a hand choice does",
-         [] {
-             core::set_computer_type("WS");
-             return true;
-         },
-         true, "||WS"},
+        {"a hand choice does", [] { return core::set_computer_type("WS"); }, true, "||WS"},
         {"a number unpadded, as the registry gives it", [] { return core::assign_customer("69"); }, true, "69||WS"},
         {"the look-up pads it when it stores the name",
          [] { return core::store_customer_name("00069", "M\xC3\xBCller"); }, true, "00069|M\xC3\xBCller|WS"},
@@ -195,12 +213,47 @@ TEST_F(ConfigFixture, TypedChangesKeepTheCustomerAndTypeRules)
         {"an empty number clears both", [] { return core::assign_customer(""); }, true, "||WS"},
     };
     for (const auto& s : steps) {
-        EXPECT_EQ(s.change(), s.changed) << s.what;
+        const core::ConfigChange result = s.change();
+        EXPECT_EQ(result.changed, s.changed) << s.what;
+        EXPECT_TRUE(result.saved()) << s.what << ": " << result.error;
         EXPECT_EQ(stored(), s.after) << s.what;
     }
     EXPECT_TRUE(core::open_links_incognito()) << "on without a stored preference";
     core::set_open_links_incognito(false);
     EXPECT_FALSE(core::open_links_incognito());
+}
+
+// A change the disk refuses says so, and the file keeps what it had; one that
+// changes nothing needs no write and has nothing to report.
+TEST_F(ConfigFixture, AChangeThatCannotBeSavedReportsWhyAndTheFileKeepsTheOldValues)
+{
+    ASSERT_TRUE(core::assign_customer("00069").saved());
+    ASSERT_TRUE(core::set_computer_type("NB").saved());
+    core::set_config_writer_for_tests(
+        [](const std::string&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); });
+    const std::string full = std::make_error_code(std::errc::no_space_on_device).message();
+    const struct {
+        const char* what;
+        std::function<core::ConfigChange()> change;
+        bool reported;
+    } cases[] = {
+        {"customer", [] { return core::assign_customer("00070"); }, true},
+        {"type", [] { return core::set_computer_type("WS"); }, true},
+        {"verdict", [] { return core::store_audio_video_result(true); }, true},
+        {"the same customer again", [] { return core::assign_customer("00069"); }, false},
+    };
+    for (const auto& c : cases) {
+        const core::ConfigChange result = c.change();
+        EXPECT_EQ(result.saved(), !c.reported) << c.what;
+        if (c.reported) {
+            EXPECT_NE(full.find(result.error), std::string::npos) << c.what << ": " << result.error;
+        }
+    }
+    core::set_config_writer_for_tests(nullptr);
+    const auto config = core::load_configuration();
+    EXPECT_EQ(core::config_text(config, "customer_id"), "00069");
+    EXPECT_EQ(core::config_text(config, "computer_type"), "NB");
+    EXPECT_FALSE(config.contains("audio_video_test_passed") && config["audio_video_test_passed"].is_boolean());
 }
 
 TEST(ConfigPaths, UnsetProgramDataPointsAtDriveC)

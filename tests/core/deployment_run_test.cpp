@@ -1,4 +1,5 @@
 #include "core/deployment_catalog.h"
+#include "core/downloads.h"
 #include "core/logging.h"
 #include "core/version.h"
 #include "deployment_run_support.h"
@@ -145,15 +146,19 @@ TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
 {
     test::ScopedServiceKeys keys{
         {{"HUDU_API_KEY", "h-key"}, {"ATERA_API_KEY", "a-key"}, {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}}};
-    const std::vector<std::string> print_keys{"env",           "HUDU_API_KEY", "env",
-                                              "ATERA_API_KEY", "env",          "POWER_AUTOMATE_UPLOAD_URL"};
+    // With the keys, the folder for what the scripts download (elevated, one only administrators can change).
+    const std::vector<std::string> print_keys{
+        "env", "HUDU_API_KEY",        "env", "ATERA_API_KEY", "env", "POWER_AUTOMATE_UPLOAD_URL",
+        "env", "VORADORIVA_DOWNLOADS"};
     write_script(R"(scripts\bat\prepareDeployment.bat)", print_keys);
     write_script(kFastBoot, print_keys);
     write_script(kNotifications, print_keys);
     standin("winget", {"env", "HUDU_API_KEY", "env", "ATERA_API_KEY", "exit", "0"});
     run(core::collect_tasks({kNotifications, kFastBoot, "Valve.Steam"}));
 
-    const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n";
+    const std::string downloads = core::prepare_script_download_dir();
+    ASSERT_FALSE(downloads.empty());
+    const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n" + downloads + "\r\n";
     const std::string log = step_log();
     for (const std::string name : {"Preparing Deployment", "Disable Fast Boot", "Clear Notifications"})
         EXPECT_NE(log.find("Output from " + name + keys_seen), std::string::npos) << name << "\n" << log;
@@ -216,11 +221,44 @@ TEST_F(DeploymentFixture, CancelDuringSourceRefreshCancelsEveryTask)
     EXPECT_EQ(observer.summary->text, "0 succeeded, 4 not started (cancelled).");
     EXPECT_TRUE(observer.events_starting("start").empty());
     EXPECT_EQ(state_writes, 6);  // start, one per unstarted task, finished
-    EXPECT_EQ(calls("winget"), "[\"source\",\"reset\",\"--force\"]\n[\"source\",\"update\"]\n");
+    // The cancel ends the refresh as well.
+    EXPECT_EQ(calls("winget"), "[\"source\",\"reset\",\"--force\"]\n");
     EXPECT_FALSE(std::filesystem::exists(tools / "cmd.exe.log"));
     std::string log = normalized(step_log());
     EXPECT_NE(log.find("Cancel requested by user.\r\nDeployment cancelled by user. 4 task(s) skipped.\r\n---"),
               std::string::npos);
+}
+
+// A hung source refresh ends by its limit or by Skip, and the run goes on.
+TEST_F(DeploymentFixture, HungSourceRefreshEndsByItsLimitOrBySkipAndTheRunGoesOn)
+{
+    for (const bool by_skip : {false, true}) {
+        SCOPED_TRACE(by_skip ? "skip" : "limit");
+        std::filesystem::remove(tools / "winget.log");
+        standin("winget", {"hang"});
+        timings.source_refresh_limit = by_skip ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(300);
+        const std::size_t earlier = observer.events_starting("end").size();
+        core::DeploymentRun run(observer, uploads.services(), timings);
+        ASSERT_TRUE(run.start(core::collect_tasks({"Mozilla.Firefox"})));
+        for (int i = 0; i < 200 && !std::filesystem::exists(tools / "winget.log"); ++i)
+            std::this_thread::sleep_for(20ms);
+        if (by_skip) {
+            EXPECT_TRUE(run.request_skip());
+        }
+        // The install hangs as well: Skip ends it once it has started.
+        for (int i = 0; i < 500 && calls("winget").find("install") == std::string::npos; ++i)
+            std::this_thread::sleep_for(20ms);
+        for (int i = 0; i < 100 && !run.request_skip(); ++i)
+            std::this_thread::sleep_for(20ms);
+        run.wait();
+
+        ASSERT_EQ(observer.events_starting("end").size(), earlier + 1);
+        EXPECT_EQ(calls("winget").rfind("[\"source\",\"reset\",\"--force\"]\n[\"install\",", 0), 0u);
+        const std::string log = normalized(step_log());
+        const std::string line = "winget source refresh did not finish; continuing\r\n";
+        EXPECT_NE(log.find(by_skip ? "Skip requested by user for current step.\r\n" + line : line), std::string::npos);
+    }
+    EXPECT_EQ(observer.events_starting("skip on").size(), observer.events_starting("skip off").size());
 }
 
 TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTheRest)
@@ -464,6 +502,8 @@ TEST_F(DeploymentFixture, TasksThatStartNoChildFailAndTheRunGoesOn)
 {
     std::filesystem::remove(tools / "powershell.exe");
     std::filesystem::remove(tools / "powershell.exe.standin");
+    // Only the stand-ins: Wine, for one, has a powershell.exe of its own.
+    test::ScopedEnv only_tools("PATH", tools.str());
     if (!platform::find_program("powershell.exe").empty())
         GTEST_SKIP() << "powershell.exe is part of the system here: " << platform::find_program("powershell.exe");
     write_script(kRunHistory, {"exit", "0"});

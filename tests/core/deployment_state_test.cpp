@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,4 +136,37 @@ TEST_F(StateFixture, WritesReplaceTheFileWholeAndFailuresAreSwallowed)
     std::filesystem::remove_all(folder);
     core::update_task_status(state, "a.bat", "success");
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// Every run with a task that did not succeed can be resumed, finished (or
+// cancelled) or not; the counts include the framing scripts.
+TEST(ResumeOffer, TasksThatDidNotSucceedAreOfferedWhateverEndedTheRun)
+{
+    struct Case {
+        bool finished;
+        std::vector<std::string> statuses;
+        std::optional<std::set<std::string>> ids;
+        int done;
+    };
+    const Case cases[] = {
+        {false, {"success", "success", "pending", "pending", "pending"}, std::set<std::string>{"t2", "t3", "t4"}, 2},
+        {true, {"success", "skipped", "cancelled", "cancelled"}, std::set<std::string>{"t1", "t2", "t3"}, 1},
+        {true, {"success", "failed", "success"}, std::set<std::string>{"t1"}, 2},
+        {true, {"success", "success"}, std::nullopt, 0},
+        {false, {}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        core::DeploymentState state;
+        state.finished = c.finished;
+        for (std::size_t i = 0; i < c.statuses.size(); ++i)
+            state.tasks.push_back({"t" + std::to_string(i), "Task", c.statuses[i]});
+        const auto offer = core::resume_offer(state);
+        ASSERT_EQ(offer.has_value(), c.ids.has_value()) << c.statuses.size();
+        if (!offer)
+            continue;
+        EXPECT_EQ(offer->ids, *c.ids);
+        EXPECT_EQ(offer->done, c.done);
+        EXPECT_EQ(offer->total, static_cast<int>(c.statuses.size()));
+        EXPECT_EQ(offer->remaining, static_cast<int>(c.ids->size()));
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using namespace voradoriva;
@@ -37,11 +38,10 @@ struct LinkFixture : ::testing::Test {
     test::ScopedLogCapture log;
     nlohmann::json registry = nlohmann::json::object();
 
-    void SetUp() override
-    {
-        if (platform::path_list_separator() != ':')
-            GTEST_SKIP() << "drives the POSIX registry stand-in";
-    }
+    // Keys written to the real registry (Windows), removed again at the end.
+    std::set<std::string> written;
+
+    void TearDown() override { clear_registry(); }
 
     void default_browser(const std::string& prog_id, const std::string& command)
     {
@@ -60,7 +60,29 @@ struct LinkFixture : ::testing::Test {
         app_path(hive, exe, (folder / exe).string());
         return (folder / exe).string();
     }
-    void write_registry() { test::write_text(dir / "registry.json", registry.dump()); }
+    void write_registry()
+    {
+        if (!test::on_windows()) {
+            test::write_text(dir / "registry.json", registry.dump());
+            return;
+        }
+        clear_registry();
+        for (const auto& [key, values] : registry.items()) {
+            // A ProgId below HKCR goes as a whole; App Paths entries and the
+            // https choice are keys of their own.
+            written.insert(key.rfind("HKCR\\", 0) == 0 ? key.substr(0, key.find('\\', 5)) : key);
+            for (const auto& [name, value] : values.items()) {
+                std::string error;
+                ASSERT_TRUE(test::set_registry_value(key, name, value["type"], value["data"], &error)) << error;
+            }
+        }
+    }
+    void clear_registry()
+    {
+        for (const auto& key : written)
+            test::delete_registry_key(key);
+        written.clear();
+    }
 
     std::string calls(const std::string& exe) const
     {

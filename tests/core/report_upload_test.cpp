@@ -1,3 +1,4 @@
+#include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/report_upload.h"
 #include "platform/environment.h"
@@ -16,7 +17,7 @@ using test::ScopedEnv;
 
 namespace {
 
-// The stand-ins for cmd.exe and the time zone below are the POSIX ones.
+// The time zone below is set the POSIX way.
 bool posix_standins() { return platform::path_list_separator() == ':'; }
 
 const char* const kIdentityLine =
@@ -34,9 +35,7 @@ struct UploadFixture : ::testing::Test {
 
     void identity_standin(const std::vector<std::string>& actions)
     {
-        std::vector<std::string> all{"record", record};
-        all.insert(all.end(), actions.begin(), actions.end());
-        test::install_standin(machine.tools.path(), "cmd.exe", all);
+        test::install_powershell_behind_cmd(machine.tools.path(), record, actions);
     }
     std::size_t identity_queries() const
     {
@@ -158,8 +157,6 @@ TEST_F(UploadFixture, CurrentTimeShapes)
 
 TEST_F(UploadFixture, HeaderLinesFollowTheConfiguration)
 {
-    if (!posix_standins())
-        GTEST_SKIP() << "uses the POSIX stand-in for cmd.exe";
     identity_standin({"crlf", "  SN-4711 ", "crlf", "Latitude 7440", "crlf", ""});
     struct Case {
         const char* name;
@@ -184,14 +181,17 @@ TEST_F(UploadFixture, HeaderLinesFollowTheConfiguration)
         EXPECT_EQ(core::get_machine_context_header(), std::string("PC: PC-7\nSerial: SN-4711\nModel: Latitude 7440\n") +
                                                           c.customer_line + "\n" + c.type_line);
     }
+    // "PC" taken in place of a failed detection is the type in force.
+    core::take_computer_type_in_place("PC");
+    const std::string taken = core::get_machine_context_header();
+    core::take_computer_type_in_place("");
+    EXPECT_NE(taken.find("\nType: PC"), std::string::npos) << taken;
     EXPECT_EQ(identity_queries(), 1u) << "serial and model are read once per process";
-    EXPECT_EQ(test::read_text(record), nlohmann::json::array({"/c", kIdentityLine}).dump() + "\n");
+    EXPECT_EQ(test::read_text(record), test::cmd_record(kIdentityLine) + "\n");
 }
 
 TEST_F(UploadFixture, FailedOrShortIdentityQueriesGiveUnknownAndAreNotRepeated)
 {
-    if (!posix_standins())
-        GTEST_SKIP() << "uses the POSIX stand-in for cmd.exe";
     struct Case {
         std::vector<std::string> actions;
         const char* warning;
@@ -221,8 +221,6 @@ TEST_F(UploadFixture, FailedOrShortIdentityQueriesGiveUnknownAndAreNotRepeated)
 
 TEST_F(UploadFixture, ConcurrentFirstHeadersShareOneQuery)
 {
-    if (!posix_standins())
-        GTEST_SKIP() << "uses the POSIX stand-in for cmd.exe";
     identity_standin({"sleep", "300", "print", "SN-9", "print", "Model 9"});
     std::vector<std::string> headers(4);
     std::vector<std::thread> threads;

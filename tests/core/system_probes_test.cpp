@@ -62,8 +62,6 @@ TEST(SystemInfo, WingetIsLookedUpOnThePath)
 
 TEST(Activation, LicenseStatusLinesThroughTheCommandInterpreter)
 {
-    if (test::on_windows())
-        GTEST_SKIP() << "uses the POSIX stand-in for cmd.exe";
     test::MachineSandbox machine;
     ShortTimeouts fast;
     const std::string record = (machine.tools / "calls.txt").string();
@@ -80,20 +78,18 @@ TEST(Activation, LicenseStatusLinesThroughTheCommandInterpreter)
         {{"print", "1", "hang"}, {"warning", "Timeout"}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> actions{"record", record};
-        actions.insert(actions.end(), c.actions.begin(), c.actions.end());
-        test::install_standin(machine.tools.path(), "cmd.exe", actions);
+        test::install_powershell_behind_cmd(machine.tools.path(), record, c.actions);
         EXPECT_EQ(core::check_windows_activation(), c.status) << nlohmann::json(c.actions).dump();
     }
     std::string calls = test::read_text(record);
-    EXPECT_EQ(
-        calls.substr(0, calls.find('\n')),
-        nlohmann::json::array({"/c", "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
-                                     "\"(Get-WmiObject -Query 'SELECT LicenseStatus FROM SoftwareLicensingProduct "
-                                     "WHERE PartialProductKey IS NOT NULL').LicenseStatus\""})
-            .dump());
+    EXPECT_EQ(calls.substr(0, calls.find('\n')),
+              test::cmd_record("powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
+                               "\"(Get-WmiObject -Query 'SELECT LicenseStatus FROM SoftwareLicensingProduct "
+                               "WHERE PartialProductKey IS NOT NULL').LicenseStatus\""));
 
+    // No command interpreter on PATH.
     std::filesystem::remove(machine.tools / "cmd.exe");
+    test::ScopedEnv only_tools("PATH", machine.tools.str());
     EXPECT_EQ(core::check_windows_activation(), (CheckStatus{"error", "Check Failed"}));
 }
 
@@ -315,18 +311,30 @@ TEST(Hardware, ScriptRunPublicAddressAndFailures)
 
 TEST(Antivirus, OnlyTheFixedAgentPathCounts)
 {
-    if (test::on_windows())
-        GTEST_SKIP() << "lays out drive C: through the POSIX stand-in";
+    // Drive C: is the real one on Windows (the test prefix's under Wine),
+    // a folder named by VORADORIVA_DRIVES on Linux.
     test::TempDir drives;
     test::ScopedEnv env("VORADORIVA_DRIVES", drives.str());
+    const std::filesystem::path c = test::on_windows() ? std::filesystem::path("C:/") : drives / "C";
+    const auto vendor = c / "Program Files (x86)" / "Trend Micro";
+    const auto other = c / "Program Files" / "Trend Micro";
+    if (test::on_windows() && (std::filesystem::exists(vendor) || std::filesystem::exists(other)))
+        GTEST_SKIP() << "this machine has Trend Micro folders of its own";
+    struct RemoveAtEnd {
+        std::vector<std::filesystem::path> paths;
+        ~RemoveAtEnd()
+        {
+            std::error_code ec;
+            for (const auto& p : paths)
+                std::filesystem::remove_all(p, ec);
+        }
+    } cleanup{{vendor, other}};
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
-    const auto elsewhere = drives / "C" / "Program Files" / "Trend Micro" / "Client Server Security Agent" /
-                           "PccNtMon.exe";
+    const auto elsewhere = other / "Client Server Security Agent" / "PccNtMon.exe";
     std::filesystem::create_directories(elsewhere.parent_path());
     test::write_text(elsewhere, "");
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
-    const auto agent = drives / "C" / "Program Files (x86)" / "Trend Micro" / "Client Server Security Agent" /
-                       "PccNtMon.exe";
+    const auto agent = vendor / "Client Server Security Agent" / "PccNtMon.exe";
     std::filesystem::create_directories(agent);  // a folder of that name is no agent
     EXPECT_EQ(core::check_trend_micro_installed(), (CheckStatus{"error", "Not found!"}));
     std::filesystem::remove(agent);

@@ -49,6 +49,7 @@ struct SetupMachine : test::MachineSandbox {
     fs::path resources = dir / ("res " + hostile);
     fs::path desktop = dir / ("Desk " + hostile);
     fs::path home = dir / "home";
+    fs::path app = dir / ("App " + hostile);
     test::ScopedEnv programdata{"PROGRAMDATA", core::to_utf8(data_root)};
     test::ScopedEnv home_env{"HOME", core::to_utf8(home)};
     test::ScopedEnv profile_env{"USERPROFILE", core::to_utf8(home)};
@@ -64,9 +65,14 @@ struct SetupMachine : test::MachineSandbox {
             test::write_text(resources / "scripts" / "bat" / name, std::string("rem ") + name + "\r\n");
         fs::last_write_time(resources / "scripts" / "bat" / "runUpdates.bat",
                             fs::file_time_type::clock::now() - std::chrono::hours(48));
-        test::write_text(dir / "VoradoRiva.exe", "program");
+        // The build as it ships: the program, its libraries and a plug-in
+        // folder; started under another name, as a download may be.
+        fs::create_directories(app / "platforms");
+        test::write_text(app / "VoradoRiva (2).exe", "program");
+        test::write_text(app / "voradoriva_media.dll", "media");
+        test::write_text(app / "platforms" / "qwindows.dll", "plugin");
         core::set_resource_dir(core::to_utf8(resources));
-        core::set_update_loop_program_for_tests(core::to_utf8(dir / "VoradoRiva.exe"));
+        core::set_update_loop_program_for_tests(core::to_utf8(app / "VoradoRiva (2).exe"));
         tools_as({}, {}, {});
     }
     ~SetupMachine()
@@ -129,7 +135,11 @@ TEST(UpdateLoopSetup, InstallsRegistersAndStartsWithPathsThroughTheEnvironment)
     EXPECT_EQ(test::read_text(installed), "rem runUpdates.bat\r\n");
     EXPECT_EQ(fs::last_write_time(installed), fs::last_write_time(m.resources / "scripts" / "bat" / "runUpdates.bat"));
     EXPECT_EQ(test::read_text(m.desktop / "stopUpdateLoop.bat"), "rem stopUpdateLoop.bat\r\n");
-    EXPECT_EQ(test::read_text(m.loop_dir() / "UpdateLoop" / "VoradoRiva.exe"), "program");
+    const fs::path copy = m.loop_dir() / "UpdateLoop" / "App";
+    EXPECT_EQ(test::read_text(copy / "VoradoRiva.exe"), "program");
+    EXPECT_EQ(test::read_text(copy / "voradoriva_media.dll"), "media");
+    EXPECT_EQ(test::read_text(copy / "platforms" / "qwindows.dll"), "plugin");
+    EXPECT_FALSE(fs::exists(copy / "VoradoRiva (2).exe"));
 
     EXPECT_EQ(m.calls("powershell"), (std::vector<json>{ps(kDesktopQuery), ps(kNuget), ps(kModule), ps(kBattery)}));
     EXPECT_EQ(m.calls("schtasks"), std::vector<json>{json({"/create", "/tn", "VoradoRivaUpdateLoop", "/tr",
@@ -254,12 +264,45 @@ TEST(UpdateLoopSetup, ASecondRunReplacesEverything)
     EXPECT_EQ(m.calls("schtasks")[1].back(), "/f");
 }
 
+TEST(UpdateLoopSetup, TheProgramFolderIsCopiedOnlyWhenItHoldsJustTheProgramAndWithoutItsLinks)
+{
+    {
+        // Started from a folder full of other things: no copy, no task.
+        SetupMachine m;
+        fs::create_directories(m.app / "many");
+        for (int i = 0; i < 5001; ++i)
+            test::write_text(m.app / "many" / (std::to_string(i) + ".txt"), "");
+        const auto [ok, message] = core::run_update_loop_setup();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(message.find("start VoradoRiva from a folder of its own"), std::string::npos) << message;
+        EXPECT_TRUE(m.calls("schtasks").empty());
+        EXPECT_TRUE(m.cmd_lines().empty());
+    }
+    // A link in the program's folder is not followed into what it names.
+    SetupMachine m;
+    fs::create_directories(m.dir / "elsewhere");
+    test::write_text(m.dir / "elsewhere" / "secret.txt", "not the program's");
+    std::error_code ec;
+    fs::create_directory_symlink(m.dir / "elsewhere", m.app / "linked", ec);
+    if (!ec)
+        fs::create_symlink(m.dir / "elsewhere" / "secret.txt", m.app / "secret.txt", ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic link can be made here (Wine makes none; Windows only with the right to): "
+                     << ec.message();
+    ASSERT_TRUE(core::run_update_loop_setup().first);
+    m.wait_for_start(2);
+    const fs::path copy = m.loop_dir() / "UpdateLoop" / "App";
+    EXPECT_TRUE(fs::exists(copy / "voradoriva_media.dll"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "linked")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "secret.txt")));
+}
+
 TEST(UpdateLoopSetup, LoopFolderWithoutProgramDataIsOnDriveC)
 {
     test::ScopedEnv unset("PROGRAMDATA", std::nullopt);
     const auto paths = core::update_loop_paths("C:\\Users\\tech\\Desktop");
     EXPECT_EQ(paths.installed_loop, "C:\\VoradoRiva\\runUpdates.bat");
     EXPECT_EQ(paths.stop_flag, "C:\\VoradoRiva\\stop.flag");
-    EXPECT_EQ(paths.program_copy, "C:\\VoradoRiva\\UpdateLoop\\VoradoRiva.exe");
+    EXPECT_EQ(paths.program_copy, "C:\\VoradoRiva\\UpdateLoop\\App\\VoradoRiva.exe");
     EXPECT_EQ(paths.installed_stop, "C:\\Users\\tech\\Desktop\\stopUpdateLoop.bat");
 }

@@ -119,7 +119,7 @@ def check_catalogue(c: Checker, root: Path, data: Path) -> None:
     scripts = set(EXPECTED_SCRIPTS)
     stems = set(EXPECTED_ICON_STEMS)
     # The compiled catalogue itself is checked against these files by the
-    # core test suite (deployment_data_test), which iterates the real tables.
+    # core test suite (deployment_catalog_test), which iterates the real tables.
     for script_id in sorted(scripts):
         c.check((data / script_id.replace('\\', '/')).is_file(), f'script {script_id} is missing')
     for stem in sorted(stems):
@@ -202,6 +202,46 @@ def check_window_icon(c: Checker, root: Path, data: Path) -> None:
             f'{icon.relative_to(root)} is missing or lacks one of the sizes 16, 32, 48, 256')
 
 
+# Windows tools the batch scripts call. They run elevated from folders users
+# may write, where cmd.exe would find a planted copy first, so each is named
+# by its full path under %SystemRoot%\System32.
+WINDOWS_TOOLS = ('attrib bcdedit choice cleanmgr cmd curl dism find findstr fltmc icacls manage-bde more msiexec '
+                 'net netsh ping powercfg powershell reg sc schtasks sfc shutdown taskkill tasklist timeout where '
+                 'whoami').split()
+BARE_TOOL = re.compile(r'(?:^|[\s(&|\'`=])(' + '|'.join(map(re.escape, WINDOWS_TOOLS)) +
+                       r')(?:\.exe|\.com)?(?=[\s)\'`]|$)', re.I)
+SYSTEM_FOLDER_CD = ['cd /d "%SystemRoot%\\System32"', 'if /i not "%CD%"=="%SystemRoot%\\System32" exit /b 1']
+# Lines that run nothing and so may come before the change of folder.
+INERT = re.compile(r'(?i)^\s*(@echo off|@?rem\b|setlocal\b|title\b|$)')
+
+
+def _code_of(line: str) -> str:
+    """The part of a batch line that runs: no comment, no echoed text (but
+    what an echo pipes into)."""
+    if re.match(r'(?i)^\s*(@?rem\b|::|:\w)', line):
+        return ''
+    # The words of a plain for list and the texts handed to a label are data.
+    line = re.sub(r'(?i)\bin \([^\'`]*?\) do\b', 'in () do', line)
+    line = re.sub(r'(?i)(\bcall :\w+)(.*)', lambda m: m.group(1) + re.sub(r'"[^"]*"', '""', m.group(2)), line)
+    m = re.search(r'(?i)(?:^|[\s(&])echo[ .]', line)
+    if not m:
+        return line
+    tail = line[m.end():]
+    return line[:m.end()] + (tail.split('|', 1)[1] if '|' in tail else '')
+
+
+def check_elevated_scripts(c: Checker, root: Path, data: Path) -> None:
+    scripts = sorted((data / 'scripts' / 'bat').rglob('*.bat')) + sorted((data / 'scripts' / 'bat').rglob('*.cmd'))
+    for path in scripts:
+        name = path.relative_to(data).as_posix()
+        lines = path.read_text(encoding='utf-8', errors='replace').splitlines()
+        first_code = next((i for i, l in enumerate(lines) if not INERT.match(l)), len(lines))
+        c.check([l.strip() for l in lines[first_code:first_code + 2]] == SYSTEM_FOLDER_CD,
+                f'{name}: changes to the system folder before it runs anything')
+        bare = [f'{i + 1}: {l.strip()}' for i, l in enumerate(lines) if BARE_TOOL.search(_code_of(l))]
+        c.check(not bare, f'{name}: Windows tools by full path only' + ''.join('\n    ' + b for b in bare))
+
+
 def main(argv: list[str]) -> int:
     if len(argv) != 2:
         print('usage: check_data.py REPO_ROOT', file=sys.stderr)
@@ -213,6 +253,7 @@ def main(argv: list[str]) -> int:
     check_encodings(c, root, data)
     check_company_files(c, root, data)
     check_window_icon(c, root, data)
+    check_elevated_scripts(c, root, data)
     print(f'{c.passed} passed, {c.failed} failed')
     return 1 if c.failed else 0
 

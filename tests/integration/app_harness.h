@@ -17,7 +17,6 @@
 #include "net/curl_http.h"
 #include "platform/single_instance.h"
 #include "support_env.h"
-#include "ui/app_controller.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_selection.h"
@@ -25,6 +24,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
 #include "ui/theme.h"
+
+#include "app/app_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ inline ui::pages::DeploymentPage* deployment_page(ui::shell::MainWindow& window)
     return dynamic_cast<ui::pages::DeploymentPage*>(window.mainLayout()->currentPage());
 }
 
-inline ui::pages::deployment::PageDialog* open_dialog(ui::shell::MainWindow& window)
+inline ui::material::PageDialog* open_dialog(ui::shell::MainWindow& window)
 {
     ui::pages::DeploymentPage* page = deployment_page(window);
     return page ? page->openDialog() : nullptr;
@@ -94,7 +95,7 @@ inline ui::pages::DeploymentPage& open_deployment_page(ui::shell::MainWindow& wi
 }
 
 // Clicks a dialog's action by its text.
-inline void answer(ui::pages::deployment::PageDialog& dialog, const char* action)
+inline void answer(ui::material::PageDialog& dialog, const char* action)
 {
     QPushButton* button = dialog.action(QString::fromUtf8(action));
     if (!button)
@@ -110,7 +111,7 @@ inline void start_deployment(ui::shell::MainWindow& window)
         fail("no Start button");
     QTest::mouseClick(start, Qt::LeftButton);
     wait_until([&] { return open_dialog(window) != nullptr; }, "the confirmation");
-    ui::pages::deployment::PageDialog* confirm = open_dialog(window);
+    ui::material::PageDialog* confirm = open_dialog(window);
     answer(*confirm, confirm->action("Start Anyway") ? "Start Anyway" : "Start");
     wait_until([&] { return deployment_page(window)->progressScreen() != nullptr; }, "the progress screen");
 }

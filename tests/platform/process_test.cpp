@@ -1,3 +1,4 @@
+#include "core/paths.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "support_env.h"
@@ -14,6 +15,7 @@ platform::ProcessOptions helper(std::vector<std::string> actions)
 {
     platform::ProcessOptions options;
     options.program = test::helper_path();
+    options.working_dir = platform::child_working_dir();
     options.args = std::move(actions);
     return options;
 }
@@ -85,9 +87,35 @@ TEST(Process, MissingProgramFailsToStart)
 {
     platform::ProcessOptions options;
     options.program = "vr-no-such-tool-xyz";
+    options.working_dir = platform::child_working_dir();
     auto started = platform::start_process(options);
     EXPECT_FALSE(started.process);
     EXPECT_FALSE(started.error.empty());
+}
+
+// A child never inherits our current folder: it starts where it is told, and
+// without a folder it does not start at all.
+TEST(Process, ChildrenStartOnlyInTheFolderTheyAreGiven)
+{
+    test::TempDir planted;
+    const auto old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(planted.path());
+    auto run = platform::run_captured(helper({"cwd"}));
+    std::filesystem::current_path(old_cwd);
+    ASSERT_TRUE(run.started) << run.error;
+    while (!run.out.empty() && (run.out.back() == '\n' || run.out.back() == '\r'))
+        run.out.pop_back();
+    EXPECT_TRUE(std::filesystem::equivalent(core::to_path(run.out), core::to_path(platform::child_working_dir())))
+        << run.out;
+
+    auto options = helper({"exit", "0"});
+    options.working_dir.clear();
+    const auto started = platform::start_process(options);
+    EXPECT_FALSE(started.process);
+    EXPECT_NE(started.error.find("no working folder"), std::string::npos) << started.error;
+    std::string error;
+    EXPECT_FALSE(platform::start_detached(options, &error));
+    EXPECT_NE(error.find("no working folder"), std::string::npos) << error;
 }
 
 TEST(CommandLine, QuotingFollowsMsvcrtRules)

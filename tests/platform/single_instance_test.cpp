@@ -12,6 +12,7 @@ TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
     const std::string name = "VoradoRivaTestMutex-" + std::to_string(platform::current_process_id());
     platform::ProcessOptions first;
     first.program = test::helper_path();
+    first.working_dir = platform::child_working_dir();
     first.args = {"lock", name, "hang"};
     first.use_job = true;
     auto holder = platform::start_process(first);
@@ -22,6 +23,7 @@ TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
 
     platform::ProcessOptions probe;
     probe.program = test::helper_path();
+    probe.working_dir = platform::child_working_dir();
     probe.args = {"lock", name};
     EXPECT_EQ(platform::run_captured(probe).out, "refused\n");
 

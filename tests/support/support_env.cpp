@@ -17,6 +17,12 @@ namespace voradoriva::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The Windows tools are answered by the stand-ins each test puts on PATH; a
+// test of the real resolution turns this off in its own process.
+const bool g_tools_from_path = (platform::set_system_tools_from_path_for_tests(true), true);
+}  // namespace
+
 TempDir::TempDir()
 {
     static std::atomic<unsigned> counter{0};
@@ -106,6 +112,23 @@ void install_standin(const fs::path& dir, const std::string& tool, const std::ve
                               fs::perms::others_read | fs::perms::others_exec);
 }
 
+void install_powershell_behind_cmd(const fs::path& dir, const std::string& record,
+                                   const std::vector<std::string>& actions)
+{
+    std::vector<std::string> all{"record-line", record};
+    all.insert(all.end(), actions.begin(), actions.end());
+    install_standin(dir, on_windows() ? "powershell.exe" : "cmd.exe", all);
+}
+
+std::string cmd_record(const std::string& line)
+{
+    // cmd.exe hands the rest of its line on as it stands.
+    const std::string program = "powershell ";
+    if (on_windows())
+        return line.rfind(program, 0) == 0 ? line.substr(program.size()) : line;
+    return "/c " + line;
+}
+
 ScopedPath::ScopedPath(const fs::path& dir) : m_old(platform::get_env("PATH").value_or(""))
 {
     platform::set_env("PATH", core::to_utf8(dir) + platform::path_list_separator() + m_old);
@@ -121,6 +144,7 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
     if (on_windows()) {
         platform::ProcessOptions reg;
         reg.program = "reg";
+        reg.working_dir = platform::child_working_dir();
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"add", key};
         if (name.empty())
@@ -159,6 +183,7 @@ void delete_registry_key(const std::string& key)
     if (on_windows()) {
         platform::ProcessOptions reg;
         reg.program = "reg";
+        reg.working_dir = platform::child_working_dir();
         reg.console = platform::ConsoleMode::NoWindow;
         reg.args = {"delete", key, "/f"};
         platform::run_captured(reg, std::chrono::seconds(60));

@@ -48,6 +48,18 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The temporary folder for the program under test: TMPDIR on Linux, TMP and
+// TEMP on Windows (where the system's temporary path comes from).
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::string& dir) : m_tmpdir("TMPDIR", dir), m_tmp("TMP", dir), m_temp("TEMP", dir)
+    {
+    }
+
+private:
+    ScopedEnv m_tmpdir, m_tmp, m_temp;
+};
+
 std::string helper_path();
 
 // Puts a stand-in named `tool` into `dir`: it runs the test helper with
@@ -55,6 +67,16 @@ std::string helper_path();
 // copy of the helper named `tool`.exe.
 void install_standin(const std::filesystem::path& dir, const std::string& tool,
                      const std::vector<std::string>& actions);
+
+// For what the program runs as "cmd.exe /c powershell ...": on Linux a
+// stand-in cmd.exe; on Windows the system's own cmd.exe, which runs a
+// stand-in powershell.exe from `dir` (first on PATH). Either appends one line
+// per call to `record` (see cmd_record) and then carries out `actions`.
+void install_powershell_behind_cmd(const std::filesystem::path& dir, const std::string& record,
+                                   const std::vector<std::string>& actions);
+// The line install_powershell_behind_cmd records for the command line
+// `line` ("powershell -NoProfile ..."): what the stand-in got.
+std::string cmd_record(const std::string& line);
 
 // Prepends `dir` to PATH for the scope.
 class ScopedPath {

@@ -1,6 +1,8 @@
 #include "support_kit.h"
 
+#include "platform/environment.h"
 #include "platform/process.h"
+#include "support_env.h"
 
 #include <chrono>
 #include <fstream>
@@ -24,6 +26,15 @@ bool running_as_linux_root()
     return false;
 }
 
+bool windows_program() { return helper_path().ends_with(".exe"); }
+
+// The instance test-wine.sh started for the Windows tests, as Wine names it.
+std::string shared_run_dir()
+{
+    const std::string dir = platform::get_env("VR_KIT_RUN_DIR").value_or("");
+    return dir.empty() || dir[0] != '/' ? dir : "Z:" + dir;
+}
+
 bool installed(const std::string& tool)
 {
     for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"})
@@ -42,8 +53,13 @@ std::map<std::string, std::string> read_env(const fs::path& run_dir)
     for (std::string line; std::getline(env, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (auto eq = line.find('='); eq != std::string::npos && eq > 0)
-            vars[line.substr(0, eq)] = line.substr(eq + 1);
+        if (auto eq = line.find('='); eq != std::string::npos && eq > 0) {
+            std::string value = line.substr(eq + 1);
+            // Unix paths of the kit, seen from a Windows program under Wine.
+            if (windows_program() && !value.empty() && value[0] == '/')
+                value = "Z:" + value;
+            vars[line.substr(0, eq)] = value;
+        }
     }
     return vars;
 }
@@ -88,6 +104,7 @@ std::string Kit::totp() const
 {
     platform::ProcessOptions options;
     options.program = "php";
+    options.working_dir = platform::child_working_dir();
     options.args = {(kit_dir() / "totp.php").string(), run_dir};
     auto run = platform::run_captured(options, std::chrono::seconds(30));
     std::string code = run.out;
@@ -100,6 +117,15 @@ fs::path kit_dir() { return VR_KIT_DIR; }
 
 std::optional<std::string> unavailable()
 {
+    // A Windows program under Wine cannot start the kit's shell scripts
+    // (Wine starts Windows programs only): it uses the one instance the test
+    // command started beside Wine, if there is one.
+    if (windows_program())
+        return shared_run_dir().empty()
+                   ? std::optional<std::string>("the kit's start script is a Linux shell script, which a program "
+                                                "under Wine cannot start, and no instance was handed over "
+                                                "(VR_KIT_RUN_DIR)")
+                   : std::nullopt;
     if (!fs::exists(kit_dir() / "start-kit.sh"))
         return "server kit missing: " + (kit_dir() / "start-kit.sh").string();
     if (!running_as_linux_root())
@@ -112,8 +138,21 @@ std::optional<std::string> unavailable()
 
 std::optional<Kit> start(const std::vector<std::string>& args, std::string* error)
 {
+    if (windows_program()) {
+        if (!args.empty() || shared_run_dir().empty()) {
+            if (error)
+                *error = "under Wine only the instance the test command started, with its defaults, is there";
+            return std::nullopt;
+        }
+        Kit kit;
+        kit.run_dir = shared_run_dir();
+        kit.vars = read_env(kit.run_dir);
+        kit.shared = true;
+        return kit;
+    }
     platform::ProcessOptions options;
     options.program = (kit_dir() / "start-kit.sh").string();
+    options.working_dir = platform::child_working_dir();
     options.args = args;
     auto run = platform::run_captured(options, std::chrono::minutes(3));
     std::string dir = run.out.substr(0, run.out.find('\n'));
@@ -138,8 +177,11 @@ std::optional<Kit> start(const std::vector<std::string>& args, std::string* erro
 
 void stop(const Kit& kit)
 {
+    if (kit.shared)
+        return;  // the test command stops it
     platform::ProcessOptions options;
     options.program = (kit_dir() / "stop-kit.sh").string();
+    options.working_dir = platform::child_working_dir();
     options.args = {kit.run_dir};
     platform::run_captured(options, std::chrono::minutes(1));
     std::error_code ec;

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 struct Kit {
     std::string run_dir;
     std::map<std::string, std::string> vars;  // kit.env
+    bool shared = false;                      // started by the test command, stopped by it
 
     // Empty when kit.env does not name it.
     std::string var(const std::string& name) const;

@@ -201,6 +201,7 @@ int main(int argc, char** argv)
         } else if (act == "linger") {
             platform::ProcessOptions options;
             options.program = self;
+            options.working_dir = voradoriva::platform::child_working_dir();
             options.args = {"--helper", "sleep", need(++i)};
             options.stdout_mode = platform::StreamMode::Inherit;
             options.stderr_mode = platform::StreamMode::Inherit;
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
         } else if (act == "linger-out") {
             voradoriva::platform::ProcessOptions options;
             options.program = std::filesystem::absolute(argv[0]).string();
+            options.working_dir = voradoriva::platform::child_working_dir();
             options.args = {"sleep", need(++i)};
             options.stdout_mode = voradoriva::platform::StreamMode::Inherit;
             options.stderr_mode = voradoriva::platform::StreamMode::Null;

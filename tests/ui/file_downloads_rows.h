@@ -2,7 +2,7 @@
 
 // How the file downloads tests find, read and click the rows of the page.
 
-#include "ui/pages/file_list_model.h"
+#include "ui/pages/file_downloads/file_list_model.h"
 
 #include <QAbstractProxyModel>
 #include <QLabel>
@@ -37,12 +37,14 @@ inline QStringList row_names(QWidget* page, bool visible_only)
     return names;
 }
 
-// A click on the tile of `name`, scrolled into view first.
+// A click on the tile of `name`, scrolled into view first, once a listing
+// just shown takes clicks.
 inline void click_row(QWidget* page, const QString& name)
 {
     const QModelIndex row = row_of(page, name);
     QVERIFY2(row.isValid(), qPrintable(name));
     QListView* list = list_of(page);
+    QTRY_VERIFY(!list->property("settling").toBool());
     list->scrollTo(row);
     const QRect rect = list->visualRect(row);
     QVERIFY(list->viewport()->rect().contains(rect.center()));

@@ -6,9 +6,10 @@
 #include "support_audio.h"
 #include "support_env.h"
 #include "support_fakes.h"
+#include "texts_check.h"
 #include "ui/material/palette.h"
-#include "ui/pages/audio_video_dialog.h"
-#include "ui/pages/audio_video_widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/pages/audio_video/audio_video_widgets.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -151,7 +152,7 @@ std::string small_jpeg()
 struct Environment {
     test::MachineSandbox machine;
     test::TempDir temp;
-    test::ScopedEnv tmpdir{"TMPDIR", temp.str()};
+    test::ScopedTempFolder tmpdir{temp.str()};
     test::ScopedEnv upload{"POWER_AUTOMATE_UPLOAD_URL", std::string()};
 };
 
@@ -193,7 +194,6 @@ private:
         ui::pages::AudioVideoTimings timings;
         auto now = m_now;
         timings.now = [now] { return std::chrono::steady_clock::time_point(*now); };
-        timings.preview_poll = std::chrono::milliseconds(5);
         timings.frame_interval = std::chrono::milliseconds(2);
         timings.meter_tick = std::chrono::milliseconds(5);
         timings.processing_pause = std::chrono::milliseconds(20);
@@ -367,22 +367,30 @@ private slots:
         QVERIFY(dialog);
         speak(std::chrono::milliseconds(1000), 0.01f);
         dialog->stopButton()->click();
-        QTRY_COMPARE(status(), QStringLiteral("Playback failed: no default output device"));
+        QTRY_COMPARE(status(), QStringLiteral("No speaker found"));
         QCOMPARE(dialog->statusText()->palette().color(QPalette::WindowText), ui::material::red_accent_400());
         QVERIFY(dialog->passButton()->isVisible() && dialog->retryButton()->isVisible());
 
-        // Without a microphone nothing is shown and nothing ends the run
-        // but the technician; there is nothing to play.
+        // Without a microphone the status says so and counts down all the
+        // same; both verdicts stay for the camera, and nothing is played.
         m_audio->mic_available = false;
         dialog->retryButton()->click();
+        QTRY_COMPARE(status(), QStringLiteral("No microphone found (15s left)"));
         *m_now += std::chrono::seconds(20);
-        QTest::qWait(50);
-        QCOMPARE(status(), QStringLiteral("Recording... Speak now! (Max 15s)"));
-        dialog->stopButton()->click();
-        QTRY_COMPARE(status(), QStringLiteral("Test complete. Does it look/sound good?"));
+        QTRY_COMPARE(status(), QStringLiteral("No microphone found"));
+        QVERIFY(dialog->passButton()->isVisible() && dialog->failButton()->isVisible());
         QCOMPARE(m_audio->played().size(), 1u);
         dialog->failButton()->click();
         QTRY_COMPARE(stored_verdict(), std::optional<bool>(false));
+    }
+
+    // An "&" of our own shows as one: Qt takes a single one for a shortcut.
+    void own_texts_show_their_ampersands()
+    {
+        auto* dialog = start();
+        QVERIFY(dialog);
+        QVERIFY2(test::texts_with_lost_ampersands(dialog).isEmpty(),
+                 qPrintable(test::texts_with_lost_ampersands(dialog).join(QStringLiteral(", "))));
     }
 
     void a_run_ends_when_its_dialog_or_page_goes_data()
@@ -416,6 +424,8 @@ private slots:
 
     void whole_run_on_the_real_devices()
     {
+        if (!VR_HAS_MEDIA_MODULE)
+            QSKIP("this build has no camera and audio module");
         auto* dialog = ui::pages::create_audio_video_check_dialog(
             m_page.get(), [this](bool p) { m_verdicts.push_back(p); },
             ui::pages::media_module_devices(QString::fromStdString(fs::path(VR_MEDIA_MODULE).parent_path().string())));
@@ -443,7 +453,7 @@ private slots:
             test::TempDir dir;
             fs::path folder = dir.path();
             if (c == Case::NotALibrary)
-                test::write_text(dir / module.filename(), "not a library");
+                test::write_text(dir.path() / module.filename(), "not a library");
             if (c == Case::OtherVersion)
                 folder = fs::path(VR_MEDIA_MODULE_OTHER_VERSION).parent_path();
             auto* dialog = ui::pages::create_audio_video_check_dialog(
@@ -465,8 +475,8 @@ private slots:
                 dialog->failButton()->click();
                 QTRY_COMPARE(m_verdicts, std::vector<bool>{false});
                 QCOMPARE(stored_verdict(), std::optional<bool>(false));
-            } else if (c == Case::Missing) {
-                fs::create_symlink(module, dir / module.filename());
+            } else if (c == Case::Missing && VR_HAS_MEDIA_MODULE) {
+                fs::copy_file(module, dir.path() / module.filename());
                 dialog->retryButton()->click();
                 QTRY_COMPARE(dialog->phase(), AudioVideoDialog::Phase::Running);
                 QTRY_COMPARE_WITH_TIMEOUT(dialog->cameraArea()->mode(), CameraArea::Mode::NoCamera, 20000);

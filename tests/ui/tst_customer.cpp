@@ -3,13 +3,14 @@
 #include "core/config_store.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/customer/computer_type_button.h"
-#include "ui/customer/computer_type_dialog.h"
-#include "ui/customer/customer_button.h"
-#include "ui/customer/customer_dialog.h"
-#include "ui/customer/customer_services.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
+#include "ui/material/widgets.h"
+#include "ui/shell/customer/computer_type_button.h"
+#include "ui/shell/customer/computer_type_dialog.h"
+#include "ui/shell/customer/customer_button.h"
+#include "ui/shell/customer/customer_dialog.h"
+#include "ui/shell/customer/customer_services.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
@@ -26,6 +27,7 @@
 
 using namespace voradoriva;
 using namespace voradoriva::ui::customer;
+using voradoriva::ui::material::ListTile;
 
 namespace {
 
@@ -186,13 +188,33 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("69123"));
         save(s, "69");
         QVERIFY(!s->customerDialog()->isVisible());
-        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00069"));
         QTRY_COMPARE(stored("customer_id"), std::string("00069"));
         QTRY_COMPARE(s->customerButton()->label(), QString::fromUtf8("B\xC3\xA4"
                                                                      "ckerei (00069)"));
         QTRY_COMPARE(stored("customer_name"), std::string("B\xC3\xA4"
                                                           "ckerei"));
         QCOMPARE(requests_with("id_number=00069"), std::size_t(1));
+    }
+
+    void aChoiceTheDiskRefusesKeepsTheOldLabelAndSaysWhy()
+    {
+        set_config("00042", "Kept Name", "NB");
+        auto* s = services(stored());
+        core::set_config_writer_for_tests(
+            [](const std::string&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); });
+        const QString reason =
+            QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message()).trimmed();
+        save(s, "70");
+        QTRY_VERIFY(m_window->snackBar()->text().startsWith(QStringLiteral("Could not save the customer: ")));
+        QVERIFY(reason.startsWith(m_window->snackBar()->text().mid(29)));
+        QCOMPARE(s->customerButton()->label(), QStringLiteral("Kept Name (00042)"));
+
+        s->set_computer_type(QStringLiteral("WS"));
+        QTRY_VERIFY(m_window->snackBar()->text().startsWith(QStringLiteral("Could not save the computer type: ")));
+        QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: NB"));
+        core::set_config_writer_for_tests(nullptr);
+        QCOMPARE(stored("customer_id"), std::string("00042"));
+        QCOMPARE(stored("computer_type"), std::string("NB"));
     }
 
     void savingEmptyClearsAndSavingTheSameKeepsTheName()
@@ -206,7 +228,7 @@ private slots:
         auto* s = services(stored());
         QCOMPARE(s->customerDialog()->numberField()->text(), QStringLiteral("00042"));
         QTest::keyClick(s->customerDialog()->numberField(), Qt::Key_Return);
-        QCOMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00042"));
+        QTRY_COMPARE(s->customerButton()->label(), QStringLiteral("Customer: 00042"));
         ui::worker_pool(ui::WorkKind::store).waitForDone();
         QCOMPARE(stored("customer_name"), std::string("Kept Name"));
         gate.open();
@@ -214,7 +236,7 @@ private slots:
 
         auto before = m_env->http->count();
         save(s, "");
-        QCOMPARE(s->customerButton()->label(), QStringLiteral("Assign Customer"));
+        QTRY_COMPARE(s->customerButton()->label(), QStringLiteral("Assign Customer"));
         QCOMPARE(s->customerButton()->labelColor(), ui::material::orange_500());
         settle();
         QCOMPARE(stored("customer_id"), std::string());
@@ -268,6 +290,7 @@ private slots:
         dialog->open_customer_dialog();
         QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
         QVERIFY(dialog->searchArea()->isVisible());
+        QTRY_VERIFY(dialog->searchField()->hasFocus());
 
         QTest::keyClicks(dialog->searchField(), "Al");
         QTRY_VERIFY(!dialog->searchPending());
@@ -296,6 +319,8 @@ private slots:
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Nobody");
         QTRY_COMPARE(dialog->resultList()->findChildren<QLabel*>().size(), 1);
+        QTRY_COMPARE(dialog->resultList()->findChildren<QLabel*>().first()->text(),
+                     QStringLiteral("No customers found"));
         QLabel* none = dialog->resultList()->findChildren<QLabel*>().first();
         QCOMPARE(none->text(), QStringLiteral("No customers found"));
         QVERIFY(none->font().italic());
@@ -313,6 +338,9 @@ private slots:
         dialog->toggle_search();
         QTest::keyClicks(dialog->searchField(), "Late");
         QTRY_COMPARE(m_env->http->count(), std::size_t(1));
+        const auto notes = dialog->resultList()->findChildren<QLabel*>();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first()->text(), QStringLiteral("Searching..."));
         dialog->toggle_search();  // hides the area while the request runs
         gate.open();
         settle();
@@ -363,8 +391,8 @@ private slots:
         QTRY_COMPARE(QString::fromStdString(test::read_text(record)).count('\n'), 1);
         s->typeDialog()->show();
         QTest::mouseClick(s->typeDialog()->findChild<ListTile*>(QStringLiteral("type_tile_TB")), Qt::LeftButton);
-        QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: TB"));
         QVERIFY(!s->typeDialog()->isVisible());
+        QTRY_COMPARE(s->typeButton()->label(), QStringLiteral("Type: TB"));
         QTRY_COMPARE(changes, 1);
         QCOMPARE(stored("computer_type"), std::string("TB"));
         settle();

@@ -1,15 +1,18 @@
 // The Dashboard with fake probes: what each card shows and when it is red,
 // which probes a visit starts, the refresh buttons, click-to-copy, the audio
 // and video card, and the Windows Updates hand-over.
+#include "core/config_ops.h"
 #include "core/config_store.h"
+#include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "fake_page_host.h"
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/dashboard_page.h"
-#include "ui/pages/dashboard_rows.h"
+#include "ui/pages/dashboard/dashboard_page.h"
+#include "ui/pages/dashboard/dashboard_rows.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
@@ -180,7 +183,7 @@ class TestDashboard : public QObject {
 private:
     std::unique_ptr<test::MachineSandbox> m_machine;
     std::unique_ptr<FakeProbes> m_probes;
-    std::unique_ptr<ui::shell::MainWindow> m_window;
+    std::unique_ptr<test::FakePageHost> m_window;
     QPointer<DashboardPage> m_page;
 
     DashboardPage* build()
@@ -211,7 +214,7 @@ private slots:
     {
         m_machine = std::make_unique<test::MachineSandbox>();
         m_probes = std::make_unique<FakeProbes>();
-        m_window = std::make_unique<ui::shell::MainWindow>();
+        m_window = std::make_unique<test::FakePageHost>();
     }
     void cleanup()
     {
@@ -353,6 +356,7 @@ private slots:
         m_probes->release();
         QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"error Status: Not found!"});
         QVERIFY(red(m_page->antivirusCard()));
+        QVERIFY(!m_page->antivirusButton()->isHidden());
 
         m_probes->set("antivirus", {"ok", "Installed"});
         m_probes->hold();
@@ -362,6 +366,7 @@ private slots:
         m_probes->release();
         QTRY_COMPARE(rows(m_page->antivirusCard()), QStringList{"ok Status: Installed"});
         QVERIFY(!red(m_page->antivirusCard()));
+        QVERIFY(m_page->antivirusButton()->isHidden());
         QCOMPARE(m_window->state().tm_check_result, std::optional<CheckStatus>(CheckStatus{"ok", "Installed"}));
     }
 
@@ -394,9 +399,38 @@ private slots:
         QFETCH(QString, button);
         write_config(config.toStdString());
         build();
-        QCOMPARE(::rows(m_page->audioVideoCard()), rows);
+        QTRY_COMPARE(::rows(m_page->audioVideoCard()), rows);
         QCOMPARE(::red(m_page->audioVideoCard()), red);
         QCOMPARE(m_page->audioVideoButton()->text(), button);
+    }
+
+    // A run with tasks left is announced on the Dashboard until it is done.
+    void an_unfinished_deployment_is_announced()
+    {
+        std::filesystem::create_directories(core::state_dir());
+        test::write_text(
+            core::state_file_path(),
+            core::serialize_state(
+                {"2025-06-30T10:00:00", true, {{"a", "A", "success"}, {"b", "B", "cancelled"}, {"c", "C", "failed"}}}));
+        build();
+        auto* line = m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment"));
+        QVERIFY(line);
+        QCOMPARE(line->text(),
+                 QStringLiteral("An unfinished deployment waits: 2 of 3 task(s) left. Open Deployment to resume it."));
+        core::clear_state();
+        build();
+        QVERIFY(!m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment")));
+    }
+
+    // After a failed detection the footer shows "PC" in place of a stored
+    // type, and so does the card, which would otherwise wait for good.
+    void a_type_taken_in_place_of_a_failed_detection_counts()
+    {
+        write_config(R"({"computer_type":""})");
+        core::take_computer_type_in_place("PC");
+        build();
+        QTRY_COMPARE(::rows(m_page->audioVideoCard()), QStringList{"warning Status: Stationary (PC)"});
+        core::take_computer_type_in_place("");
     }
 
     void audio_video_dialog_is_replaced_and_reports()
@@ -404,7 +438,7 @@ private slots:
         write_config(R"({"computer_type":"NB"})");
         int started = 0;
         std::function<void(bool)> complete;
-        m_window->state().open_audio_video_dialog = [&](QWidget*, std::function<void(bool)> on_complete) {
+        m_window->audio_video_hook = [&](QWidget*, std::function<void(bool)> on_complete) {
             complete = std::move(on_complete);
             return ui::shell::AudioVideoDialogEntry{new QDialog(m_window.get()), [&started] { ++started; }};
         };
@@ -475,7 +509,7 @@ private slots:
         bool terminated = false;
         ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
         std::atomic<int> runs{0};
-        m_window->state().run_update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
             ++runs;
             if (outcome == 1)
                 throw std::runtime_error("schtasks vanished");
@@ -486,7 +520,7 @@ private slots:
         QPushButton* button = m_page->updatesButton();
 
         button->click();
-        auto* dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Start Windows Updates?"));
         QVERIFY(dialog->text().contains("(up to 5 times)"));
@@ -495,7 +529,7 @@ private slots:
         QCOMPARE(runs.load(), 0);
 
         button->click();
-        dialog = m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QTRY_VERIFY(dialog && dialog->isVisible());
         dialog->action(QStringLiteral("Start"))->click();
         QCOMPARE(button->text(), QStringLiteral("Processing..."));
@@ -509,6 +543,34 @@ private slots:
             QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
         }
         ui::shell::MainWindow::setTerminateHookForTests({});
+    }
+
+    // The Dashboard may be built anew while the question is open or while the
+    // set-up runs: the answer and the result go to the page on screen then.
+    void windows_updates_reach_a_rebuilt_dashboard()
+    {
+        auto gate = std::make_shared<test::Gate>();
+        auto started = std::make_shared<std::atomic<int>>(0);
+        gate->hold();
+        m_window->update_loop_setup = [gate, started]() -> std::pair<bool, std::string> {
+            ++*started;
+            gate->pass();
+            return {false, "Source BAT not found"};
+        };
+        m_window->show();
+        build();
+        m_page->updatesButton()->click();
+        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        build();
+        dialog->action(QStringLiteral("Start"))->click();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        QTRY_COMPARE(started->load(), 1);
+        build();
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        gate->release();
+        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
     }
 };
 

@@ -2,7 +2,9 @@
 // pre-flight warnings and the confirmation.
 #include "core/deployment_catalog.h"
 #include "core/deployment_preflight.h"
+#include "platform/file_security.h"
 #include "tst_deployment_fixture.h"
+#include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -272,7 +274,7 @@ private slots:
         for (const QString& id : selected)
             w.check(id.toStdString());
         QStringList got;
-        for (const auto& text : w.page()->preflight_warnings())
+        for (const auto& text : w.page()->preflight_warnings(core::load_configuration()))
             got << QString::fromStdString(text);
         QCOMPARE(got, warnings);
     }
@@ -284,8 +286,8 @@ private slots:
         w.check(kRename);
         w.check(kFastBoot);
         w.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(w.dialog());
         PageDialog* dialog = w.dialog();
-        QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &w.window);
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->title(), QStringLiteral("Start Deployment?"));
@@ -306,8 +308,8 @@ private slots:
         // Without warnings: the selection text alone and "Start"; Escape cancels.
         m_env->write_config({{"customer_id", "69"}, {"computer_type", "PC"}});
         w.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(w.dialog());
         dialog = w.dialog();
-        QVERIFY(dialog);
         QCOMPARE(dialog->text(), QStringLiteral("1 program(s) and 2 tweak(s) selected.\n"
                                                 "This will install software and run scripts on this machine now."));
         QVERIFY(dialog->action("Start"));
@@ -323,18 +325,20 @@ private slots:
     void not_elevated_warns_and_restarts_with_the_selection_kept()
     {
         test::ScopedEnv standard_user("VORADORIVA_ELEVATED", std::nullopt);
+        if (platform::is_elevated())
+            QSKIP("Wine gives every process an elevated token: there is no standard user to start from");
         m_env->write_config({{"customer_id", "69"}, {"computer_type", "PC"}});
         {
             DeploymentWindow w;
             w.check(kFastBoot);
             w.key(Qt::Key_Return, Qt::ControlModifier);
+            QTRY_VERIFY(w.dialog());
             PageDialog* dialog = w.dialog();
-            QVERIFY(dialog);
             QCOMPARE(dialog->text(), QStringLiteral("The following issues were found:\n"
                                                     "VoradoRiva is not running as administrator: most tweaks will "
                                                     "fail.\n"
                                                     "0 program(s) and 1 tweak(s) selected.\n"
-                                                    "This will install software and run scripts on this machine now."));
+                                                    "This will run scripts on this machine now."));
             QVERIFY(dialog->action("Start Anyway"));
             QTest::mouseClick(dialog->action("Restart as Administrator"), Qt::LeftButton);
             QCOMPARE(m_env->terminated, 1);
@@ -356,9 +360,24 @@ private slots:
         QTest::mouseClick(question->action("Resume"), Qt::LeftButton);
         QVERIFY(elevated.selection().checkBox(kFastBoot)->isChecked());
         elevated.key(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(elevated.dialog() && elevated.dialog()->action("Start") &&
-                !elevated.dialog()->action("Restart as Administrator"));
+        QTRY_VERIFY(elevated.dialog() && elevated.dialog()->action("Start") &&
+                    !elevated.dialog()->action("Restart as Administrator"));
         QTest::keyClick(elevated.dialog(), Qt::Key_Escape);
+    }
+
+    void selection_text_says_what_the_run_does()
+    {
+        struct Case {
+            int programs, tweaks;
+            const char* text;
+        };
+        for (const Case& c : {Case{2, 0,
+                                   "2 program(s) and 0 tweak(s) selected.\n"
+                                   "This will install software and run scripts on this machine now."},
+                              Case{0, 3,
+                                   "0 program(s) and 3 tweak(s) selected.\n"
+                                   "This will run scripts on this machine now."}})
+            QCOMPARE(ui::pages::deployment::selection_text(c.programs, c.tweaks), QString::fromUtf8(c.text));
     }
 
     void collect_tasks_builds_records_in_catalogue_order()

@@ -12,7 +12,7 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/dashboard_page.h"
+#include "ui/pages/dashboard/dashboard_page.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_page.h"
 #include "ui/pages/deployment/deployment_progress.h"
@@ -34,8 +34,8 @@
 namespace voradoriva::test {
 
 using namespace std::chrono_literals;
+using ui::material::PageDialog;
 using ui::pages::DeploymentPage;
-using ui::pages::deployment::PageDialog;
 
 // How long a test waits for a run to end.
 constexpr int kRunTimeout = 20000;
@@ -55,9 +55,13 @@ public:
         std::filesystem::create_directories(m_dir / "codes");
         std::filesystem::create_directories(resources() / "scripts" / "bat");
         std::filesystem::create_directories(resources() / "scripts" / "ps1");
-        // The icons of the real data folder, so the tiles look as shipped.
-        std::filesystem::create_directory_symlink(std::filesystem::path(VR_SOURCE_DIR) / "data" / "assets",
-                                                  resources() / "assets");
+        // The icons of the real data folder, so the tiles look as shipped; a
+        // copy where no folder link can be made (MinGW's library on Windows).
+        const auto assets = std::filesystem::path(VR_SOURCE_DIR) / "data" / "assets";
+        std::error_code link_error;
+        std::filesystem::create_directory_symlink(assets, resources() / "assets", link_error);
+        if (link_error)
+            std::filesystem::copy(assets, resources() / "assets", std::filesystem::copy_options::recursive);
         core::set_resource_dir(resources().string());
         // A script's content is the list of actions its interpreter carries out.
         install_standin(m_dir / "bin", "cmd.exe", {"run-file"});
@@ -187,7 +191,7 @@ public:
         for (const auto& id : ids)
             check(id);
         QTest::mouseClick(window.floatingActionButton(), Qt::LeftButton);
-        QVERIFY(dialog());
+        QTRY_VERIFY(dialog());
         QTest::mouseClick(dialog()->action("Start"), Qt::LeftButton);
         QVERIFY(window.state().deployment_running);
         QTRY_VERIFY(progress());

@@ -71,6 +71,7 @@ private slots:
         for (const auto& id : {kChrome, kFastBoot, kWidgets})
             w.check(id);
         QTest::mouseClick(w.window.floatingActionButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.dialog());
         QPushButton* start = w.dialog()->action("Start");
         start->click();
         start->click();
@@ -169,7 +170,7 @@ private slots:
 
         // The shortcuts work again on the progress screen: the same selection runs anew.
         w.key(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(w.dialog());
+        QTRY_VERIFY(w.dialog());
         QCOMPARE(w.dialog()->text(), QStringLiteral("1 program(s) and 2 tweak(s) selected.\n"
                                                     "This will install software and run scripts on this machine now."));
         QTest::mouseClick(w.dialog()->action("Start"), Qt::LeftButton);
@@ -241,7 +242,8 @@ private slots:
         DeploymentWindow w;
         w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
-        QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
+        // Every row shows from the start: wait until Chrome's step is the one running.
+        QTRY_VERIFY(screen.row(1) && !screen.row(1)->isPending() && screen.skipButton()->isEnabled());
         QTest::mouseClick(screen.skipButton(), Qt::LeftButton);
         QVERIFY(!screen.skipButton()->isEnabled());
         PageDialog* dialog = w.wait_for_end_dialog();
@@ -272,7 +274,8 @@ private slots:
         DeploymentWindow w;
         w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
-        QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
+        // Every row shows from the start: wait until Chrome's step is the one running.
+        QTRY_VERIFY(screen.row(1) && !screen.row(1)->isPending() && screen.skipButton()->isEnabled());
         // The queue shows from the start: the tasks not yet started are pending.
         QCOMPARE(screen.row(3)->statusLabel()->text(), QStringLiteral("Pending"));
         QVERIFY(!screen.row(3)->isExpanded());
@@ -355,7 +358,16 @@ private slots:
         QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
         QVERIFY(w.selection().uncheckAllButton()->isVisibleTo(w.page()));
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Resumed interrupted deployment: 2 task(s) re-checked."));
-        QVERIFY(!std::filesystem::exists(core::state_file_path()));
+
+        // Leaving the page loses nothing: the record stays until a new run,
+        // the selection comes back, and the question is not asked again.
+        QVERIFY(std::filesystem::exists(core::state_file_path()));
+        w.click_rail(3);
+        w.click_rail(ui::shell::MainLayout::kDeploymentIndex);
+        QVERIFY(w.page());
+        QTest::qWait(50);
+        QVERIFY(!w.dialog());
+        QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
     }
 
     void resume_question_follows_the_state_file_data()
@@ -376,10 +388,19 @@ private slots:
                                  << "A previous deployment was interrupted (1/4 tasks completed).\n"
                                     "Resume the remaining 3 task(s)?"
                                  << false;
-        QTest::newRow("finished is never offered") << state(true, tasks) << ""
-                                                   << "" << true;
+        QTest::newRow("a finished or cancelled run with tasks left is offered")
+            << state(true, tasks) << "Discard"
+            << "A previous deployment was interrupted (1/4 tasks completed).\n"
+               "Resume the remaining 3 task(s)?"
+            << false;
+        QTest::newRow("resume keeps the record") << state(false, tasks) << "Resume"
+                                                 << "A previous deployment was interrupted (1/4 tasks completed).\n"
+                                                    "Resume the remaining 3 task(s)?"
+                                                 << true;
         QTest::newRow("all succeeded: deleted silently") << state(false, {{"a", "A", "success"}}) << ""
                                                          << "" << false;
+        QTest::newRow("all succeeded and finished: kept, not offered") << state(true, {{"a", "A", "success"}}) << ""
+                                                                       << "" << true;
         QTest::newRow("torn file counts as none") << state(false, tasks).left(40) << ""
                                                   << "" << true;
     }
@@ -403,9 +424,9 @@ private slots:
             QVERIFY(w.dialog());
             QTest::mouseClick(w.dialog()->action(answer), Qt::LeftButton);
             QVERIFY(!w.window.state().resume_dialog_open);
-            QVERIFY(w.selection().checkedIds().empty());
+            QCOMPARE(w.selection().checkedIds().empty(), answer == QLatin1String("Discard"));
         }
-        QCOMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
+        QTRY_COMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
     }
 };
 

@@ -5,12 +5,12 @@
 #include "support_env.h"
 #include "support_fakes.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/domain_join_page.h"
 #include "ui/pages/page_builders.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace voradoriva;
+using ui::material::TextField;
 using ui::pages::DomainJoinPage;
-using ui::shell::TextField;
 
 namespace {
 
@@ -68,9 +68,9 @@ private:
     {
         return test::read_text(core::to_path(core::domain_join::log_file_path(std::chrono::system_clock::now())));
     }
-    ui::pages::deployment::PageDialog* reboot_dialog() const
+    ui::material::PageDialog* reboot_dialog() const
     {
-        return m_window->findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("domainJoinRebootDialog"));
+        return m_window->findChild<ui::material::PageDialog*>(QStringLiteral("domainJoinRebootDialog"));
     }
 
 private slots:
@@ -113,6 +113,8 @@ private slots:
         build();
         QCOMPARE(field("domain")->lineEdit()->text(), QString());
         QCOMPARE(label("detectedName")->text(), QStringLiteral("This computer: 00069-PC-05"));
+        // On Windows that is the real registry, which the next tests expect without it.
+        test::delete_registry_key("HKLM\\SOFTWARE\\VoradoRiva");
     }
 
     void fieldErrorsShowTogetherAndClearOnTyping()

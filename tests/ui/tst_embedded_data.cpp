@@ -1,8 +1,8 @@
 // Unpacking the packaged data files: folder per content, checked at every
 // start, re-unpacked on any difference, administrators-only when elevated.
+#include "app/embedded_data.h"
 #include "platform/file_security.h"
 #include "support_env.h"
-#include "ui/embedded_data.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +56,15 @@ struct Source {
 
 }  // namespace
 
+// Whether a protected folder reads back as protected here (Windows and the
+// Linux stand-in: yes).
+static bool protection_is_kept()
+{
+    QTemporaryDir base;
+    const std::string probe = (base.path() + "/probe").toStdString();
+    return platform::create_protected_directory(probe) && platform::has_protected_security(probe);
+}
+
 class TestEmbeddedData : public QObject {
     Q_OBJECT
 
@@ -78,6 +87,8 @@ private slots:
     {
         QFETCH(bool, elevated);
         QFETCH(QString, damage);
+        if (elevated && !protection_is_kept())
+            QSKIP("Wine 8 keeps no security descriptor a program writes: it derives one from the mode bits");
         Source source;
         source.write_all();
         QTemporaryDir base;

@@ -10,7 +10,7 @@
 #include "support_fakes.h"
 #include "support_kit.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 
@@ -63,9 +63,12 @@ private slots:
     void searchIsDelayedAndCaseInsensitive();
     void secondClickOnRunningDownloadDoesNothing();
     void clearDownloadsFollowsTheFolder();
+    void fileThatCannotBeOpenedSaysItArrived();
     void programFileShowsTheDialogFolderOpens();
     void refusedNameAndFailedListing();
+    void openFailureSaysTheFileIsThere();
     void olderListingNeverOverwritesNewer();
+    void theRestOfADoubleClickOpensNothing();
 
 private:
     QString base() const { return QString::fromStdString(m_kit->base_url()) + QStringLiteral("ui/"); }
@@ -75,7 +78,7 @@ private:
     std::unique_ptr<net::CurlHttpClient> m_real;
     std::unique_ptr<test::HoldingClient> m_client;
     std::unique_ptr<test::TempDir> m_tmp;
-    std::unique_ptr<test::ScopedEnv> m_tmp_env;
+    std::unique_ptr<test::ScopedTempFolder> m_tmp_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
     std::unique_ptr<ui::shell::MainWindow> m_window;
     QWidget* m_page = nullptr;
@@ -86,8 +89,9 @@ void TestFileDownloads::initTestCase()
     if (auto why = test::kit::unavailable())
         QSKIP(("server kit unavailable: " + *why).c_str());
     QVERIFY2(m_kit.start(), m_kit.error().c_str());
-    for (const char* f : {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin",
-                          "ui/Tools A/inside.txt", "ui/Tools/VoradoRiva.exe/x.txt", "ui/Slow/late.txt"})
+    for (const char* f :
+         {"ui/A & B.txt", "ui/a:b.txt", "ui/setup.exe", "ui/VoradoRiva.exe", "ui/big.bin", "ui/Tools A/inside.txt",
+          "ui/Tools/VoradoRiva.exe/x.txt", "ui/Tools/Invoice\u202Efdp.exe", "ui/Slow/late.txt"})
         test::kit::put_file(*m_kit, f, std::string("content of ") + f);
     test::kit::put_folder(*m_kit, "ui/empty");
 
@@ -111,7 +115,7 @@ void TestFileDownloads::cleanupTestCase()
 void TestFileDownloads::init()
 {
     m_tmp = std::make_unique<test::TempDir>();
-    m_tmp_env = std::make_unique<test::ScopedEnv>("TMPDIR", m_tmp->str());
+    m_tmp_env = std::make_unique<test::ScopedTempFolder>(m_tmp->str());
     m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", (m_tmp->path() / "shell.log").string());
     m_window = std::make_unique<ui::shell::MainWindow>();
     m_page = ui::pages::get_file_downloads_view(*m_window);
@@ -210,6 +214,17 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     QVERIFY(clear->isVisible());
 }
 
+void TestFileDownloads::fileThatCannotBeOpenedSaysItArrived()
+{
+    // The open request cannot be recorded: the stand-in for a file nothing opens.
+    test::ScopedEnv no_shell("VORADORIVA_SHELL_LOG", (m_tmp->path() / "missing" / "shell.log").string());
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status_of(m_page),
+        QStringLiteral("Downloaded setup.exe, but it could not be opened: cannot record the open request"), kWait);
+    QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));
+}
+
 void TestFileDownloads::clearDownloadsFollowsTheFolder()
 {
     // Only a subfolder: hidden, also on a fresh visit.
@@ -256,7 +271,7 @@ void TestFileDownloads::programFileShowsTheDialogFolderOpens()
     QTRY_VERIFY(!dialog->isVisible());
 
     click_row(m_page, QStringLiteral("Tools"));
-    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
     click_row(m_page, QStringLiteral("VoradoRiva.exe"));
     QTRY_COMPARE_WITH_TIMEOUT(crumbs_of(m_page).last(), QStringLiteral("VoradoRiva.exe"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(row_names(m_page, false), QStringList{"x.txt"}, kWait);
@@ -275,11 +290,35 @@ void TestFileDownloads::refusedNameAndFailedListing()
     QVERIFY(shell_log().empty());
     QVERIFY(!busy(m_page, QStringLiteral("a:b.txt")));
 
+    // A name that reorders its own display shows its controls and never runs.
+    click_row(m_page, QStringLiteral("Tools"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
+    const QString shown = QStringLiteral("Invoice<U+202E>fdp.exe");
+    click_row(m_page, shown);
+    QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith("Download failed (" + shown + "): "), kWait);
+    QVERIFY(shell_log().empty());
+    QCOMPARE(m_client->requests_ending_with("fdp.exe"), 0);
+
     auto* page = static_cast<ui::pages::FileDownloadsPage*>(m_page);
     page->navigate_to(base() + QStringLiteral("missing/"));
     QTRY_VERIFY_WITH_TIMEOUT(status_of(m_page).startsWith(QStringLiteral("Failed to load listing: 404")), kWait);
     QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "missing"}));
     QVERIFY(row_names(m_page, false).isEmpty());
+}
+
+// The download worked and opening the file did not (here: the recording of
+// the open request cannot be written): the description says so, and the
+// file stays.
+void TestFileDownloads::openFailureSaysTheFileIsThere()
+{
+    m_shell_env.reset();
+    m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", m_tmp->str());
+    click_row(m_page, QStringLiteral("setup.exe"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page),
+                              QStringLiteral("Downloaded setup.exe, but it could not be opened: "
+                                             "cannot record the open request"),
+                              kWait);
+    QVERIFY(fs::exists(fs::path(core::DOWNLOAD_DIR()) / "setup.exe"));
 }
 
 void TestFileDownloads::olderListingNeverOverwritesNewer()
@@ -297,6 +336,30 @@ void TestFileDownloads::olderListingNeverOverwritesNewer()
     QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
     QCOMPARE(row_names(m_page, false).size(), 9);
     QCOMPARE(crumbs_of(m_page), QStringList{"Home"});
+}
+
+// The second press of a double click lands on the listing the first click
+// opened: neither it nor a press right after a listing appears is a click.
+void TestFileDownloads::theRestOfADoubleClickOpensNothing()
+{
+    click_row(m_page, QStringLiteral("Tools A"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("1 item(s)"), kWait);
+    QListView* list = list_of(m_page);
+    const QRect tile = list->visualRect(row_of(m_page, QStringLiteral("inside.txt")));
+    const QPoint inside(tile.left() + 20, tile.center().y() - 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inside);
+
+    QTRY_VERIFY(!list->property("settling").toBool());
+    for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent press(type, inside, list->viewport()->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonDblClick ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+    }
+    QTest::qWait(300);
+    QCOMPARE(m_client->requests_ending_with("inside.txt"), 0);
+
+    click_row(m_page, QStringLiteral("inside.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->requests_ending_with("inside.txt"), 1, kWait);
 }
 
 QTEST_MAIN(TestFileDownloads)

@@ -8,7 +8,7 @@
 #include "file_downloads_rows.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/pages/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_downloads_page.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
@@ -116,7 +116,7 @@ private:
     std::atomic<bool> m_hold{false};
     std::atomic<bool> m_large_root{false};  // the root holds the large folder, else three odd names
     std::unique_ptr<test::TempDir> m_tmp;
-    std::unique_ptr<test::ScopedEnv> m_tmp_env;
+    std::unique_ptr<test::ScopedTempFolder> m_tmp_env;
     std::unique_ptr<test::ScopedEnv> m_shell_env;
     std::unique_ptr<ui::shell::MainWindow> m_window;
 };
@@ -134,7 +134,7 @@ void TestFileDownloadsLarge::initTestCase()
 void TestFileDownloadsLarge::init()
 {
     m_tmp = std::make_unique<test::TempDir>();
-    m_tmp_env = std::make_unique<test::ScopedEnv>("TMPDIR", m_tmp->str());
+    m_tmp_env = std::make_unique<test::ScopedTempFolder>(m_tmp->str());
     m_shell_env = std::make_unique<test::ScopedEnv>("VORADORIVA_SHELL_LOG", (m_tmp->path() / "shell.log").string());
     m_http = std::make_unique<test::ScopedFakeHttp>();
     m_http->fake.set_reply([this](const core::HttpRequest& request) {

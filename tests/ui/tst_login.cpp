@@ -6,10 +6,10 @@
 #include "support_env.h"
 #include "tst_shell_fakes.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -256,9 +256,15 @@ private slots:
         const auto out = dir / "out";
         std::filesystem::create_directories(tmp);
         std::filesystem::create_directories(out);
-        if (with_cmd)
+        // Windows runs no shell script: there the helper records the command
+        // line as cmd.exe gets it, and the profile's content and mode are
+        // left to the Linux form.
+        const bool windows_form = test::helper_path().ends_with(".exe");
+        if (with_cmd && windows_form)
+            test::install_standin(dir / "bin", "cmd.exe", {"record-line", (out / "commands").string()});
+        else if (with_cmd)
             install_cmd_standin(dir / "bin", out);
-        test::ScopedEnv tmpdir("TMPDIR", tmp.string());
+        test::ScopedTempFolder tmpdir(tmp.string());
         test::ScopedEnv path("PATH", (dir / "bin").string());
         auto log = test::LogCapture::install();
         core::connect_lab_wifi(passphrase.toStdString());
@@ -268,7 +274,13 @@ private slots:
         const QStringList lines =
             QString::fromStdString(test::read_text(out / "commands")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), commands);
-        if (commands == 2) {
+        if (commands == 2 && windows_form) {
+            QVERIFY2(lines[0].startsWith(QStringLiteral("/c netsh wlan add profile filename=\"")) &&
+                         lines[0].contains(QStringLiteral("velmor_lab_")) &&
+                         lines[0].endsWith(QStringLiteral(".xml\"")),
+                     qPrintable(lines[0]));
+            QCOMPARE(lines[1], QStringLiteral("/c netsh wlan connect name=\"Velmor Lab\""));
+        } else if (commands == 2) {
             QVERIFY2(lines[0].startsWith(QStringLiteral("netsh wlan add profile filename=\"") +
                                          QString::fromStdString(tmp.string()) + QStringLiteral("/velmor_lab_")),
                      qPrintable(lines[0]));

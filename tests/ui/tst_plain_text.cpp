@@ -1,9 +1,9 @@
 // Names from the file server and from Hudu are shown as they are: no markup,
 // no "&" turned into a keyboard shortcut.
-#include "ui/customer/customer_button.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/widgets.h"
-#include "ui/pages/file_downloads_page_widgets.h"
+#include "ui/pages/file_downloads/file_downloads_page_widgets.h"
+#include "ui/shell/customer/customer_button.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -21,7 +21,7 @@ namespace {
 QString shown(const QPushButton& button)
 {
     // Footer buttons draw their label in a plain-text label of their own.
-    if (const auto* footer = dynamic_cast<const ui::shell::FooterButton*>(&button))
+    if (const auto* footer = dynamic_cast<const ui::material::FooterButton*>(&button))
         return footer->label();
     QString text = button.text();
     return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -49,7 +49,7 @@ private slots:
         QWidget parent;
 
         // Labels: the customer search results, file rows, dialogs, the footer.
-        ui::customer::ListTile tile(name, name, &parent);
+        ui::material::ListTile tile(name, name, &parent);
         ui::material::SnackBar snack(&parent);
         snack.showMessage(name);
         const std::unique_ptr<QLabel> text(ui::material::make_text(name, 14, Qt::white));

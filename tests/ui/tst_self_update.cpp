@@ -19,7 +19,7 @@
 #include <mutex>
 
 using namespace voradoriva;
-using ui::shell::FooterButton;
+using ui::material::FooterButton;
 using ui::shell::MainWindow;
 using ui::shell::SelfUpdateController;
 
@@ -158,6 +158,19 @@ private slots:
         QCOMPARE(terminated, 0);
         dialog->okButton()->click();
         QCOMPARE(terminated, 1);
+    }
+
+    void the_next_start_tells_whether_the_update_took()
+    {
+        MainWindow window;
+        auto* updater = new SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+        updater->setOutcomeWork([] {
+            return std::optional<core::UpdateOutcome>(
+                core::UpdateOutcome{false, "The update could not be installed: the replace script did not finish."});
+        });
+        updater->report_previous_update();
+        QTRY_COMPARE(window.snackBar()->text(),
+                     QStringLiteral("The update could not be installed: the replace script did not finish."));
     }
 };
 

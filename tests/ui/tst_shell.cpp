@@ -1,32 +1,39 @@
 // The window's start-up outcomes, the lab Wi-Fi flow, the rail, the footer,
 // the About dialog and the one way out.
+#include "app/app_controller.h"
+#include "app/qt_log.h"
 #include "core/config_store.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "platform/environment.h"
 #include "support_env.h"
+#include "texts_check.h"
 #include "tst_shell_fakes.h"
-#include "ui/app_controller.h"
-#include "ui/customer/computer_type_button.h"
-#include "ui/customer/computer_type_dialog.h"
-#include "ui/customer/customer_button.h"
-#include "ui/customer/customer_dialog.h"
-#include "ui/customer/customer_services.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
-#include "ui/qt_log.h"
 #include "ui/shell/about_dialog.h"
+#include "ui/shell/customer/computer_type_button.h"
+#include "ui/shell/customer/computer_type_dialog.h"
+#include "ui/shell/customer/customer_button.h"
+#include "ui/shell/customer/customer_dialog.h"
+#include "ui/shell/customer/customer_services.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
+#include "ui/shell/quit_question.h"
+#include "ui/shell/self_update_ui.h"
 #include "ui/shell/start_screens.h"
 #include "ui/shell/status_footer.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
@@ -53,7 +60,7 @@ struct CountingPages {
     void install(MainLayout& layout)
     {
         for (int i = 0; i < MainLayout::kPageCount; ++i)
-            layout.setPageBuilder(i, [this, i](MainWindow&) {
+            layout.setPageBuilder(i, [this, i](ui::shell::PageHost&) {
                 ++builds[static_cast<std::size_t>(i)];
                 auto* page = new QLabel(QStringLiteral("page %1").arg(i));
                 page->setObjectName(QStringLiteral("page-%1").arg(i));
@@ -182,6 +189,35 @@ private slots:
         QTRY_COMPARE(window.currentScreen(), window.offlineScreen());
         QVERIFY(window.offlineScreen()->errorText().isEmpty());
         QTRY_VERIFY(window.offlineScreen()->connectButton()->hasFocus());
+        QCOMPARE(window.offlineScreen()->causeText(),
+                 QStringLiteral("The company server could not be reached: "
+                                "Failed to connect to 127.0.0.1 port 9: Connection refused"));
+    }
+
+    void try_again_asks_once_more_and_names_the_new_cause()
+    {
+        m_server->answer_status(503);
+        ui::AppController controller;
+        controller.start();
+        MainWindow& window = *controller.window();
+        ui::shell::OfflineScreen* offline = window.offlineScreen();
+        QTRY_COMPARE(window.currentScreen(), offline);
+        QCOMPARE(offline->causeText(),
+                 QStringLiteral("The company server could not be reached: it answered with HTTP status 503"));
+
+        m_server->answer_status(200, "not json");
+        QTest::mouseClick(offline->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(offline->causeText(),
+                     QStringLiteral("The company server could not be reached: its answer is not valid JSON"));
+        QCOMPARE(m_server->count(), 2);
+        QVERIFY(offline->tryAgainButton()->isEnabled());
+        QVERIFY(offline->connectButton()->isEnabled());
+        QCOMPARE(offline->tryAgainButton()->text(), QStringLiteral("Try Again"));
+        QTRY_VERIFY(offline->tryAgainButton()->hasFocus());
+
+        m_server->answer_keys({{"HUDU_API_KEY", "h-3"}});
+        QTest::mouseClick(offline->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(window.currentScreen(), window.mainLayout());
     }
 
     // --- the lab Wi-Fi button -------------------------------------------------------------
@@ -206,9 +242,10 @@ private slots:
         const auto record = tools / "cmd.record";
         if (with_cmd)
             test::install_standin(tools / "bin", "cmd.exe", {"record", record.string()});
-        std::filesystem::create_directories(tools / "bin");
+        const auto deleted = tools / "netsh.record";
+        test::install_standin(tools / "bin", "netsh", {"record", deleted.string()});
         test::ScopedEnv path("PATH", (tools / "bin").string());
-        test::ScopedEnv tmp("TMPDIR", tools.str());
+        test::ScopedTempFolder tmp(tools.str());
 
         m_server->answer_unreachable();
         ui::AppController controller;
@@ -252,8 +289,24 @@ private slots:
             QTRY_VERIFY(offline->connectButton()->hasFocus());
         }
         if (with_cmd) {
-            const std::string lines = test::read_text(record);
-            QVERIFY2(lines.find("netsh wlan connect name=\\\"Velmor Lab\\\"") != std::string::npos, lines.c_str());
+            // The second command connects (the main layout's probes may
+            // follow); the recorded form of its quotes depends on how the
+            // system splits a command line.
+            const QStringList lines =
+                QString::fromStdString(test::read_text(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() >= 2 && lines[1].contains(QStringLiteral("connect")) &&
+                         lines[1].contains(QStringLiteral("Velmor Lab")),
+                     qPrintable(lines.join(QLatin1Char('\n'))));
+        }
+        // The key set takes the profile with the pass phrase off the PC; before
+        // it the technician may still need the lab connection (a password
+        // dialog sends its code through it).
+        const std::string delete_call = "[\"wlan\",\"delete\",\"profile\",\"name=\\\"Velmor Lab\\\"\"]\n";
+        if (outcome != "main") {
+            QTest::qWait(100);
+            QCOMPARE(test::read_text(deleted), std::string());
+        } else {
+            QTRY_COMPARE(test::read_text(deleted), delete_call);
         }
     }
 
@@ -297,6 +350,9 @@ private slots:
         QCOMPARE(layout.currentPage(), deployment);
         QCOMPARE(pages.builds[3], 0);
         QVERIFY(start);
+        QVERIFY(window.snackBar()->isVisible());
+        QCOMPARE(window.snackBar()->text(),
+                 QStringLiteral("A deployment is running; the other pages open when it has finished."));
 
         window.state().deployment_running = false;
         click(3);
@@ -314,9 +370,10 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         // Like the Useful Links page: a button on the page that jumps.
-        layout.setPageBuilder(3, [](MainWindow& w) {
+        layout.setPageBuilder(3, [](ui::shell::PageHost& w) {
             auto* button = new QPushButton(QStringLiteral("All downloads"));
-            QObject::connect(button, &QPushButton::clicked, button, [&w] { w.state().go_to_file_downloads(); });
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [&w] { w.navigate(ui::shell::PageId::file_downloads); });
             return button;
         });
         layout.show_page(3);
@@ -375,11 +432,11 @@ private slots:
         ui::shell::StatusFooter* footer = window.mainLayout()->statusFooter();
         QCOMPARE(footer->hostText(), host);
         QCOMPARE(footer->userText(), user);
-        auto* customer_button = static_cast<ui::shell::FooterButton*>(footer->customerWidget());
+        auto* customer_button = static_cast<ui::material::FooterButton*>(footer->customerWidget());
         QCOMPARE(customer_button->label(), customer);
         QCOMPARE(customer_button->labelColor(),
                  customer == "Assign Customer" ? QColor(0xFF, 0x98, 0x00) : QColor(Qt::white));
-        QCOMPARE(static_cast<ui::shell::FooterButton*>(footer->typeWidget())->label(), type);
+        QCOMPARE(static_cast<ui::material::FooterButton*>(footer->typeWidget())->label(), type);
         QCOMPARE(footer->versionButton()->label(), "v" + QString::fromStdString(core::VELMOR_TOOL_VERSION()));
         QVERIFY(!footer->versionButton()->isEnabled());
     }
@@ -395,7 +452,7 @@ private slots:
         ui::customer::CustomerServices* services = layout->customerServices();
         QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
         QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
-        QCOMPARE(footer->findChildren<ui::shell::FooterButton*>().size(), 3);  // customer, type, version
+        QCOMPARE(footer->findChildren<ui::material::FooterButton*>().size(), 3);  // customer, type, version
         window.showScreen(layout);
         QTest::mouseClick(services->customerButton(), Qt::LeftButton);
         QVERIFY(services->customerDialog()->isVisible());
@@ -412,7 +469,7 @@ private slots:
         MainLayout& layout = *window.mainLayout();
         pages.install(layout);
         QStringList seen;
-        layout.setPageBuilder(0, [&seen](MainWindow&) {
+        layout.setPageBuilder(0, [&seen](ui::shell::PageHost&) {
             seen << QString::fromStdString(core::config_text(core::load_configuration(), "computer_type"));
             return new QLabel(QStringLiteral("dashboard"));
         });
@@ -428,10 +485,28 @@ private slots:
                      QStringLiteral("NB"));
         QTest::qWait(20);
         QCOMPARE(seen.size(), 2);
+        // A running audio and video check is not ended by the rebuild: it
+        // waits for the check's end.
+        layout.show_page(0);
+        QCOMPARE(seen.size(), 3);
+        auto* check = new QDialog(&window);
+        window.state().audio_video_dialog = check;
+        check->show();
+        services->set_computer_type(QStringLiteral("TB"));
+        QTRY_COMPARE(QString::fromStdString(core::config_text(core::load_configuration(), "computer_type")),
+                     QStringLiteral("TB"));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(check->isVisible());
+        check->accept();
+        QTRY_COMPARE(seen.size(), 4);
+        QCOMPARE(seen.last(), QStringLiteral("TB"));
     }
 
     // Qt's own warnings reach the application log under their category, as
-    // a library's logger; debug messages stay out like ours.
+    // a library's logger; debug messages stay out like ours. Qt's critical
+    // messages (the Windows plugin's failed DPI calls) are no error of the
+    // program: a warning, so they never become an error alert.
     void qt_messages_reach_the_application_log()
     {
         struct Sink : core::LogSink {
@@ -449,11 +524,13 @@ private slots:
         ui::route_qt_messages_to_log();
         qWarning("a warning of Qt's own");
         qCWarning(lcFonts, "no such font");
+        qCritical("EnableNonClientDpiScaling() failed");
         qDebug("debug is dropped");
         qInstallMessageHandler(testlib);
         core::Logger::instance().set_file_sink(nullptr);
         QCOMPARE(sink->lines, QStringList({QStringLiteral("WARNING qt: a warning of Qt's own"),
-                                           QStringLiteral("WARNING qt.qpa.fonts: no such font")}));
+                                           QStringLiteral("WARNING qt.qpa.fonts: no such font"),
+                                           QStringLiteral("WARNING qt: EnableNonClientDpiScaling() failed")}));
     }
 
     void about_dialog_data()
@@ -492,6 +569,25 @@ private slots:
         QVERIFY(!window.mainLayout()->aboutDialog()->isVisible());
     }
 
+    // The window's own texts and its dialogs' keep every "&" they show.
+    void own_texts_show_their_ampersands()
+    {
+        MainWindow window;
+        CountingPages pages;
+        pages.install(*window.mainLayout());
+        window.showScreen(window.mainLayout());
+        window.mainLayout()->show_page(0);
+        window.state().deployment_running = true;
+        window.request_quit();
+        window.state().deployment_running = false;
+        auto* installed = new ui::shell::UpdateInstalledDialog(&window);
+        installed->show();
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QVERIFY(window.quitQuestion() && window.mainLayout()->aboutDialog());
+        const QStringList lost = test::texts_with_lost_ampersands(&window);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
+    }
+
     // --- the way out ----------------------------------------------------------------------------
 
     void escape_and_close_end_the_app()
@@ -509,6 +605,100 @@ private slots:
         window.close();
         QCOMPARE(m_env->terminated, 3);
         QVERIFY(window.isVisible());
+    }
+
+    // A dialog takes its own keys; the page's keys wait until it has closed.
+    void keys_in_a_dialog_stay_in_the_dialog()
+    {
+        MainWindow window;
+        window.showScreen(window.mainLayout());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList page_keys;
+        window.setKeyHandler([&page_keys](QKeyEvent* e) {
+            page_keys << QKeySequence(e->key()).toString();
+            return true;
+        });
+        QTest::mouseClick(window.mainLayout()->statusFooter()->aboutButton(), Qt::LeftButton);
+        QDialog* about = window.mainLayout()->aboutDialog();
+        QTRY_VERIFY(about->isVisible() && about->windowHandle());
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_Escape})
+            QTest::keyClick(about->windowHandle(), key);
+        QTRY_VERIFY(!about->isVisible());
+        QCOMPARE(m_env->terminated, 0);
+        QVERIFY2(page_keys.isEmpty(), qPrintable(page_keys.join(',')));
+
+        // An open dialog that is not in front holds the page's keys as well.
+        about->show();
+        QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+        QVERIFY2(page_keys.isEmpty(), qPrintable(page_keys.join(',')));
+        about->hide();
+        QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+        QCOMPARE(page_keys, QStringList{QStringLiteral("F2")});
+    }
+
+    void escape_in_a_field_with_text_clears_it_first()
+    {
+        MainWindow window;
+        auto* field = new QLineEdit(QStringLiteral("setup"));
+        window.showScreen(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(m_env->terminated, 0);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(m_env->terminated, 1);
+    }
+
+    // Running work is not cut short without asking; the update loop's set-up
+    // is not cut short at all.
+    void quitting_asks_while_work_runs_and_waits_for_the_update_loop_setup()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const struct {
+            std::function<void(ui::shell::AppState&)> set;
+            const char* question;
+        } cases[] = {
+            {[](ui::shell::AppState& s) { s.deployment_running = true; },
+             "The deployment is still running. Quit anyway?"},
+            {[](ui::shell::AppState& s) { s.downloads_busy.insert(QStringLiteral("setup.exe")); },
+             "A download is still running. Quit anyway?"},
+            {[](ui::shell::AppState& s) { s.work_running.insert(QStringLiteral("The domain join")); },
+             "The domain join is still running. Quit anyway?"},
+        };
+        for (const auto& c : cases) {
+            window.state() = {};
+            c.set(window.state());
+            const int before = m_env->terminated;
+            for (bool by_escape : {true, false}) {
+                if (by_escape)
+                    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+                else
+                    window.close();
+                QPointer<ui::shell::QuitQuestionDialog> question = window.quitQuestion();
+                QVERIFY2(question, c.question);
+                QVERIFY(question->findChild<QLabel*>()->text() == QString::fromLatin1(c.question));
+                QVERIFY(question->noButton()->isDefault());
+                QTest::keyClick(question, Qt::Key_Return);  // the default: No
+                QTRY_VERIFY(question.isNull());
+                QCOMPARE(m_env->terminated, before);
+            }
+            window.request_quit();
+            window.quitQuestion()->quitButton()->click();
+            QCOMPARE(m_env->terminated, before + 1);
+        }
+
+        window.state() = {};
+        window.state().update_loop_setup_running = true;
+        window.close();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!window.quitQuestion());
+        QCOMPARE(m_env->terminated, 3);
+        QVERIFY(window.snackBar()->text().startsWith(QStringLiteral("The Windows Update loop is being set up")));
     }
 
     void escape_ends_the_real_process_at_once()

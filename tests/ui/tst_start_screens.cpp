@@ -1,5 +1,5 @@
+#include "app/app_controller.h"
 #include "core/http.h"
-#include "ui/app_controller.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/start_screens.h"
 #include "ui/theme.h"

@@ -41,10 +41,11 @@ private slots:
         fs::create_directories(m_machine->dir / "desk");
         for (const char* name : {"runUpdates.bat", "stopUpdateLoop.bat", "prepare_system.bat"})
             test::write_text(resources() / "scripts" / "bat" / name, "rem\r\n");
-        test::write_text(m_machine->dir / "program", "program");
+        fs::create_directories(m_machine->dir / "app");
+        test::write_text(m_machine->dir / "app" / "program", "program");
         m_old_resources = core::resource_dir();
         core::set_resource_dir(core::to_utf8(resources()));
-        core::set_update_loop_program_for_tests(core::to_utf8(m_machine->dir / "program"));
+        core::set_update_loop_program_for_tests(core::to_utf8(m_machine->dir / "app" / "program"));
         const auto tools = m_machine->tools.path();
         test::install_standin(tools, "powershell", {"print", core::to_utf8(m_machine->dir / "desk")});
         test::install_standin(tools, "schtasks", {"sleep", "300"});

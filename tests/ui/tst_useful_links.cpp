@@ -2,9 +2,10 @@
 // window switch stored in the configuration file, and what a click opens.
 #include "core/config_store.h"
 #include "core/settings.h"
+#include "fake_page_host.h"
 #include "support_env.h"
 #include "support_fakes.h"
-#include "ui/customer/list_tile.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/useful_links_page.h"
 #include "ui/shell/main_window.h"
@@ -20,7 +21,7 @@
 #include <memory>
 
 using namespace voradoriva;
-using ui::customer::ListTile;
+using ui::material::ListTile;
 
 namespace {
 
@@ -49,7 +50,7 @@ class TestUsefulLinks : public QObject {
 
 private:
     std::unique_ptr<Environment> m_env;
-    std::unique_ptr<ui::shell::MainWindow> m_window;
+    std::unique_ptr<test::FakePageHost> m_window;
     std::unique_ptr<QWidget> m_page;
 
     void build()
@@ -81,7 +82,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<Environment>();
-        m_window = std::make_unique<ui::shell::MainWindow>();
+        m_window = std::make_unique<test::FakePageHost>();
         core::set_settings(portal_settings());
     }
 
@@ -174,7 +175,10 @@ private slots:
     void fileServerRowJumpsToFileDownloads()
     {
         int jumps = 0;
-        m_window->state().go_to_file_downloads = [&jumps] { ++jumps; };
+        m_window->navigate_hook = [&jumps](ui::shell::PageId page) {
+            if (page == ui::shell::PageId::file_downloads)
+                ++jumps;
+        };
         build();
         QTest::mouseClick(rows()[0], Qt::LeftButton);
         QTRY_COMPARE(jumps, 1);

@@ -3,12 +3,12 @@
 #include "ui/worker.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
-#include <semaphore>
 #include <stdexcept>
 
 using namespace voradoriva::ui;
@@ -43,7 +43,8 @@ private slots:
     void no_delivery_to_a_destroyed_receiver()
     {
         std::atomic<int> delivered{0};
-        std::binary_semaphore release{0};
+        // QSemaphore: MinGW GCC 12's std::binary_semaphore misses wake-ups under Wine.
+        QSemaphore release;
         std::atomic<bool> finished{false};
         auto* receiver = new QObject;
         run_async(
@@ -59,7 +60,7 @@ private slots:
         QTRY_VERIFY(finished.load());
 
         receiver = new QObject;
-        std::binary_semaphore ended{0};
+        QSemaphore ended;
         run_async(
             WorkKind::probe, receiver,
             [&] {

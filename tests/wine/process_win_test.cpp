@@ -161,6 +161,43 @@ TEST(Win32Process, BatchFilesWithArgumentsAreRefused)
     EXPECT_NE(started.error.find("cmd.exe /c"), std::string::npos) << started.error;
 }
 
+// The program starts the Windows tools from the system folder, and its
+// children start there: a copy planted first on PATH or in our own current
+// folder is never the one that runs.
+TEST(Win32Process, WindowsToolsComeFromTheSystemFolder)
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    ASSERT_GT(::GetSystemDirectoryW(buffer, MAX_PATH + 1), 0u);
+    const fs::path system32(buffer);
+    platform::set_system_tools_from_path_for_tests(false);
+    const struct {
+        const char* tool;
+        fs::path expected;
+    } cases[] = {
+        {"cmd.exe", system32 / "cmd.exe"},
+        {"schtasks", system32 / "schtasks.exe"},
+        {"powershell", system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe"},
+        {"powershell.exe", system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test::path_of(platform::system_tool(c.tool)), c.expected) << c.tool;
+    EXPECT_EQ(test::path_of(platform::child_working_dir()), system32);
+
+    test::TempDir planted;
+    test::install_standin(planted.path(), "cmd", {"record", test::utf8_of(planted / "ran.log")});
+    test::ScopedPath path(planted.path());
+    const auto old_cwd = fs::current_path();
+    fs::current_path(planted.path());
+    auto options = test::options_for(platform::system_tool("cmd.exe"), {"/d", "/c", "cd"});
+    options.raw_command_line = true;
+    const auto run = platform::run_captured(options, 60s);
+    fs::current_path(old_cwd);
+    platform::set_system_tools_from_path_for_tests(true);
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_FALSE(fs::exists(planted / "ran.log"));
+    EXPECT_TRUE(fs::equivalent(test::path_of(run.out.substr(0, run.out.find_first_of("\r\n"))), system32)) << run.out;
+}
+
 namespace {
 // Runs a child in a job that starts a hanging grandchild and exits at once,
 // then either kills the tree or just lets go of the child. Says whether the

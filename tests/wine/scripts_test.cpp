@@ -18,10 +18,15 @@ fs::path scripts_dir()
         .make_preferred();
 }
 
-platform::CapturedRun run_script(const std::string& name)
+// `system_root`, when given, stands in for the Windows folder: the tools the
+// script names by their full path are then the stand-ins in its System32.
+platform::CapturedRun run_script(const std::string& name, const fs::path& system_root = {})
 {
     const std::string script = test::utf8_of(scripts_dir() / name);
-    auto options = test::options_for("cmd.exe", {"/d", "/c", "\"" + script + "\""},
+    // Wine gives every new process its own SystemRoot, so the stand-in is
+    // set inside cmd; the script then runs in its place and ends the line.
+    const std::string set = system_root.empty() ? "" : "set \"SystemRoot=" + test::utf8_of(system_root) + "\" & ";
+    auto options = test::options_for("cmd.exe", {"/d", "/s", "/c", "\"" + set + "\"" + script + "\"\""},
                                      platform::ConsoleMode::HiddenConsole);
     options.raw_command_line = true;
     return platform::run_captured(options, std::chrono::seconds(60));
@@ -54,8 +59,8 @@ std::optional<DWORD> value_count(HKEY root, const std::string& key)
     return count;
 }
 
-// finishDeployment ends this user's explorer.exe when tasklist shows it; Wine's
-// desktop process carries that name and the suite needs it alive.
+// A script that ends this user's explorer.exe when tasklist shows it would end
+// Wine's desktop process, which carries that name and which the suite needs.
 bool tasklist_shows_explorer()
 {
     auto list = platform::run_captured(test::options_for("tasklist", {"/fi", "imagename eq explorer.exe", "/nh"}),
@@ -140,9 +145,6 @@ TEST(DeploymentScripts, ClearRunHistoryEmptiesTheListAndCopesWithoutIt)
 TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
 {
     REQUIRE_WINE_PREFIX();
-    if (tasklist_shows_explorer())
-        GTEST_SKIP() << "this Wine's tasklist lists explorer.exe, its desktop, which the script would end; needs "
-                        "Windows with a throw-away logon, or a Wine whose tasklist does not list its desktop";
 
     test::TempDir dir;
     const fs::path temp = (dir.path() / "temp").make_preferred();
@@ -155,6 +157,7 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
     // Private folders, so the run neither sees nor removes anything of the prefix's.
     test::ScopedEnv temp_env("TEMP", test::utf8_of(temp));
     test::ScopedEnv data_env("PROGRAMDATA", test::utf8_of(data));
+    test::ScopedEnv downloads_env("VORADORIVA_DOWNLOADS", test::utf8_of(temp / "VoradoRivaDownloads"));
 
     for (int pass = 1; pass <= 2; ++pass) {
         auto run = run_script("finishDeployment.bat");
@@ -164,6 +167,65 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
         EXPECT_FALSE(fs::exists(temp / "VoradoRivaDownloads")) << "pass " << pass;
         EXPECT_EQ(test::read_text(temp / "other.txt"), "keep");
     }
+}
+
+// History goes, pins stay: the jump-list files hold the pinned items as well,
+// so they are kept and only their usage data is cleared (by the shell, which
+// Wine's PowerShell stand-in leaves out).
+TEST(DeploymentScripts, ClearFileHistoryRemovesRecentItemsAndKeepsTheJumpListsWithTheirPins)
+{
+    REQUIRE_WINE_PREFIX();
+    test::TempDir dir;
+    const fs::path recent = (dir.path() / "Microsoft" / "Windows" / "Recent").make_preferred();
+    const fs::path quick_access = recent / "AutomaticDestinations" / "f01b4d95cf55d32a.automaticDestinations-ms";
+    const fs::path custom = recent / "CustomDestinations" / "5d696d521de238c3.customDestinations-ms";
+    fs::create_directories(quick_access.parent_path());
+    fs::create_directories(custom.parent_path());
+    test::write_text(recent / "report.docx.lnk", "x");
+    test::write_text(quick_access, "pins and history");
+    test::write_text(custom, "pins and tasks");
+    test::ScopedEnv appdata("APPDATA", dir.str());
+
+    auto run = run_script("clearFileHistory.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(recent / "report.docx.lnk"));
+    EXPECT_EQ(test::read_text(quick_access), "pins and history");
+    EXPECT_EQ(test::read_text(custom), "pins and tasks");
+}
+
+// Only a leftover goes. The checks need find's /i and /v, which Wine 8's find
+// lacks (and its net lists no shares, its icacls no permissions): there the
+// script must delete nothing at all, which is what it does wherever a check
+// cannot be made.
+TEST(DeploymentScripts, DeleteEmptyFoldersRemovesOnlyLeftoversAndNothingWhenItCannotCheck)
+{
+    REQUIRE_WINE_PREFIX();
+    test::TempDir dir;
+    const fs::path drive = (dir.path() / "drive").make_preferred();
+    for (const char* folder : {"Leftover\\Sub", "Scans", "Holds\\Sub", "Windows", "Hidden"})
+        fs::create_directories(drive / fs::path(folder).make_preferred());
+    test::write_text(drive / "Scans" / "desktop.ini", "[.ShellClassInfo]\r\n");
+    test::write_text(drive / "Holds" / "Sub" / "a.txt", "x");
+    ::SetFileAttributesW((drive / "Hidden").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN);
+    test::ScopedEnv system_drive("SystemDrive", test::utf8_of(drive));
+    auto probe = test::options_for("cmd.exe", {"/d", "/c", "echo x| find /i /v \"y\""});
+    probe.raw_command_line = true;
+    const bool find_checks = platform::run_captured(probe, std::chrono::seconds(30)).exit_code == 0;
+
+    auto run = run_script("deleteEmptyFoldersInC.bat");
+    ASSERT_TRUE(run.started) << run.error;
+    for (const char* kept : {"Scans", "Holds", "Windows", "Hidden"})
+        EXPECT_TRUE(fs::exists(drive / kept)) << kept;
+    if (!find_checks) {
+        EXPECT_EQ(run.exit_code, 1u) << run.out;
+        EXPECT_NE(run.out.find("no folder was deleted"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::exists(drive / "Leftover"));
+        return;
+    }
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 empty folder(s) deleted."), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(drive / "Leftover"));
 }
 
 // The program keeps the PC awake; the scripts no longer touch the power
@@ -187,10 +249,10 @@ TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFrom
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        const fs::path tools = dir.path() / "tools";
+        const fs::path windows = dir.path() / "Windows";
+        const fs::path tools = windows / "System32";
         test::install_standin(tools, "powercfg", {"record", test::utf8_of(tools / "powercfg.log")});
-        test::install_standin(tools, "powershell.exe", {"exit", c.owner_check_exit});
-        test::ScopedPath path(tools);
+        test::install_standin(tools / "WindowsPowerShell" / "v1.0", "powershell.exe", {"exit", c.owner_check_exit});
         test::ScopedEnv data_env("PROGRAMDATA", dir.str());
         const fs::path backup = dir.path() / "VoradoRiva" / "power_timeouts_backup.txt";
         fs::create_directories(backup.parent_path());
@@ -198,7 +260,7 @@ TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFrom
 
         for (int pass = 1; pass <= 2; ++pass) {
             // Exit code not checked: it also reports a missing winget.
-            auto run = run_script("prepareDeployment.bat");
+            auto run = run_script("prepareDeployment.bat", windows);
             ASSERT_TRUE(run.started) << run.error;
             EXPECT_FALSE(fs::exists(backup)) << "pass " << pass << "\n" << run.out << run.err;
         }

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
+#include "platform/win32/win32_util.h"
 #include "wine_support.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,43 @@ TEST(Win32Shell, OpenRunsTheDefaultActionOrSaysWhyNot)
 
     EXPECT_FALSE(platform::shell_open(test::utf8_of(dir / "missing.txt"), &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A file that is no program: the system's message names it instead of
+// carrying its "%1" place.
+TEST(Win32Shell, FailedOpenNamesTheFile)
+{
+    test::TempDir dir;
+    auto fake = dir / "Setup 19999.exe";
+    test::write_text(fake, "not a program");
+    std::string error;
+    EXPECT_FALSE(platform::shell_open(test::utf8_of(fake), &error));
+    EXPECT_EQ(error.find('%'), std::string::npos) << error;
+    EXPECT_NE(error.find("(error "), std::string::npos) << error;
+
+    for (DWORD code : {DWORD{ERROR_BAD_EXE_FORMAT}, DWORD{ERROR_FILE_NOT_FOUND}}) {
+        EXPECT_EQ(platform::win32::error_message(code).find('%'), std::string::npos) << code;
+        const std::string named = platform::win32::error_message(code, "Setup 19999.exe");
+        EXPECT_EQ(named.find('%'), std::string::npos) << named;
+    }
+    const std::string bad_exe = platform::win32::error_message(ERROR_BAD_EXE_FORMAT, "Setup 19999.exe");
+    EXPECT_NE(bad_exe.find("Setup 19999.exe"), std::string::npos) << bad_exe;
+}
+
+// With VORADORIVA_SHELL_LOG set the open request is written down, not
+// carried out: tests never start what they download.
+TEST(Win32Shell, OpenRequestsAreRecordedWhenTheLogIsSet)
+{
+    test::TempDir dir;
+    auto marker = dir / "opened.txt";
+    auto script = dir / "open me.bat";
+    test::write_text(script, "@echo opened> \"" + test::utf8_of(marker) + "\"\r\n");
+    test::ScopedEnv log{"VORADORIVA_SHELL_LOG", test::utf8_of(dir / "shell.log")};
+    std::string error;
+    ASSERT_TRUE(platform::shell_open(test::utf8_of(script), &error)) << error;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(test::read_text(dir / "shell.log"), test::utf8_of(script) + "\n");
 }
 
 TEST(Win32Files, OnlyARegularFileCounts)

@@ -76,6 +76,7 @@ inline platform::ProcessOptions options_for(std::string program, std::vector<std
 {
     platform::ProcessOptions options;
     options.program = std::move(program);
+    options.working_dir = platform::child_working_dir();
     options.args = std::move(args);
     options.console = console;
     return options;

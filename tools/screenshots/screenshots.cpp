@@ -150,7 +150,7 @@ private slots:
         save(w.window.grab().toImage(), QStringLiteral("deployment-search.png"));
         QTest::mouseClick(w.selection().clearButton(), Qt::LeftButton);
         w.key(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(w.dialog());
+        QTRY_VERIFY(w.dialog());
         QVERIFY(QTest::qWaitForWindowExposed(w.dialog()));
         save(w.dialog()->grab().toImage(), QStringLiteral("deployment-confirm.png"));
     }

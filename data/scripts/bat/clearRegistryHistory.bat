@@ -1,10 +1,12 @@
 @echo off
 rem Makes the Registry Editor forget the key it showed last, for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Applets\Regedit"
-reg query "%KEY%" /v LastKey >nul 2>&1
+%SystemRoot%\System32\reg.exe query "%KEY%" /v LastKey >nul 2>&1
 if not "%ERRORLEVEL%"=="0" goto :done
-reg delete "%KEY%" /v LastKey /f >nul
+%SystemRoot%\System32\reg.exe delete "%KEY%" /v LastKey /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done

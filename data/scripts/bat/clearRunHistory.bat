@@ -1,10 +1,12 @@
 @echo off
 rem Clears the list of commands typed into the Run dialog (Win+R) for the current user.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\RunMRU"
-reg query "%KEY%" >nul 2>&1
+%SystemRoot%\System32\reg.exe query "%KEY%" >nul 2>&1
 if not "%ERRORLEVEL%"=="0" goto :done
-reg delete "%KEY%" /va /f >nul
+%SystemRoot%\System32\reg.exe delete "%KEY%" /va /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 
 :done

@@ -2,15 +2,18 @@
 rem Installs Microsoft 365 Apps with the Office Deployment Tool and the company's
 rem configuration file (which products, languages and update channel).
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_M365_CONFIG_PATH goto :not_configured
-set "WORK=%TEMP%\VoradoRivaDownloads"
+if not defined VORADORIVA_DOWNLOADS goto :no_download_folder
+set "WORK=%VORADORIVA_DOWNLOADS%"
 set "SETUP=%WORK%\odt-setup.exe"
 set "CONFIG=%WORK%\m365-configuration.xml"
 call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_M365_CONFIG_PATH%" "%CONFIG%"
 if not "%ERRORLEVEL%"=="0" exit /b
-findstr /i /c:"<Configuration" "%CONFIG%" >nul 2>&1
+%SystemRoot%\System32\findstr.exe /i /c:"<Configuration" "%CONFIG%" >nul 2>&1
 if not "%ERRORLEVEL%"=="0" goto :bad_config
 call "%~dp0lib\download.cmd" "https://officecdn.microsoft.com/pr/wsus/setup.exe" "%SETUP%"
 if not "%ERRORLEVEL%"=="0" exit /b
@@ -43,4 +46,8 @@ exit /b 1
 :rejected
 del /f /q "%SETUP%" "%CONFIG%" >nul 2>&1
 echo ERROR: the Office Deployment Tool was not run.
+exit /b 1
+
+:no_download_folder
+echo ERROR: VoradoRiva gave no download folder (VORADORIVA_DOWNLOADS).
 exit /b 1

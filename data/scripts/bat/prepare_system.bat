@@ -7,15 +7,17 @@ rem 1.2 could not be enabled for .NET (PowerShell Gallery downloads).
 rem Every PowerShell call of the loop passes -ExecutionPolicy Bypass for its
 rem own process, so the machine's policy is not changed.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "STATE=C:\VoradoRiva\UpdateLoop"
 if defined PROGRAMDATA set "STATE=%PROGRAMDATA%\VoradoRiva\UpdateLoop"
 set "RESTORE=%STATE%\restore_services.txt"
-set "PS=powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command"
+set "PS=%SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command"
 
 echo Preparing this PC for the Windows Update loop...
 
 rem Only an elevated process may change services and HKLM.
-reg query "HKU\S-1-5-19" >nul 2>&1
+%SystemRoot%\System32\reg.exe query "HKU\S-1-5-19" >nul 2>&1
 if not "%ERRORLEVEL%"=="0" (
   echo This needs administrator rights. Start VoradoRiva as administrator.
   exit /b 1
@@ -32,9 +34,9 @@ rem Windows PowerShell uses TLS 1.2, which the PowerShell Gallery requires,
 rem only with strong cryptography enabled for .NET.
 set "TLS_FAILED=0"
 for %%k in ("HKLM\SOFTWARE\Microsoft\.NETFramework\v4.0.30319" "HKLM\SOFTWARE\Wow6432Node\Microsoft\.NETFramework\v4.0.30319") do (
-  reg add %%k /v SchUseStrongCrypto /t REG_DWORD /d 1 /f >nul 2>&1
+  %SystemRoot%\System32\reg.exe add %%k /v SchUseStrongCrypto /t REG_DWORD /d 1 /f >nul 2>&1
   if errorlevel 1 set "TLS_FAILED=1"
-  reg add %%k /v SystemDefaultTlsVersions /t REG_DWORD /d 1 /f >nul 2>&1
+  %SystemRoot%\System32\reg.exe add %%k /v SystemDefaultTlsVersions /t REG_DWORD /d 1 /f >nul 2>&1
   if errorlevel 1 set "TLS_FAILED=1"
 )
 if "%TLS_FAILED%"=="1" (

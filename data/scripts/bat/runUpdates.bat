@@ -13,7 +13,11 @@ rem Its own files (restart counter, update lists, log, the program copy) live
 rem in the subfolder UpdateLoop, which only administrators can change.
 setlocal EnableExtensions DisableDelayedExpansion
 title VoradoRiva Update Loop
-cd /d "%~dp0"
+rem Nothing is run from this folder, which users may write: every tool is
+rem named by its full path and the current folder is the system folder,
+rem which the program started at the end inherits.
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 
 set "LOOP_DIR=%~dp0"
 set "STATE=%~dp0UpdateLoop"
@@ -23,10 +27,10 @@ set "PENDING=%STATE%\pending_updates.txt"
 set "INSTALLED=%STATE%\installed_updates.txt"
 set "RESTORE=%STATE%\restore_services.txt"
 set "LOOP_LOG=%STATE%\update_loop.log"
-set "PROGRAM=%STATE%\VoradoRiva.exe"
+set "PROGRAM=%STATE%\App\VoradoRiva.exe"
 set "TASK_NAME=VoradoRivaUpdateLoop"
 set "MAX_RESTARTS=5"
-set "PS=powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command"
+set "PS=%SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command"
 rem Keeps the PC awake while this PowerShell process runs; the request ends
 rem with the process, so nothing is left to restore.
 set "PS_AWAKE=$q=[char]34; Add-Type -Namespace VoradoRiva -Name Power -MemberDefinition ('[DllImport(' + $q + 'kernel32.dll' + $q + ')] public static extern uint SetThreadExecutionState(uint f);'); [void][VoradoRiva.Power]::SetThreadExecutionState([uint32]2147483649)"
@@ -87,7 +91,7 @@ if %RESTARTS% GEQ %MAX_RESTARTS% (
 set /a RESTARTS+=1
 >"%COUNTER%" echo %RESTARTS%
 call :log "Restarting (restart %RESTARTS% of %MAX_RESTARTS%)."
-shutdown /r /t 60 /c "VoradoRiva is installing updates; the PC restarts in one minute."
+%SystemRoot%\System32\shutdown.exe /r /t 60 /c "VoradoRiva is installing updates; the PC restarts in one minute."
 if not "%ERRORLEVEL%"=="0" (
   call :finish "The restart could not be started."
   exit /b 1
@@ -110,9 +114,9 @@ rem stays while the task could not be removed (no administrator rights), so
 rem that the next elevated run at logon finishes the clean-up.
 :finish
 call :log "%~1"
-schtasks /delete /tn "%TASK_NAME%" /f >nul 2>&1
+%SystemRoot%\System32\schtasks.exe /delete /tn "%TASK_NAME%" /f >nul 2>&1
 set "TASK_REMOVED=%ERRORLEVEL%"
-schtasks /query /tn "%TASK_NAME%" >nul 2>&1
+%SystemRoot%\System32\schtasks.exe /query /tn "%TASK_NAME%" >nul 2>&1
 if "%ERRORLEVEL%"=="0" set "TASK_REMOVED=1"
 if not "%TASK_REMOVED%"=="0" call :log "The task %TASK_NAME% could not be removed; run this as administrator."
 if exist "%RESTORE%" call :restore_services
@@ -130,7 +134,7 @@ del /f /q "%RESTORE%" >nul 2>&1
 exit /b 0
 
 :restore_service
-sc config "%~1" start= %~2 >nul 2>&1
+%SystemRoot%\System32\sc.exe config "%~1" start= %~2 >nul 2>&1
 if "%ERRORLEVEL%"=="0" (call :log "Service %~1 set back to %~2.") else call :log "Service %~1 could not be set back to %~2."
 exit /b 0
 

@@ -2,6 +2,8 @@
 rem Sets the company's colour scheme (dark or light) for Windows and apps of the
 rem current user.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 set "LIGHT="
@@ -9,9 +11,9 @@ if /i "%VR_COLOR_SCHEME%"=="dark" set "LIGHT=0"
 if /i "%VR_COLOR_SCHEME%"=="light" set "LIGHT=1"
 if not defined LIGHT goto :not_configured
 set "KEY=HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
-reg add "%KEY%" /v AppsUseLightTheme /t REG_DWORD /d %LIGHT% /f >nul
+%SystemRoot%\System32\reg.exe add "%KEY%" /v AppsUseLightTheme /t REG_DWORD /d %LIGHT% /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
-reg add "%KEY%" /v SystemUsesLightTheme /t REG_DWORD /d %LIGHT% /f >nul
+%SystemRoot%\System32\reg.exe add "%KEY%" /v SystemUsesLightTheme /t REG_DWORD /d %LIGHT% /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 echo Colour scheme set to %VR_COLOR_SCHEME%.
 exit /b 0

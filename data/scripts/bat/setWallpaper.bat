@@ -2,6 +2,8 @@
 rem Downloads the company wallpaper from the company file server and sets it as
 rem the desktop background of the current user.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_WALLPAPER_PATH goto :not_configured
@@ -21,16 +23,16 @@ call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_WALLPAPER_PATH%" "%DOWNLOAD%"
 if not "%ERRORLEVEL%"=="0" exit /b
 move /y "%DOWNLOAD%" "%WALLPAPER%" >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
-reg add "HKCU\Control Panel\Desktop" /v Wallpaper /t REG_SZ /d "%WALLPAPER%" /f >nul
+%SystemRoot%\System32\reg.exe add "HKCU\Control Panel\Desktop" /v Wallpaper /t REG_SZ /d "%WALLPAPER%" /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 rem Style 10 fills the screen without distortion.
-reg add "HKCU\Control Panel\Desktop" /v WallpaperStyle /t REG_SZ /d 10 /f >nul
+%SystemRoot%\System32\reg.exe add "HKCU\Control Panel\Desktop" /v WallpaperStyle /t REG_SZ /d 10 /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
-reg add "HKCU\Control Panel\Desktop" /v TileWallpaper /t REG_SZ /d 0 /f >nul
+%SystemRoot%\System32\reg.exe add "HKCU\Control Panel\Desktop" /v TileWallpaper /t REG_SZ /d 0 /f >nul
 if not "%ERRORLEVEL%"=="0" goto :failed
 rem SPI_SETDESKWALLPAPER with SPIF_UPDATEINIFILE and SPIF_SENDCHANGE shows it at once.
 set "WALLPAPER_FILE=%WALLPAPER%"
-powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "$q = [char]34; Add-Type -Namespace VoradoRiva -Name Desktop -MemberDefinition ('[DllImport(' + $q + 'user32.dll' + $q + ', CharSet = CharSet.Unicode, SetLastError = true)] public static extern bool SystemParametersInfo(int action, int param, string value, int flags);'); if (-not [VoradoRiva.Desktop]::SystemParametersInfo(20, 0, $env:WALLPAPER_FILE, 3)) { 'ERROR: Windows did not accept the wallpaper.'; exit 1 }"
+%SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "$q = [char]34; Add-Type -Namespace VoradoRiva -Name Desktop -MemberDefinition ('[DllImport(' + $q + 'user32.dll' + $q + ', CharSet = CharSet.Unicode, SetLastError = true)] public static extern bool SystemParametersInfo(int action, int param, string value, int flags);'); if (-not [VoradoRiva.Desktop]::SystemParametersInfo(20, 0, $env:WALLPAPER_FILE, 3)) { 'ERROR: Windows did not accept the wallpaper.'; exit 1 }"
 if not "%ERRORLEVEL%"=="0" goto :failed
 echo Wallpaper is set.
 exit /b 0

@@ -2,10 +2,13 @@
 rem Finds and removes adware and junkware with AdwCleaner from the company file
 rem server, through its documented command line (no prompts, no restart).
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 if not exist "%~dp0..\company.cmd" goto :no_company
 call "%~dp0..\company.cmd"
 if not defined VR_ADWCLEANER_PATH goto :not_configured
-set "TOOL=%TEMP%\VoradoRivaDownloads\adwcleaner.exe"
+if not defined VORADORIVA_DOWNLOADS goto :no_download_folder
+set "TOOL=%VORADORIVA_DOWNLOADS%\adwcleaner.exe"
 call "%~dp0lib\download.cmd" "%VR_BASE_URL%%VR_ADWCLEANER_PATH%" "%TOOL%"
 if not "%ERRORLEVEL%"=="0" exit /b
 call "%~dp0lib\verifySignature.cmd" "%TOOL%" ""
@@ -33,4 +36,8 @@ exit /b 1
 :rejected
 del /f /q "%TOOL%" >nul 2>&1
 echo ERROR: AdwCleaner was not run.
+exit /b 1
+
+:no_download_folder
+echo ERROR: VoradoRiva gave no download folder (VORADORIVA_DOWNLOADS).
 exit /b 1

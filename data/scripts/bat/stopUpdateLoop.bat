@@ -6,6 +6,8 @@ rem VoradoRivaUpdateLoop, restores the services, starts VoradoRiva). Run it as
 rem administrator: without that the task stays, and so does the flag, and the
 rem loop's next elevated start at logon finishes the clean-up.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "LOOP_DIR=C:\VoradoRiva"
 if defined PROGRAMDATA set "LOOP_DIR=%PROGRAMDATA%\VoradoRiva"
 
@@ -22,16 +24,16 @@ echo Stop flag set.
 
 rem An installation that is cut short resumes at the next search of Windows
 rem Update. An elevated console puts "Administrator: " before its title.
-taskkill /f /t /fi "WINDOWTITLE eq VoradoRiva Update Loop*" >nul 2>&1
-taskkill /f /t /fi "WINDOWTITLE eq Administrator:  VoradoRiva Update Loop*" >nul 2>&1
-taskkill /f /t /fi "WINDOWTITLE eq Administrator: VoradoRiva Update Loop*" >nul 2>&1
+%SystemRoot%\System32\taskkill.exe /f /t /fi "WINDOWTITLE eq VoradoRiva Update Loop*" >nul 2>&1
+%SystemRoot%\System32\taskkill.exe /f /t /fi "WINDOWTITLE eq Administrator:  VoradoRiva Update Loop*" >nul 2>&1
+%SystemRoot%\System32\taskkill.exe /f /t /fi "WINDOWTITLE eq Administrator: VoradoRiva Update Loop*" >nul 2>&1
 
 if exist "%LOOP_DIR%\runUpdates.bat" (
   call "%LOOP_DIR%\runUpdates.bat"
 ) else (
-  schtasks /delete /tn "VoradoRivaUpdateLoop" /f
+  %SystemRoot%\System32\schtasks.exe /delete /tn "VoradoRivaUpdateLoop" /f
 )
-schtasks /query /tn "VoradoRivaUpdateLoop" >nul 2>&1
+%SystemRoot%\System32\schtasks.exe /query /tn "VoradoRivaUpdateLoop" >nul 2>&1
 if "%ERRORLEVEL%"=="0" (
   echo The task VoradoRivaUpdateLoop is still registered: run this file as administrator.
 ) else (

@@ -1,7 +1,9 @@
 @echo off
 rem Upgrades every installed program that winget can upgrade, silently.
 setlocal EnableExtensions DisableDelayedExpansion
-where winget >nul 2>&1
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
+%SystemRoot%\System32\where.exe winget >nul 2>&1
 if not "%ERRORLEVEL%"=="0" goto :no_winget
 echo Upgrading all programs via winget.
 winget upgrade --all --silent --disable-interactivity --accept-package-agreements --accept-source-agreements

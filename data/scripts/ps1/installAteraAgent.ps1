@@ -39,7 +39,8 @@ $ateraCustomerId = [string]$match.CustomerID
 if ($ateraCustomerId -notmatch '^[0-9]+$') { Exit-WithError 'Atera answered with an invalid customer id.' }
 Write-Step "Atera customer: $(Get-PropertyText $match 'CustomerName')."
 
-$msi = Join-Path $env:TEMP 'VoradoRivaDownloads\AteraAgent.msi'
+if (-not $env:VORADORIVA_DOWNLOADS) { Exit-WithError 'VoradoRiva gave no download folder (VORADORIVA_DOWNLOADS).' }
+$msi = Join-Path $env:VORADORIVA_DOWNLOADS 'AteraAgent.msi'
 $query = ConvertTo-QueryString ([ordered]@{
         customerId      = $ateraCustomerId
         integratorLogin = $VR_ATERA_INTEGRATOR_LOGIN

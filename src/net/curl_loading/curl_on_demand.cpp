@@ -136,6 +136,9 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
     va_list args;
     va_start(args, option);
     CURLcode rc;
+    // One branch per range of libcurl's option types; objects and blobs both
+    // travel as pointers, so two branches read alike.
+    // NOLINTBEGIN(bugprone-branch-clone)
     if (option < CURLOPTTYPE_OBJECTPOINT)
         rc = a->easy_setopt(curl, option, va_arg(args, long));
     else if (option < CURLOPTTYPE_FUNCTIONPOINT)
@@ -148,6 +151,7 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
         rc = a->easy_setopt(curl, option, va_arg(args, void*));
     else
         rc = CURLE_UNKNOWN_OPTION;
+    // NOLINTEND(bugprone-branch-clone)
     va_end(args);
     return rc;
 }

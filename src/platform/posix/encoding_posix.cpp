@@ -32,7 +32,7 @@ std::optional<std::string> decode_code_page(std::string_view bytes, unsigned cod
     default: from = "CP" + std::to_string(code_page); break;
     }
     iconv_t cd = ::iconv_open("UTF-8", from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
         return std::nullopt;
     std::string out;
     out.resize(bytes.size() * 4 + 16);

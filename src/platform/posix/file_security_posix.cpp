@@ -1,5 +1,6 @@
 #include "../environment.h"
 #include "../file_security.h"
+#include "../files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,9 +84,8 @@ bool fail(std::string* error, const std::string& what)
 // Removes a file, a link (not its target) or a whole folder.
 bool remove_existing(const std::string& path, std::string* error)
 {
-    std::error_code ec;
-    fs::remove_all(fs::u8path(path), ec);  // never follows links
-    return !ec || fail(error, path + ": " + ec.message());
+    std::string why;
+    return remove_tree(path, &why) || fail(error, why);
 }
 
 }  // namespace

@@ -77,4 +77,10 @@ bool windows_file_exists(const std::string& path)
     return std::filesystem::is_regular_file(std::filesystem::path(std::u8string(mapped.begin(), mapped.end())), ec);
 }
 
+bool is_link_or_junction(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
 }  // namespace voradoriva::platform

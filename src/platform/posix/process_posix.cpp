@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
 namespace voradoriva::platform {
 namespace {
@@ -316,9 +316,17 @@ std::string find_program(const std::string& name)
     return {};
 }
 
+std::string child_working_dir() { return "/"; }
+
+std::string system_tool_path(const std::string& name) { return name; }
+
 StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
+    if (options.working_dir.empty()) {
+        result.error = options.program + ": no working folder was given";
+        return result;
+    }
     if (std::string problem = environment_problem(options.environment); !problem.empty()) {
         result.error = options.program + ": " + problem;
         return result;
@@ -347,8 +355,7 @@ StartResult start_process(const ProcessOptions& options)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     route(options.stdout_mode, fds.out_write, 1);
     route(options.stderr_mode, fds.err_write, 2);
-    if (!options.working_dir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -364,6 +371,7 @@ StartResult start_process(const ProcessOptions& options)
     argv_store.push_back(options.program);
     argv_store.insert(argv_store.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_store.size() + 1);
     for (auto& a : argv_store)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -381,6 +389,7 @@ StartResult start_process(const ProcessOptions& options)
         if (!value.empty())
             env_store.push_back(name + "=" + value);
     std::vector<char*> envp;
+    envp.reserve(env_store.size() + 1);
     for (auto& e : env_store)
         envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -1,5 +1,6 @@
 #include "../process.h"
 #include "../shell.h"
+#include "../shell_record.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,19 +9,13 @@
 
 namespace voradoriva::platform {
 
-// VORADORIVA_SHELL_LOG records what would be opened instead of opening it, so
-// tests and headless demos never start a browser.
 bool shell_open(const std::string& target, std::string* error)
 {
-    if (const char* log = std::getenv("VORADORIVA_SHELL_LOG"); log && *log) {
-        std::ofstream out(log, std::ios::app | std::ios::binary);
-        out << target << "\n";
-        if (!out && error)
-            *error = "cannot record the open request";
-        return static_cast<bool>(out);
-    }
+    if (bool ok = false; detail::record_shell_open(target, ok, error))
+        return ok;
     ProcessOptions options;
     options.program = "xdg-open";
+    options.working_dir = child_working_dir();
     options.args = {target};
     options.console = ConsoleMode::Visible;
     return start_detached(options, error);

@@ -1,4 +1,5 @@
 #include "../file_security.h"
+#include "../files.h"
 #include "win32_util.h"
 
 #include <aclapi.h>
@@ -73,6 +74,10 @@ bool is_protected_descriptor(PSECURITY_DESCRIPTOR sd)
 
 bool has_protected_security(const std::string& path)
 {
+    // The descriptor would be the link target's; the link itself is no folder of ours.
+    const DWORD attributes = ::GetFileAttributesW(win32::to_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
     LocalSecurity security;
     if (::GetNamedSecurityInfoW(win32::to_wide(path).c_str(), SE_FILE_OBJECT,
                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
@@ -174,39 +179,6 @@ bool fail(std::string* error, const std::string& path, DWORD code)
     return false;
 }
 
-// Deletes what is at `path`. A link or junction is removed itself; its
-// target is never entered.
-DWORD remove_existing(const std::wstring& path)
-{
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD code = ::GetLastError();
-        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    const bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
-    if (directory && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW found{};
-        HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (DWORD code = remove_existing(path + L"\\" + name); code != ERROR_SUCCESS) {
-                    ::FindClose(find);
-                    return code;
-                }
-            } while (::FindNextFileW(find, &found));
-            ::FindClose(find);
-        }
-    }
-    if (!(directory ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())))
-        return ::GetLastError();
-    return ERROR_SUCCESS;
-}
-
 struct Descriptor {
     PSECURITY_DESCRIPTOR sd = nullptr;
     explicit Descriptor(const wchar_t* sddl)
@@ -225,8 +197,12 @@ template <typename Create>
 bool create_anew(const std::string& path, const wchar_t* sddl, std::string* error, Create create)
 {
     const std::wstring wpath = to_wide(path);
-    if (DWORD code = remove_existing(wpath); code != ERROR_SUCCESS)
-        return fail(error, path, code);
+    std::string why;
+    if (!remove_tree(path, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     Descriptor descriptor(sddl);
     if (!descriptor.sd)
         return fail(error, path, ::GetLastError());

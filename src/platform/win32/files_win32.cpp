@@ -85,4 +85,10 @@ bool windows_file_exists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool is_link_or_junction(const std::string& path)
+{
+    DWORD attributes = ::GetFileAttributesW(win32::to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace voradoriva::platform

@@ -108,7 +108,8 @@ public:
     void kill_tree() override
     {
         ProcessOptions taskkill;
-        taskkill.program = "taskkill";
+        taskkill.program = system_tool("taskkill");
+        taskkill.working_dir = child_working_dir();
         taskkill.args = {"/F", "/T", "/PID", std::to_string(m_pid)};
         taskkill.console = ConsoleMode::HiddenConsole;
         taskkill.stdout_mode = StreamMode::Null;
@@ -411,6 +412,10 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
 Launch launch(const ProcessOptions& options, bool detached)
 {
     Launch result;
+    if (options.working_dir.empty()) {
+        result.error = options.program + ": no working folder was given";
+        return result;
+    }
     if (std::string problem = environment_problem(options.environment); !problem.empty()) {
         result.error = options.program + ": " + problem;
         return result;
@@ -518,8 +523,8 @@ Launch launch(const ProcessOptions& options, bool detached)
     std::wstring env_block = options.environment.empty() ? std::wstring() : environment_block(options.environment);
     auto create = [&](DWORD extra) {
         return ::CreateProcessW(exe_w.c_str(), line_w.data(), nullptr, nullptr, inherit.empty() ? FALSE : TRUE,
-                                flags | extra, env_block.empty() ? nullptr : env_block.data(),
-                                cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &result.pi);
+                                flags | extra, env_block.empty() ? nullptr : env_block.data(), cwd.c_str(),
+                                &si.StartupInfo, &result.pi);
     };
     // A detached process must outlive us even if we run inside a job.
     BOOL created = detached ? create(CREATE_BREAKAWAY_FROM_JOB) : FALSE;
@@ -635,6 +640,24 @@ std::string find_program(const std::string& name)
         }
     }
     return {};
+}
+
+std::string child_working_dir()
+{
+    wchar_t dir[MAX_PATH + 1] = {};
+    const UINT n = ::GetSystemDirectoryW(dir, MAX_PATH + 1);
+    // Never empty: a child started without a folder would take ours.
+    return n > 0 && n <= MAX_PATH ? to_utf8(std::wstring(dir, n)) : std::string("C:\\Windows\\System32");
+}
+
+std::string system_tool_path(const std::string& name)
+{
+    std::wstring file = lower(to_wide(name));
+    if (file == L"powershell" || file == L"powershell.exe")
+        return child_working_dir() + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+    if (extension_of(file).empty())
+        file += L".exe";
+    return child_working_dir() + "\\" + to_utf8(file);
 }
 
 StartResult start_process(const ProcessOptions& options)

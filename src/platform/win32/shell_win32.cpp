@@ -1,5 +1,6 @@
 #include "../process.h"
 #include "../shell.h"
+#include "../shell_record.h"
 #include "win32_util.h"
 
 #include <objbase.h>
@@ -9,10 +10,14 @@ namespace voradoriva::platform {
 
 bool shell_open(const std::string& target, std::string* error)
 {
+    if (bool ok = false; detail::record_shell_open(target, ok, error))
+        return ok;
     // Shell extensions may use COM; callers run on arbitrary worker threads.
     HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // What it starts begins in a folder no user can write, as every child does.
+    const std::wstring folder = win32::to_wide(child_working_dir());
     auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL));
     DWORD last_error = ::GetLastError();
     if (SUCCEEDED(com))
         ::CoUninitialize();
@@ -20,7 +25,9 @@ bool shell_open(const std::string& target, std::string* error)
         return true;
     if (error) {
         // Values up to 32 are the old SE_ERR_* codes; the thread's error is more precise.
-        *error = win32::error_message(last_error ? last_error : static_cast<DWORD>(result));
+        // The message's place for the object names the file or address.
+        std::string name = target.substr(target.find_last_of("/\\") + 1);
+        *error = win32::error_message(last_error ? last_error : static_cast<DWORD>(result), name);
     }
     return false;
 }

@@ -22,13 +22,49 @@ std::string to_utf8(std::wstring_view wide)
     return out;
 }
 
-std::string error_message(DWORD code)
+namespace {
+
+// Replaces the inserts %1 to %99 of a system message (left as they are by
+// FORMAT_MESSAGE_IGNORE_INSERTS) with the subject, or drops them with the
+// space before them; "%%" stays a percent sign.
+std::wstring fill_inserts(const std::wstring& text, const std::wstring& subject)
+{
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'9') {
+            ++i;
+            while (i + 1 < text.size() && text[i + 1] >= L'0' && text[i + 1] <= L'9')
+                ++i;
+            // a printf-style format after the number ("%1!s!")
+            if (i + 1 < text.size() && text[i + 1] == L'!') {
+                std::size_t end = text.find(L'!', i + 2);
+                if (end != std::wstring::npos)
+                    i = end;
+            }
+            if (!subject.empty())
+                out += subject;
+            else
+                while (!out.empty() && out.back() == L' ')
+                    out.pop_back();
+        } else if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L'%') {
+            out += L'%';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string error_message(DWORD code, std::string_view subject)
 {
     wchar_t* text = nullptr;
     DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                    FORMAT_MESSAGE_IGNORE_INSERTS,
                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+    std::wstring message = n && text ? fill_inserts(std::wstring(text, n), to_wide(subject)) : std::wstring();
     if (text)
         ::LocalFree(text);
     while (!message.empty() &&

@@ -12,8 +12,10 @@ namespace voradoriva::platform::win32 {
 std::wstring to_wide(std::string_view utf8);
 std::string to_utf8(std::wstring_view wide);
 
-// The system's text for an error code, without the trailing line end.
-std::string error_message(DWORD code);
+// The system's text for an error code, without the trailing line end. Some
+// texts carry a place for the object ("%1 is not a valid application"):
+// `subject` fills it, and without one the place is left out.
+std::string error_message(DWORD code, std::string_view subject = {});
 
 // Closes a handle once; null and INVALID_HANDLE_VALUE are ignored.
 void close_handle(HANDLE& h);

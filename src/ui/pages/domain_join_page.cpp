@@ -6,11 +6,11 @@
 #include "platform/environment.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/pages/deployment/deployment_widgets.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/text_field.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QFileDialog>
@@ -32,13 +32,16 @@ namespace dj = core::domain_join;
 
 namespace {
 
+// What the quit question names while djoin runs.
+const QString kJoinWork = QStringLiteral("The domain join");
+
 DomainJoinPage::FileDialogHook g_save_hook;
 DomainJoinPage::FileDialogHook g_open_hook;
 
 const QString kTextFilter = QStringLiteral("Text files (*.txt)");
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string trimmed(const shell::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
+std::string trimmed(const material::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
 
 // The platform's dialog, window-modal without a nested event loop; `done`
 // runs only when a file was chosen.
@@ -80,15 +83,15 @@ void show_status(QLabel* status, const QString& message, bool success)
     status->show();
 }
 
-shell::TextField* make_field(const QString& label, const QString& hint, QWidget* parent)
+material::TextField* make_field(const QString& label, const QString& hint, QWidget* parent)
 {
-    auto* field = new shell::TextField(label, parent);
+    auto* field = new material::TextField(label, parent);
     field->setHint(hint);
     return field;
 }
 
 // Removes the field's error as soon as the technician types into it.
-void clear_field_error(shell::TextField* field)
+void clear_field_error(material::TextField* field)
 {
     QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field, [field] {
         if (!field->errorText().isEmpty())
@@ -139,7 +142,7 @@ std::pair<SpinnerButton*, QLabel*> add_action(QVBoxLayout* column, IconRef icon,
 
 }  // namespace
 
-QWidget* get_domain_join_view(shell::MainWindow& window) { return new DomainJoinPage(window); }
+QWidget* get_domain_join_view(shell::PageHost& window) { return new DomainJoinPage(window); }
 
 void DomainJoinPage::setFileDialogHooksForTests(FileDialogHook save, FileDialogHook open)
 {
@@ -147,7 +150,7 @@ void DomainJoinPage::setFileDialogHooksForTests(FileDialogHook save, FileDialogH
     g_open_hook = std::move(open);
 }
 
-DomainJoinPage::DomainJoinPage(shell::MainWindow& window)
+DomainJoinPage::DomainJoinPage(shell::PageHost& window)
     : m_window(window), m_detected_name(qs(dj::get_current_computer_name()))
 {
     setObjectName(QStringLiteral("domainJoinPage"));
@@ -239,8 +242,8 @@ void DomainJoinPage::on_generate_click()
     if (domain.empty() || machine.empty() || !m_domain->errorText().isEmpty())
         return;
     QPointer<DomainJoinPage> self(this);
-    ask_for_file(&m_window, true, QStringLiteral("Save Domain Join Blob"), qs(machine) + QStringLiteral(".txt"),
-                 [self, domain, machine, ou](const QString& path) {
+    ask_for_file(m_window.hostWidget(), true, QStringLiteral("Save Domain Join Blob"),
+                 qs(machine) + QStringLiteral(".txt"), [self, domain, machine, ou](const QString& path) {
                      if (self)
                          self->generate_to(qs(domain), qs(machine), qs(ou), path);
                  });
@@ -256,11 +259,14 @@ void DomainJoinPage::generate_to(const QString& domain, const QString& machine, 
                               "' -> " + save_path;
     auto command = dj::provision_command(domain.toStdString(), machine.toStdString(), ou.toStdString(), save_path);
     QPointer<DomainJoinPage> self(this);
+    shell::PageHost* window = &m_window;
+    window->state().begin_work(kJoinWork);
     // The window receives the result: djoin's log lines are written even when
     // the page has been left meanwhile.
     run_async(
-        WorkKind::probe, &m_window, [command, intro] { return dj::run_djoin(command, intro); },
-        [self, save_path](const dj::DjoinRun& run) {
+        WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
+        [self, window, save_path](const dj::DjoinRun& run) {
+            window->state().end_work(kJoinWork);
             if (!self)
                 return;
             const dj::StepStatus status = dj::generate_status(run, save_path);
@@ -274,7 +280,7 @@ void DomainJoinPage::on_apply_click()
     if (m_apply_busy)
         return;
     QPointer<DomainJoinPage> self(this);
-    ask_for_file(&m_window, false, QStringLiteral("Select Domain Join Blob File"), QString(),
+    ask_for_file(m_window.hostWidget(), false, QStringLiteral("Select Domain Join Blob File"), QString(),
                  [self](const QString& path) {
                      if (self)
                          self->apply_from(path);
@@ -289,10 +295,12 @@ void DomainJoinPage::apply_from(const QString& path)
     const std::string intro = "Applying blob '" + path.toStdString() + "' on '" + m_detected_name.toStdString() + "'";
     auto command = dj::apply_command(path.toStdString());
     QPointer<DomainJoinPage> self(this);
-    shell::MainWindow* window = &m_window;
+    shell::PageHost* window = &m_window;
+    window->state().begin_work(kJoinWork);
     run_async(
-        WorkKind::probe, window, [command, intro] { return dj::run_djoin(command, intro); },
+        WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
         [self, window](const dj::DjoinRun& run) {
+            window->state().end_work(kJoinWork);
             const dj::StepStatus status = dj::apply_status(run);
             if (self) {
                 self->show_apply_status(qs(status.text), status.success);
@@ -334,15 +342,15 @@ void DomainJoinPage::show_apply_status(const QString& message, bool success)
     show_status(m_apply_status, message, success);
 }
 
-void show_domain_join_reboot_dialog(shell::MainWindow& window)
+void show_domain_join_reboot_dialog(shell::PageHost& window)
 {
-    auto* dialog = new deployment::PageDialog(&window, QStringLiteral("Domain Join Applied"));
+    auto* dialog = new material::PageDialog(window.hostWidget(), QStringLiteral("Domain Join Applied"));
     dialog->setObjectName(QStringLiteral("domainJoinRebootDialog"));
     dialog->addText(QStringLiteral("The offline domain join was applied successfully.\n\n"
                                    "Do you want to reboot the system now?"));
     auto handle_reboot = [&window](bool restart) {
-        if (std::string failure = dj::answer_reboot(restart); !failure.empty() && window.snackBar())
-            window.snackBar()->showMessage(QStringLiteral("Reboot failed: ") + qs(failure));
+        if (std::string failure = dj::answer_reboot(restart); !failure.empty())
+            window.show_snack_bar(QStringLiteral("Reboot failed: ") + qs(failure));
     };
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false,
                                          [handle_reboot] { handle_reboot(true); });

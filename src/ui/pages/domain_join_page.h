@@ -11,12 +11,12 @@ class QTabWidget;
 
 namespace voradoriva::ui::material {
 class SpinnerButton;
-}
+class TextField;
+}  // namespace voradoriva::ui::material
 
 namespace voradoriva::ui::shell {
-class MainWindow;
-class TextField;
-}  // namespace voradoriva::ui::shell
+class PageHost;
+}
 
 namespace voradoriva::ui::pages {
 
@@ -24,7 +24,7 @@ namespace voradoriva::ui::pages {
 // account into a blob file with djoin, or applies such a file offline.
 class DomainJoinPage : public QWidget {
 public:
-    explicit DomainJoinPage(shell::MainWindow& window);
+    explicit DomainJoinPage(shell::PageHost& window);
 
     void on_generate_click();
     void on_apply_click();
@@ -32,8 +32,6 @@ public:
     void show_generate_status(const QString& message, bool success);
     void set_apply_busy(bool busy);
     void show_apply_status(const QString& message, bool success);
-
-    QString detected_name() const { return m_detected_name; }
 
     // A file dialog answers with a path, or an empty text when cancelled.
     // Tests answer in place of the platform's dialogs.
@@ -46,12 +44,12 @@ private:
     void generate_to(const QString& domain, const QString& machine, const QString& ou, const QString& path);
     void apply_from(const QString& path);
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     QString m_detected_name;
     QTabWidget* m_tabs = nullptr;
-    shell::TextField* m_domain = nullptr;
-    shell::TextField* m_machine = nullptr;
-    shell::TextField* m_ou = nullptr;
+    material::TextField* m_domain = nullptr;
+    material::TextField* m_machine = nullptr;
+    material::TextField* m_ou = nullptr;
     material::SpinnerButton* m_generate = nullptr;
     material::SpinnerButton* m_apply = nullptr;
     QLabel* m_generate_status = nullptr;
@@ -62,6 +60,6 @@ private:
 
 // The question after a successful apply; it belongs to the window, so it
 // opens over whatever page is shown by then.
-void show_domain_join_reboot_dialog(shell::MainWindow& window);
+void show_domain_join_reboot_dialog(shell::PageHost& window);
 
 }  // namespace voradoriva::ui::pages

@@ -2,12 +2,12 @@
 
 #include "core/config_ops.h"
 #include "core/settings.h"
-#include "ui/customer/list_tile.h"
 #include "ui/link_ui.h"
 #include "ui/material/icons.h"
+#include "ui/material/list_tile.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
 #include <QAbstractButton>
@@ -15,12 +15,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::pages {
 
 using namespace material;
-using customer::ListTile;
+using material::ListTile;
 
 namespace {
 
@@ -94,7 +95,7 @@ std::vector<UsefulLink> useful_links(const core::Settings& settings)
     return links;
 }
 
-QWidget* get_useful_links_view(shell::MainWindow& window)
+QWidget* get_useful_links_view(shell::PageHost& window)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("useful_links_page"));
@@ -126,8 +127,16 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
         [incognito](bool on) {
             incognito->setChecked(on);
             incognito->setEnabled(true);
-            QObject::connect(incognito, &QAbstractButton::toggled, incognito, [](bool checked) {
-                run_detached(WorkKind::store, [checked] { core::set_open_links_incognito(checked); });
+            QObject::connect(incognito, &QAbstractButton::toggled, incognito, [incognito](bool checked) {
+                // A choice that could not be saved flips back.
+                run_async(
+                    WorkKind::store, incognito, [checked] { return core::set_open_links_incognito(checked); },
+                    [incognito, checked](const core::ConfigChange& result) {
+                        if (result.saved())
+                            return;
+                        const QSignalBlocker quiet(incognito);
+                        incognito->setChecked(!checked);
+                    });
             });
         });
     switch_row->addWidget(incognito);
@@ -147,13 +156,7 @@ QWidget* get_useful_links_view(shell::MainWindow& window)
     file_server->setObjectName(QStringLiteral("file_server_row"));
     // The jump replaces this page, so it runs after the click has returned.
     QObject::connect(file_server, &ListTile::clicked, page, [&window] {
-        QMetaObject::invokeMethod(
-            &window,
-            [&window] {
-                if (window.state().go_to_file_downloads)
-                    window.state().go_to_file_downloads();
-            },
-            Qt::QueuedConnection);
+        post_to(window.hostWidget(), [&window] { window.navigate(shell::PageId::file_downloads); });
     });
     rows->addWidget(file_server);
     for (const auto& link : useful_links(core::settings())) {

@@ -11,7 +11,7 @@ struct Settings;
 }
 
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
@@ -19,7 +19,7 @@ namespace voradoriva::ui::pages {
 // The company portals: a row for the file server, one per portal, and the
 // switch for opening links in a private window. Built anew on every visit,
 // without a parent.
-QWidget* get_useful_links_view(shell::MainWindow& window);
+QWidget* get_useful_links_view(shell::PageHost& window);
 
 struct UsefulLink {
     QString name;

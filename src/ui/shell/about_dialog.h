@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 namespace voradoriva::ui::shell {
 
 // Modal "About Velmor Tool" with a single "Close".
-class AboutDialog : public WindowDialog {
+class AboutDialog : public material::WindowDialog {
 public:
     AboutDialog(const QString& version, bool prerelease, QWidget* parent = nullptr);
 

@@ -1,9 +1,9 @@
 #include "login_dialog.h"
 
 #include "main_window.h"
-#include "text_field.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
+#include "ui/material/text_field.h"
 #include "ui/material/widgets.h"
 #include "ui/worker.h"
 
@@ -220,6 +220,16 @@ void LoginDialog::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void LoginDialog::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog cannot be cancelled; Escape ends the application instead.
+    if (event->key() == Qt::Key_Escape) {
+        MainWindow::terminate();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void LoginDialog::reject()

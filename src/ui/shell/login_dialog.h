@@ -2,7 +2,7 @@
 
 #include "core/access_gate.h"
 
-#include "window_dialog.h"
+#include "ui/material/window_dialog.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -12,12 +12,12 @@
 
 namespace voradoriva::ui::material {
 class SpinnerButton;
-}
+class TextField;
+}  // namespace voradoriva::ui::material
 
 namespace voradoriva::ui::shell {
 
 class MainWindow;
-class TextField;
 
 inline constexpr const char* OTP_INCOMPLETE_MESSAGE = "Please enter the full 6-digit code.";
 inline constexpr const char* OTP_WRONG_MESSAGE = "Incorrect code. Please try again.";
@@ -25,7 +25,7 @@ inline constexpr const char* OTP_WRONG_MESSAGE = "Incorrect code. Please try aga
 // The one-time-password dialog. It has no way to cancel: it closes only on a
 // valid code, and Escape ends the application through the window's handler.
 // The busy flag and the lockout live in the window's state.
-class LoginDialog : public WindowDialog {
+class LoginDialog : public material::WindowDialog {
 public:
     explicit LoginDialog(MainWindow& window);
 
@@ -44,13 +44,13 @@ public:
     // Opens the dialog (window-modal) with the focus in the code field.
     void open_dialog();
 
-    TextField* codeField() const { return m_field; }
+    material::TextField* codeField() const { return m_field; }
     QLabel* errorLine() const { return m_error_line; }
     material::SpinnerButton* verifyButton() const { return m_verify; }
-    QLabel* shieldIcon() const { return m_shield; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
@@ -62,7 +62,7 @@ private:
 
     MainWindow& m_window;
     QLabel* m_shield;
-    TextField* m_field;
+    material::TextField* m_field;
     QLabel* m_error_line;
     material::SpinnerButton* m_verify;
     QTimer m_countdown;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/config_store.h"
+#include "nav_rail.h"
+#include "page_host.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <array>
 #include <functional>
+#include <vector>
 
 namespace voradoriva::ui::customer {
 class CustomerServices;
@@ -16,16 +18,21 @@ namespace voradoriva::ui::shell {
 
 class AboutDialog;
 class MainWindow;
-class NavRail;
 class StatusFooter;
 
 // The application proper: the rail, the page area and the status footer.
 class MainLayout : public QWidget {
 public:
-    using PageBuilder = std::function<QWidget*(MainWindow&)>;
+    using PageBuilder = std::function<QWidget*(PageHost&)>;
+    // One entry of the rail and the builder of its page, in the rail's order.
+    struct Page {
+        PageId id;
+        NavRail::Destination entry;
+        PageBuilder build;
+    };
     static constexpr int kPageCount = 5;
-    static constexpr int kDeploymentIndex = 1;
-    static constexpr int kFileDownloadsIndex = 2;
+    static constexpr int kDeploymentIndex = static_cast<int>(PageId::deployment);
+    static constexpr int kFileDownloadsIndex = static_cast<int>(PageId::file_downloads);
 
     MainLayout(MainWindow& window, const core::ConfigRecord& config);
 
@@ -39,8 +46,6 @@ public:
 
     // The rail's change handler.
     void handle_nav_change(int index);
-    // Published as the window's go_to_file_downloads hook.
-    void jump_to_file_downloads();
     // Selects the destination and builds its page, without the checks and
     // resets of a page change (start-up shows the dashboard this way).
     void show_page(int index);
@@ -55,7 +60,7 @@ private:
     void build_page(int index);
 
     MainWindow& m_window;
-    std::array<PageBuilder, kPageCount> m_builders;
+    std::vector<Page> m_pages;
     NavRail* m_rail;
     QWidget* m_content;
     QVBoxLayout* m_content_layout;

@@ -4,17 +4,24 @@
 #include "core/resources.h"
 #include "login_dialog.h"
 #include "main_layout.h"
+#include "quit_question.h"
 #include "start_screens.h"
 #include "ui/material/icons.h"
 #include "ui/material/widgets.h"
+#include "ui/pages/audio_video/audio_video_dialog.h"
+#include "ui/worker.h"
+#include "update_loop_setup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace voradoriva::ui::shell {
 
@@ -46,7 +53,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     qApp->installEventFilter(this);
 
     // Centre once the window exists, right after the size is set.
-    QTimer::singleShot(0, this, [this] {
+    post_to(this, [this] {
         if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect avail = screen->availableGeometry();
             move(avail.center() - rect().center());
@@ -114,7 +121,27 @@ QWidget* MainWindow::currentScreen() const
     return current == m_blank ? nullptr : current;
 }
 
-void MainWindow::addScreen(QWidget* screen) { m_stack->addWidget(screen); }
+void MainWindow::navigate(PageId page)
+{
+    if (m_main)
+        m_main->show_page(static_cast<int>(page));
+}
+
+void MainWindow::show_snack_bar(const QString& text, int msec) { m_snack->showMessage(text, msec); }
+
+AudioVideoDialogEntry MainWindow::open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete)
+{
+    QPointer<pages::AudioVideoDialog> dialog = pages::create_audio_video_check_dialog(page, std::move(on_complete));
+    return {dialog.data(), [dialog] {
+                if (dialog)
+                    dialog->trigger_start();
+            }};
+}
+
+bool MainWindow::start_update_loop_setup(std::function<void(bool)> finished)
+{
+    return shell::start_update_loop_setup(*this, std::move(finished));
+}
 
 void MainWindow::setKeyHandler(KeyHandler handler) { m_key_handler = std::move(handler); }
 
@@ -148,6 +175,12 @@ void MainWindow::removeFloatingActionButton()
     m_fab = nullptr;
 }
 
+bool MainWindow::has_open_dialog() const
+{
+    const auto dialogs = findChildren<QDialog*>();
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* d) { return d->isVisible(); });
+}
+
 void MainWindow::placeFloatingActionButton()
 {
     if (!m_fab)
@@ -166,7 +199,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout settles the content area first.
-    QTimer::singleShot(0, this, [this] { placeFloatingActionButton(); });
+    post_to(this, [this] { placeFloatingActionButton(); });
 }
 
 void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }
@@ -183,16 +216,44 @@ void MainWindow::terminate()
 bool MainWindow::defaultKeyHandler(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        terminate();
+        request_quit();
         return true;
     }
     return false;
 }
 
+void MainWindow::request_quit()
+{
+    // Its steps depend on each other: cut short, the loop may be half set up.
+    if (m_state.update_loop_setup_running) {
+        m_snack->showMessage(QStringLiteral("The Windows Update loop is being set up; the app can be closed once "
+                                            "that is done."));
+        return;
+    }
+    const QString running = work_cut_short_by_quit(m_state);
+    if (running.isEmpty()) {
+        terminate();
+        return;
+    }
+    if (m_quit_question)
+        return;
+    m_quit_question = new QuitQuestionDialog(this, running);
+    m_quit_question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_quit_question, &QDialog::finished, this, [this](int answer) {
+        m_quit_question = nullptr;
+        if (answer == QDialog::Accepted)
+            terminate();
+    });
+    m_quit_question->open();
+    m_quit_question->noButton()->setFocus();
+}
+
+QuitQuestionDialog* MainWindow::quitQuestion() const { return m_quit_question.data(); }
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    terminate();
+    request_quit();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -200,18 +261,31 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !m_key_handler)
         return false;
     // Keys are taken where they enter a native window, before any control
-    // sees them: once per key press, whatever has the focus, also while a
-    // dialog of this window is in front.
-    auto* window = qobject_cast<QWindow*>(watched);
+    // sees them: once per key press, whatever has the focus.
+    auto* entered = qobject_cast<QWindow*>(watched);
     QWindow* own = windowHandle();
-    if (!window || !own)
+    if (!entered || !own)
         return false;
+    QWindow* window = entered;
     while (window && window != own)
         window = window->transientParent();
     if (!window)
         return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Escape in a text field with text clears the field first.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (edit && !edit->isReadOnly() && !edit->text().isEmpty() && edit->window()->windowHandle() == entered) {
+            edit->clear();
+            return true;
+        }
+    }
+    // A dialog of this window takes its own keys (Escape closes it), and the
+    // window's keys wait until no dialog of the window is open.
+    if (entered != own || has_open_dialog())
+        return false;
     KeyHandler handler = m_key_handler;  // the handler may install another one
-    return handler(static_cast<QKeyEvent*>(event));
+    return handler(key);
 }
 
 }  // namespace voradoriva::ui::shell

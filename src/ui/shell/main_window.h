@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config_store.h"
-#include "core/system_probes.h"
+#include "page_host.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -10,12 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <set>
-#include <string>
-#include <utility>
 
 namespace voradoriva::ui::material {
 class SnackBar;
@@ -26,85 +20,27 @@ namespace voradoriva::ui::shell {
 class LoadingScreen;
 class OfflineScreen;
 class LoginDialog;
+class QuitQuestionDialog;
 class MainLayout;
 
-// Failed one-time-password attempts since the start; only a success resets it.
-struct OtpLockout {
-    int fail_count = 0;
-    bool locked = false;  // while a countdown runs
-};
-
-// The audio and video check dialog as the Dashboard uses it: the dialog,
-// attached to the window, and the function that opens it and starts the test.
-struct AudioVideoDialogEntry {
-    QPointer<QWidget> dialog;
-    std::function<void()> start;
-};
-
-// A probe the Dashboard runs in the background: the number of the newest run
-// and whether it is still under way. Only the newest run's result is kept.
-struct ProbeRun {
-    unsigned latest = 0;
-    bool running = false;
-};
-
-// Values that outlive every rebuild of a page; touched only on the UI thread.
-struct AppState {
-    bool deployment_running = false;
-    bool resume_dialog_open = false;
-    // The Windows Update loop set-up runs on a worker; while it does, neither
-    // a second set-up nor a deployment may start.
-    bool update_loop_setup_running = false;
-    // The key set; held in memory only, never written to a file or the log.
-    nlohmann::json remote_keys = nlohmann::json::object();
-    std::function<void()> go_to_file_downloads;
-    bool otp_busy = false;
-    OtpLockout otp_lockout;
-    // The Dashboard's five system-check statuses, keyed "os", "arch", "win",
-    // "act", "drv"; empty until a check has finished and after a refresh.
-    std::map<std::string, core::CheckStatus> system_check_results;
-    // Whether the last finished system check had an "error"; absent until the
-    // first check has finished (no pre-flight warning then).
-    std::optional<bool> sys_check_error;
-    // The antivirus check: (state word, display text).
-    std::optional<core::CheckStatus> tm_check_result;
-    // The hardware record; empty while none has been read (a failed read too).
-    std::optional<core::HardwareInfo> device_info_results;
-    QPointer<QWidget> audio_video_dialog;
-    // The Dashboard page on screen, if any: finished probes update it.
-    QPointer<QWidget> dashboard_page;
-    ProbeRun system_check_run;
-    ProbeRun tm_check_run;
-    ProbeRun hw_check_run;
-
-    // Entry points of other modules that the Dashboard's cards call, set when
-    // the application is assembled. The audio and video check: makes the
-    // dialog for the page; `on_complete` receives whether the test passed.
-    std::function<AudioVideoDialogEntry(QWidget* page, std::function<void(bool passed)> on_complete)>
-        open_audio_video_dialog;
-    // The Windows Update loop set-up: (success, message). Blocks; the page
-    // runs it on a worker thread.
-    std::function<std::pair<bool, std::string>()> run_update_loop_setup;
-    // Names of files whose download runs; a download goes on when its page is
-    // left, so a page built again still shows it as busy.
-    std::set<QString> downloads_busy;
-};
-
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public PageHost {
 public:
-    using KeyHandler = std::function<bool(QKeyEvent*)>;
-
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() { return m_state; }
+    AppState& state() override { return m_state; }
+    QWidget* hostWidget() override { return this; }
+    void navigate(PageId page) override;
+    void show_snack_bar(const QString& text, int msec = 4000) override;
+    AudioVideoDialogEntry open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete) override;
+    bool start_update_loop_setup(std::function<void(bool)> finished) override;
+
     LoadingScreen* loadingScreen() const { return m_loading; }
     // Built on first use: the loading screen is painted before the rest.
     OfflineScreen* offlineScreen() const;
     LoginDialog* loginDialog() const;
     MainLayout* mainLayout() const;
-    bool hasMainLayout() const { return m_main != nullptr; }
     material::SnackBar* snackBar() const { return m_snack; }
     // The configuration as loaded once when the window was built.
     const core::ConfigRecord& initialConfiguration() const { return m_initial_config; }
@@ -114,25 +50,28 @@ public:
     // Removes all content (the window stays empty, e.g. under the login dialog).
     void clearScreen();
     QWidget* currentScreen() const;
-    void addScreen(QWidget* screen);
 
-    // The window-wide key handler; pages may install their own. Escape ends
-    // the application under the default one.
-    void setKeyHandler(KeyHandler handler);
-    void restoreDefaultKeyHandler();
+    // Escape ends the application under the default key handler.
+    void setKeyHandler(KeyHandler handler) override;
+    void restoreDefaultKeyHandler() override;
 
-    // One optional floating action button over the bottom right of the page
-    // area. The window takes ownership; setting another replaces (and deletes)
-    // the previous one. Every page change removes it.
-    void setFloatingActionButton(QWidget* button);
+    // The floating action button sits over the bottom right of the page area;
+    // setting another replaces (and deletes) the previous one.
+    void setFloatingActionButton(QWidget* button) override;
     QWidget* floatingActionButton() const { return m_fab; }
-    void removeFloatingActionButton();
+    void removeFloatingActionButton() override;
 
     // Hook for tests: called instead of ending the process.
     static void setTerminateHookForTests(std::function<void()> hook);
 
     // Ends the application (the one way out).
     static void terminate();
+    void end_program() override { terminate(); }
+
+    // A close or Escape: ends the application, after asking while work would
+    // be cut short. Refused while the Windows Update loop is being set up.
+    void request_quit();
+    QuitQuestionDialog* quitQuestion() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -141,6 +80,7 @@ protected:
 
 private:
     bool defaultKeyHandler(QKeyEvent* event);
+    bool has_open_dialog() const;
     void placeFloatingActionButton();
 
     AppState m_state;
@@ -153,6 +93,7 @@ private:
     mutable MainLayout* m_main = nullptr;
     material::SnackBar* m_snack;
     QPointer<QWidget> m_fab;
+    QPointer<QuitQuestionDialog> m_quit_question;
     KeyHandler m_key_handler;
 };
 

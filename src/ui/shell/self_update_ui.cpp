@@ -24,8 +24,8 @@ UpdateInstalledDialog::UpdateInstalledDialog(QWidget* parent) : WindowDialog(par
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(16);
     outer->addWidget(make_text(QStringLiteral("Update Installed"), 20, on_surface(), false, this));
-    auto* text = make_text(QStringLiteral("VoradoRiva has been updated. Click OK to close the app, wait a few "
-                                          "seconds, then start it again to use the new version."),
+    auto* text = make_text(QStringLiteral("VoradoRiva has been updated. Click OK to close the app; the new version "
+                                          "is put in place and starts by itself a few seconds later."),
                            14, on_surface(), false, this);
     text->setWordWrap(true);
     text->setFixedWidth(320);
@@ -45,6 +45,15 @@ SelfUpdateController::SelfUpdateController(MainWindow& window, FooterButton* but
 {
     m_check = [] { return core::check_for_updates(); };
     m_install = [](const std::string& offered) { return core::start_self_update(offered); };
+    m_outcome = [] { return core::take_update_outcome(); };
+}
+
+void SelfUpdateController::report_previous_update()
+{
+    run_async(WorkKind::store, &m_window, m_outcome, [this](std::optional<core::UpdateOutcome> outcome) {
+        if (outcome)
+            m_window.snackBar()->showMessage(QString::fromStdString(outcome->message));
+    });
 }
 
 void SelfUpdateController::setWork(Check check, Install install)
@@ -85,11 +94,13 @@ void SelfUpdateController::on_update_click()
     m_button->setLabel(QStringLiteral("Updating..."));
     m_button->setLabelColor(grey(400));
     m_button->setEnabled(false);
+    m_window.state().begin_work(QStringLiteral("The update download"));
     // A download of minutes belongs in the transfer pool, not among the look-ups.
     run_async(
         WorkKind::transfer, &m_window,
         [install = m_install, offered = m_offered.toStdString()] { return install(offered); },
-        [this](std::pair<bool, std::string> result) {
+        [this](const std::pair<bool, std::string>& result) {
+            m_window.state().end_work(QStringLiteral("The update download"));
             if (result.first) {
                 if (!m_installed)
                     m_installed = new UpdateInstalledDialog(&m_window);

@@ -51,6 +51,16 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
+    m_cause = make_text(QString(), 12, red_accent_400(), false, card);
+    m_cause->setTextFormat(Qt::PlainText);
+    m_cause->setAlignment(Qt::AlignCenter);
+    m_cause->setWordWrap(true);
+    QSizePolicy cause_policy = m_cause->sizePolicy();
+    cause_policy.setHeightForWidth(false);
+    m_cause->setSizePolicy(cause_policy);
+    m_cause->hide();
+    column->addWidget(m_cause);
+
     auto* body = make_text(QStringLiteral("VoradoRiva needs an active connection to Velmor Lab for security and "
                                           "operational reasons and cannot be used offline."),
                            13, grey(400), false, card);
@@ -69,6 +79,13 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent)
     m_connect = new SpinnerButton(mi("wifi"), QStringLiteral("Connect to Velmor Lab Wi-Fi"), card);
     m_connect->setFixedWidth(280);
     column->addWidget(m_connect, 0, Qt::AlignHCenter);
+
+    m_try_again = new QPushButton(QStringLiteral("Try Again"), card);
+    m_try_again->setObjectName(QStringLiteral("try_again_button"));
+    m_try_again->setFlat(true);
+    m_try_again->setCursor(Qt::PointingHandCursor);
+    m_try_again->setMinimumHeight(36);
+    column->addWidget(m_try_again, 0, Qt::AlignHCenter);
 
     auto* network = make_text(QStringLiteral("Network: \"Velmor Lab\""), 11, grey(600), false, card);
     network->setAlignment(Qt::AlignCenter);
@@ -101,6 +118,25 @@ void OfflineScreen::hideError()
     m_error_row->hide();
     m_error_text->clear();
 }
+
+void OfflineScreen::setCause(const QString& reason)
+{
+    if (reason.isEmpty()) {
+        m_cause->hide();
+        m_cause->clear();
+        return;
+    }
+    // The reason comes from the network layer; a runaway one is cut.
+    constexpr int kMaxReason = 160;
+    const QString shown = reason.size() > kMaxReason ? reason.left(kMaxReason) + QStringLiteral("\u2026") : reason;
+    m_cause->setText(QStringLiteral("The company server could not be reached: ") + shown);
+    // The card's width is fixed; the height follows the wrapped text.
+    const int text_width = 380 - 2 * 30;
+    m_cause->setFixedSize(text_width, m_cause->heightForWidth(text_width));
+    m_cause->show();
+}
+
+QString OfflineScreen::causeText() const { return m_cause->isHidden() ? QString() : m_cause->text(); }
 
 QString OfflineScreen::errorText() const { return m_error_row->isVisible() ? m_error_text->text() : QString(); }
 

@@ -3,6 +3,7 @@
 #include "ui/material/widgets.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 namespace voradoriva::ui::shell {
@@ -19,12 +20,18 @@ public:
     explicit OfflineScreen(QWidget* parent = nullptr);
 
     material::SpinnerButton* connectButton() const { return m_connect; }
+    QPushButton* tryAgainButton() const { return m_try_again; }
     void showError(const QString& message);
     void hideError();
     QString errorText() const;
+    // Under the title, why the last check got no key set; an empty reason hides it.
+    void setCause(const QString& reason);
+    QString causeText() const;
 
 private:
     material::SpinnerButton* m_connect;
+    QPushButton* m_try_again;
+    QLabel* m_cause;
     QWidget* m_error_row;
     QLabel* m_error_text;
 };

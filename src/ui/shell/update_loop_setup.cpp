@@ -36,12 +36,11 @@ SetupOutcome run_setup(const std::function<std::pair<bool, std::string>()>& setu
 
 }  // namespace
 
-bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished)
+bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished, UpdateLoopSetup setup)
 {
     if (window.state().update_loop_setup_running)
         return false;
     window.state().update_loop_setup_running = true;
-    auto setup = window.state().run_update_loop_setup;
     if (!setup)
         setup = [] { return core::run_update_loop_setup(); };
     run_async(

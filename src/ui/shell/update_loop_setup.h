@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace voradoriva::ui::shell {
 
@@ -14,7 +16,8 @@ class MainWindow;
 // the loop takes over); a failure shows "Error: " and the message in the snack
 // bar; a set-up that ends without a result logs "Error starting update loop: ..."
 // and shows nothing. `finished(success)` runs last, so that a card can restore
-// its button.
-bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished = {});
+// its button. `setup` is the blocking set-up itself (tests give their own).
+using UpdateLoopSetup = std::function<std::pair<bool, std::string>()>;
+bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished = {}, UpdateLoopSetup setup = {});
 
 }  // namespace voradoriva::ui::shell

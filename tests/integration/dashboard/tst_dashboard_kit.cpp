@@ -2,12 +2,12 @@
 // type detection and all probes, against the server kit (the public address
 // comes from its echo service) with stand-ins for cmd, PowerShell and winget.
 #include "../kit_qt.h"
+#include "app/app_controller.h"
 #include "core/logging.h"
 #include "core/settings.h"
 #include "core/system_probes.h"
 #include "net/curl_http.h"
 #include "support_env.h"
-#include "ui/app_controller.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"

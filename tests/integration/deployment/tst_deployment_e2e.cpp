@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace voradoriva;
+using ui::material::PageDialog;
 using ui::pages::DeploymentPage;
-using ui::pages::deployment::PageDialog;
 using ui::shell::MainWindow;
 
 namespace {

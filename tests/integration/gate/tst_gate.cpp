@@ -2,6 +2,7 @@
 // real TLS with a per-run CA, real one-time passwords. Each run starts its own
 // kit instances and stops exactly those.
 #include "../kit_qt.h"
+#include "app/app_controller.h"
 #include "core/access_gate.h"
 #include "core/background_work.h"
 #include "core/logging.h"
@@ -10,12 +11,11 @@
 #include "net/curl_http.h"
 #include "platform/environment.h"
 #include "support_env.h"
-#include "ui/app_controller.h"
+#include "ui/material/text_field.h"
 #include "ui/shell/login_dialog.h"
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/start_screens.h"
-#include "ui/shell/text_field.h"
 #include "ui/theme.h"
 #include "ui/worker.h"
 

@@ -69,9 +69,7 @@ void act(MainWindow& window, const QString& mode)
         fail("the rail did not open the Domain Join page");
     tabs->setCurrentIndex(1);
     QTest::mouseClick(join->findChild<ui::material::SpinnerButton*>(QStringLiteral("apply")), Qt::LeftButton);
-    auto reboot = [&] {
-        return window.findChild<ui::pages::deployment::PageDialog*>(QStringLiteral("domainJoinRebootDialog"));
-    };
+    auto reboot = [&] { return window.findChild<ui::material::PageDialog*>(QStringLiteral("domainJoinRebootDialog")); };
     wait_until([&] { return reboot() != nullptr; }, "the reboot question");
     answer(*reboot(), "No, I'll do it later");
 

@@ -56,7 +56,8 @@ protected:
         fs::remove_all(s_kit->docroot() / "Portable_Programs" / "VoradoRiva");
         test::install_standin(m_tools.path(), "cmd.exe",
                               {"record", (m_temp / "cmd-args.jsonl").string(), "record-env", record_env(), "OLD_EXE",
-                               "record-env", record_env(), "NEW_EXE", "record-env", record_env(), "VR_SELF"});
+                               "record-env", record_env(), "NEW_EXE", "record-env", record_env(), "VR_SELF",
+                               "record-env", record_env(), "VR_RESULT", "record-env", record_env(), "OLD_PID"});
     }
     void TearDown() override { core::set_http_client(nullptr); }
 
@@ -81,6 +82,7 @@ protected:
     {
         platform::ProcessOptions options;
         options.program = (test::kit::kit_dir() / "publish.sh").string();
+        options.working_dir = platform::child_working_dir();
         options.args = std::move(args);
         auto run = platform::run_captured(options, std::chrono::minutes(1));
         EXPECT_TRUE(run.started) << run.error;
@@ -154,13 +156,17 @@ TEST_F(UpdateKit, PublishedBuildIsWrittenWithTheScriptWhichIsStartedWithThePaths
 
     // Not awaited: the stand-in records once it has run.
     std::string env_lines;
-    for (int i = 0; i < 100 && std::count(env_lines.begin(), env_lines.end(), '\n') < 3; ++i) {
+    for (int i = 0; i < 100 && std::count(env_lines.begin(), env_lines.end(), '\n') < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         env_lines = test::read_text(m_temp / "cmd-env.txt");
     }
     EXPECT_EQ(env_lines, "OLD_EXE=" + (program_dir() / "VoradoRiva.exe").string() +
                              "\nNEW_EXE=" + (update_dir() / "VoradoRivaLatest.exe").string() +
-                             "\nVR_SELF=" + (update_dir() / "update_velmor.bat").string() + "\n");
+                             "\nVR_SELF=" + (update_dir() / "update_velmor.bat").string() +
+                             "\nVR_RESULT=" + (update_dir() / "update_result.txt").string() +
+                             "\nOLD_PID=" + std::to_string(platform::current_process_id()) + "\n");
+    // The next start compares its own version with the one this run installed.
+    EXPECT_EQ(test::read_text(update_dir() / "update_pending.txt"), "1.1.0\n");
     EXPECT_EQ(nlohmann::json::parse(test::read_text(m_temp / "cmd-args.jsonl")),
               nlohmann::json({"/d", "/v:off", "/s", "/c", "\"\"%VR_SELF%\"\""}));
     EXPECT_EQ(test::read_text(program_dir() / "VoradoRiva.exe"), "old build");  // the script's job

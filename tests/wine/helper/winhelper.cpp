@@ -8,6 +8,9 @@
 //                    process id to FILE, goes on
 //   pid FILE         writes its own process id to FILE
 //   hang | exit CODE
+//
+// With VR_WINHELPER_MARK set it first writes the path it was started from to
+// that file, so a script that starts a program can be seen doing so.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -57,6 +60,16 @@ void put(const std::string& s)
 
 int wmain(int argc, wchar_t** argv)
 {
+    wchar_t mark[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"VR_WINHELPER_MARK", mark, MAX_PATH)) {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        HANDLE f = ::CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const std::string text = utf8(self);
+        DWORD written = 0;
+        ::WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ::CloseHandle(f);
+    }
     for (int i = 1; i < argc; ++i) {
         std::wstring act = argv[i];
         auto next = [&]() -> const wchar_t* {

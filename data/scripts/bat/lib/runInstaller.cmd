@@ -4,6 +4,8 @@ rem .exe with the arguments given as second argument. 3010 and 1641 (restart nee
 rem version already installed) count as success; any other code is passed on,
 rem because it tells why the installation failed.
 setlocal EnableExtensions DisableDelayedExpansion
+cd /d "%SystemRoot%\System32"
+if /i not "%CD%"=="%SystemRoot%\System32" exit /b 1
 set "INSTALLER=%~1"
 set "ARGS=%~2"
 set "EXT=%~x1"
@@ -16,7 +18,7 @@ goto :judge
 
 :msi
 echo Running msiexec /i %~nx1 /qn /norestart
-msiexec.exe /i "%INSTALLER%" /qn /norestart /l*v "%LOG%"
+%SystemRoot%\System32\msiexec.exe /i "%INSTALLER%" /qn /norestart /l*v "%LOG%"
 set "RC=%ERRORLEVEL%"
 
 :judge

@@ -13,119 +13,13 @@ namespace voradoriva::ui::pages::deployment {
 
 using namespace material;
 
-namespace {
-
-constexpr int kContentWidth = 440;
-
-}  // namespace
-
-PageDialog::PageDialog(QWidget* window, const QString& title) : shell::WindowDialog(window)
-{
-    setWindowTitle(title);
-    setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
-    m_title = make_text(title, 20, on_surface(), false, this);
-    outer->addWidget(m_title);
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(8);
-    outer->addLayout(m_content);
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(8);
-    m_actions->addStretch();
-    outer->addLayout(m_actions);
-}
-
-QLabel* PageDialog::addText(const QString& text, bool bold)
-{
-    auto* label = make_text(text, 14, on_surface(), bold, this);
-    label->setWordWrap(true);
-    label->setFixedWidth(kContentWidth);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_content->addWidget(label);
-    m_texts.push_back(label);
-    return label;
-}
-
-QLabel* PageDialog::addIconText(const char* icon, const QColor& color, const QString& text)
-{
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(make_icon_label(QString::fromLatin1(icon), 20, color, this), 0, Qt::AlignTop);
-    auto* label = make_text(text, 14, on_surface(), false, this);
-    label->setWordWrap(true);
-    label->setFixedWidth(kContentWidth - 28);
-    row->addWidget(label, 1);
-    m_content->addLayout(row);
-    m_texts.push_back(label);
-    return label;
-}
-
-QString PageDialog::text() const
-{
-    QStringList lines;
-    for (const QLabel* label : m_texts)
-        lines << label->text();
-    return lines.join(QLatin1Char('\n'));
-}
-
-QPushButton* PageDialog::addAction(const QString& text, bool raised, std::function<void()> handler)
-{
-    auto* button = new QPushButton(text, this);
-    button->setFlat(!raised);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(36);
-    button->setAutoDefault(true);
-    connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { answer(handler); });
-    m_actions->addWidget(button);
-    m_action_buttons.push_back(button);
-    return button;
-}
-
-QPushButton* PageDialog::action(const QString& text) const
-{
-    for (QPushButton* button : m_action_buttons)
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-void PageDialog::openWithFocus(QPushButton* focus)
-{
-    open();
-    if (focus) {
-        focus->setDefault(true);
-        focus->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void PageDialog::reject()
-{
-    if (m_escape)
-        m_escape->click();
-}
-
-void PageDialog::answer(const std::function<void()>& handler)
-{
-    // A second click that was already queued must not answer twice.
-    if (m_answered)
-        return;
-    m_answered = true;
-    done(QDialog::Accepted);
-    deleteLater();
-    if (handler)
-        handler();
-}
-
 QString selection_text(int programs, int tweaks)
 {
-    return QStringLiteral("%1 program(s) and %2 tweak(s) selected.\n"
-                          "This will install software and run scripts on this machine now.")
-        .arg(programs)
-        .arg(tweaks);
+    // Tweaks alone install nothing; the framing scripts run either way.
+    const QString effect = programs > 0
+                               ? QStringLiteral("This will install software and run scripts on this machine now.")
+                               : QStringLiteral("This will run scripts on this machine now.");
+    return QStringLiteral("%1 program(s) and %2 tweak(s) selected.\n").arg(programs).arg(tweaks) + effect;
 }
 
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
@@ -173,7 +67,7 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
     }
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [on_answer] { on_answer(true); });
     QPushButton* later = dialog->addAction(QStringLiteral("No, I'll do it later"), false,
-                                           [on_answer] { on_answer(false); });
+                                           [on_answer = std::move(on_answer)] { on_answer(false); });
     if (on_retry)
         dialog->addAction(QStringLiteral("Retry Failed Tasks"), false, std::move(on_retry));
     // Only an answer ends the run's lock on the page; Escape is no answer. A
@@ -188,7 +82,7 @@ PageDialog* build_restore_point_dialog(QWidget* window, const QString& reason, s
     dialog->addText(QStringLiteral("The restore point could not be made:\n") + reason +
                     QStringLiteral("\n\nContinue without a restore point?"));
     QPushButton* no = dialog->addAction(QStringLiteral("No"), false, [on_answer] { on_answer(false); });
-    dialog->addAction(QStringLiteral("Yes"), false, [on_answer] { on_answer(true); });
+    dialog->addAction(QStringLiteral("Yes"), false, [on_answer = std::move(on_answer)] { on_answer(true); });
     dialog->setEscapeAction(no);
     dialog->openWithFocus(no);
     return dialog;
@@ -215,7 +109,7 @@ PageDialog* build_resume_dialog(QWidget* window, int done, int total, int remain
                         .arg(total)
                         .arg(remaining));
     QPushButton* resume = dialog->addAction(QStringLiteral("Resume"), false, [on_answer] { on_answer(true); });
-    dialog->addAction(QStringLiteral("Discard"), false, [on_answer] { on_answer(false); });
+    dialog->addAction(QStringLiteral("Discard"), false, [on_answer = std::move(on_answer)] { on_answer(false); });
     dialog->openWithFocus(resume);
     return dialog;
 }

@@ -1,5 +1,7 @@
 #include "deployment_observer.h"
 
+#include "ui/worker.h"
+
 #include <QMetaObject>
 
 namespace voradoriva::ui::pages::deployment {
@@ -15,13 +17,10 @@ void QueuedObserver::post(const char* event, std::size_t index, std::function<vo
         m_hook(event, index);
     // The context outlives the engine thread (the page waits for it), and
     // events still queued for a deleted context are dropped by Qt.
-    QMetaObject::invokeMethod(
-        m_context,
-        [active = m_active, &target = m_target, report = std::move(report)] {
-            if (*active)
-                report(target);
-        },
-        Qt::QueuedConnection);
+    post_to(m_context, [active = m_active, &target = m_target, report = std::move(report)] {
+        if (*active)
+            report(target);
+    });
 }
 
 void QueuedObserver::on_run_started(const std::vector<core::DeploymentTask>& tasks)

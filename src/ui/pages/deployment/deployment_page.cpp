@@ -19,19 +19,19 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/page_builders.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/page_host.h"
+#include "ui/worker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::pages {
 
 using namespace material;
 using deployment::DeploymentSelection;
-using deployment::PageDialog;
 using deployment::ProgressScreen;
+using material::PageDialog;
 
 namespace {
 
@@ -119,7 +119,7 @@ void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
     run_setup_override() = std::move(setup);
 }
 
-DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
+DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -139,14 +139,18 @@ DeploymentPage::DeploymentPage(shell::MainWindow& window) : m_window(window)
 
     auto* start = new StartButton;
     connect(start, &QPushButton::clicked, this, [this] { request_start(); });
-    m_start_button = start;
     m_window.setFloatingActionButton(start);
 
+    if (const auto& kept = m_window.state().deployment_selection)
+        m_selection->check_ids(std::set<std::string>(kept->begin(), kept->end()));
     check_unfinished_deployment();
 }
 
 DeploymentPage::~DeploymentPage()
 {
+    // The selection outlives the visit; a run has used it up.
+    if (m_selection && !m_run)
+        m_window.state().deployment_selection = m_selection->checkedIds();
     if (m_run) {
         // Only reached when the window goes away mid-run (the shell keeps the
         // page while a run lasts): end the child rather than wait for it.
@@ -170,7 +174,7 @@ PageDialog* DeploymentPage::openDialog() const
 
 bool DeploymentPage::on_keyboard(QKeyEvent* event)
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return false;
     const int key = event->key();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
@@ -197,12 +201,12 @@ std::vector<core::DeploymentTask> DeploymentPage::collect_tasks() const
     return m_selection ? core::collect_tasks(m_selection->checkedIds()) : std::vector<core::DeploymentTask>{};
 }
 
-std::vector<std::string> DeploymentPage::preflight_warnings() const
+std::vector<std::string> DeploymentPage::preflight_warnings(const core::ConfigRecord& config) const
 {
     core::PreflightInputs inputs;
     inputs.sys_check_error = m_window.state().sys_check_error;
     inputs.tm_check_result = m_window.state().tm_check_result;
-    inputs.config = core::load_configuration();
+    inputs.config = config;
     inputs.elevated = platform::is_elevated();
     return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
                                                             : std::vector<const core::CatalogEntry*>{});
@@ -210,27 +214,37 @@ std::vector<std::string> DeploymentPage::preflight_warnings() const
 
 void DeploymentPage::request_start()
 {
-    if (m_window.state().deployment_running || !m_selection || openDialog())
+    if (m_window.state().deployment_running || !m_selection || openDialog() || m_start_pending)
         return;
     if (refuse_during_update_loop_setup())
         return;
-    const int programs = m_selection->checkedProgramCount();
-    const int tweaks = m_selection->checkedTweakCount();
-    if (programs == 0 && tweaks == 0)
+    if (m_selection->checkedProgramCount() == 0 && m_selection->checkedTweakCount() == 0)
         return;
-    std::function<void()> restart;
-    if (!platform::is_elevated())
-        restart = [page = QPointer<DeploymentPage>(this)] {
-            if (page)
-                page->restart_as_administrator();
-        };
-    m_confirm_dialog = deployment::build_start_dialog(
-        &m_window, preflight_warnings(), programs, tweaks,
-        [page = QPointer<DeploymentPage>(this)] {
-            if (page)
-                page->confirm_start();
-        },
-        std::move(restart));
+    // Reading the configuration may adopt the registry's customer number, a
+    // write: it runs on the store queue, after every write queued before.
+    m_start_pending = true;
+    run_async(
+        WorkKind::store, this, [] { return core::load_configuration(); },
+        [this](const core::ConfigRecord& config) {
+            m_start_pending = false;
+            if (m_window.state().deployment_running || openDialog())
+                return;
+            const int programs = m_selection->checkedProgramCount();
+            const int tweaks = m_selection->checkedTweakCount();
+            std::function<void()> restart;
+            if (!platform::is_elevated())
+                restart = [page = QPointer<DeploymentPage>(this)] {
+                    if (page)
+                        page->restart_as_administrator();
+                };
+            m_confirm_dialog = deployment::build_start_dialog(
+                m_window.hostWidget(), preflight_warnings(config), programs, tweaks,
+                [page = QPointer<DeploymentPage>(this)] {
+                    if (page)
+                        page->confirm_start();
+                },
+                std::move(restart));
+        });
 }
 
 void DeploymentPage::restart_as_administrator()
@@ -247,11 +261,11 @@ void DeploymentPage::restart_as_administrator()
     if (!platform::restart_elevated({platform::kAfterRestartArgument}, &error)) {
         core::clear_state();
         write_step("Restart as administrator failed: " + error);
-        m_window.snackBar()->showMessage(
+        m_window.show_snack_bar(
             QStringLiteral("Could not restart as administrator: %1").arg(QString::fromStdString(error)));
         return;
     }
-    shell::MainWindow::terminate();
+    m_window.end_program();
 }
 
 void DeploymentPage::confirm_start()
@@ -259,15 +273,14 @@ void DeploymentPage::confirm_start()
     if (m_window.state().deployment_running || refuse_during_update_loop_setup())
         return;
     m_window.state().deployment_running = true;
-    QTimer::singleShot(0, this, [this] { start_deployment(); });
+    post_to(this, [this] { start_deployment(); });
 }
 
 bool DeploymentPage::refuse_during_update_loop_setup()
 {
     if (!m_window.state().update_loop_setup_running)
         return false;
-    if (m_window.snackBar())
-        m_window.snackBar()->showMessage(QStringLiteral("The Windows Update loop is being set up. Please wait."));
+    m_window.show_snack_bar(QStringLiteral("The Windows Update loop is being set up. Please wait."));
     return true;
 }
 
@@ -275,6 +288,8 @@ void DeploymentPage::start_deployment()
 {
     m_window.removeFloatingActionButton();
     std::vector<core::DeploymentTask> selection = collect_tasks();
+    m_window.state().deployment_selection.reset();
+    m_window.state().resume_taken_for.clear();
     // Until the run has its screen (the machine context may take seconds),
     // the confirmed selection cannot be changed under it.
     m_selection->setEnabled(false);
@@ -371,8 +386,8 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
         m_progress->markNotStarted();
     }
     if (summary.step_log_error)
-        m_window.snackBar()->showMessage(QStringLiteral("The deployment step log could not be written: %1")
-                                             .arg(QString::fromStdString(*summary.step_log_error)));
+        m_window.show_snack_bar(QStringLiteral("The deployment step log could not be written: %1")
+                                    .arg(QString::fromStdString(*summary.step_log_error)));
     show_reboot_dialog(summary);
 }
 
@@ -405,18 +420,19 @@ void DeploymentPage::show_reboot_dialog(const core::RunSummary& summary)
             if (page)
                 page->retry_tasks(retry_ids);
         };
+    shell::PageHost* host = &m_window;
     m_end_dialog = deployment::build_reboot_dialog(
-        &m_window, QString::fromStdString(summary.text), summary.cancelled,
-        [window = QPointer<shell::MainWindow>(&m_window)](bool reboot) {
+        m_window.hostWidget(), QString::fromStdString(summary.text), summary.cancelled,
+        [host, window = QPointer<QWidget>(m_window.hostWidget())](bool reboot) {
             if (window)
-                window->state().deployment_running = false;
+                host->state().deployment_running = false;
             core::answer_reboot_question(reboot);
         },
         QString::fromStdString(summary.report_path),
-        [window = QPointer<shell::MainWindow>(&m_window)](const QString& path) {
+        [host, window = QPointer<QWidget>(m_window.hostWidget())](const QString& path) {
             std::string error;
             if (!platform::shell_open(path.toStdString(), &error) && window)
-                window->snackBar()->showMessage(
+                host->show_snack_bar(
                     QStringLiteral("The report could not be opened: %1").arg(QString::fromStdString(error)));
         },
         issues, std::move(retry));
@@ -435,7 +451,8 @@ void DeploymentPage::on_restore_point_failed(const std::string& reason)
 {
     // Held like the end dialogs: the run waits for its answer.
     m_end_dialog = deployment::build_restore_point_dialog(
-        &m_window, QString::fromStdString(reason), [page = QPointer<DeploymentPage>(this)](bool continue_without) {
+        m_window.hostWidget(), QString::fromStdString(reason),
+        [page = QPointer<DeploymentPage>(this)](bool continue_without) {
             if (page && page->m_run)
                 page->m_run->answer_restore_point_question(continue_without);
         });
@@ -443,7 +460,7 @@ void DeploymentPage::on_restore_point_failed(const std::string& reason)
 
 void DeploymentPage::show_crash_dialog(const QString& error)
 {
-    m_end_dialog = deployment::build_crash_dialog(&m_window, error);
+    m_end_dialog = deployment::build_crash_dialog(m_window.hostWidget(), error);
 }
 
 void DeploymentPage::check_unfinished_deployment()
@@ -451,23 +468,23 @@ void DeploymentPage::check_unfinished_deployment()
     if (m_window.state().resume_dialog_open)
         return;
     const std::optional<core::DeploymentState> state = core::load_state();
-    if (!state || state->finished)
+    if (!state)
         return;
-    m_unfinished_ids.clear();
-    int unfinished = 0;
-    for (const auto& task : state->tasks)
-        if (task.status != "success") {
-            m_unfinished_ids.insert(task.id);
-            ++unfinished;
-        }
-    if (unfinished == 0) {
+    const std::optional<core::ResumeOffer> offer = core::resume_offer(*state);
+    if (!offer) {
         // Every task went through, only the end was never recorded.
-        core::clear_state();
+        if (!state->finished)
+            run_detached(WorkKind::store, [] { core::clear_state(); });
         return;
     }
-    const int total = static_cast<int>(state->tasks.size());
+    // Taken already: the window keeps the selection that came of it.
+    if (!m_window.state().resume_taken_for.empty() && m_window.state().resume_taken_for == state->started_at)
+        return;
+    m_unfinished_ids = offer->ids;
+    m_offer_started_at = state->started_at;
     m_window.state().resume_dialog_open = true;
-    m_resume_dialog = deployment::build_resume_dialog(&m_window, total - unfinished, total, unfinished,
+    m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), offer->done, offer->total,
+                                                      offer->remaining,
                                                       [page = QPointer<DeploymentPage>(this)](bool resume) {
                                                           if (page)
                                                               page->handle_resume(resume);
@@ -480,11 +497,18 @@ void DeploymentPage::handle_resume(bool resume)
     if (resume && m_selection) {
         const int count = m_selection->check_ids(m_unfinished_ids);
         write_step("Resumed interrupted deployment: " + std::to_string(count) + " task(s) re-checked.");
+        // The record stays until a new run replaces it, so nothing is lost
+        // if the selection is not started now.
+        m_window.state().resume_taken_for = m_offer_started_at;
+        m_window.state().deployment_selection = m_selection->checkedIds();
+    } else {
+        // On the store queue: a start asked for later reads the configuration
+        // there, so the file is gone before a new run writes its own.
+        run_detached(WorkKind::store, [] { core::clear_state(); });
     }
     m_unfinished_ids.clear();
-    core::clear_state();
 }
 
-QWidget* get_deployment_view(shell::MainWindow& window) { return new DeploymentPage(window); }
+QWidget* get_deployment_view(shell::PageHost& window) { return new DeploymentPage(window); }
 
 }  // namespace voradoriva::ui::pages

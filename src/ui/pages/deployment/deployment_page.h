@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config_store.h"
 #include "core/deployment_run.h"
 #include "deployment_observer.h"
 
@@ -15,15 +16,17 @@
 #include <string>
 #include <vector>
 
+namespace voradoriva::ui::material {
+class PageDialog;
+}
 namespace voradoriva::ui::shell {
-class MainWindow;
+class PageHost;
 }
 
 namespace voradoriva::ui::pages {
 
 namespace deployment {
 class DeploymentSelection;
-class PageDialog;
 class ProgressScreen;
 }  // namespace deployment
 
@@ -43,7 +46,7 @@ void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
 // QueuedObserver); everything it asks of the run is thread-safe.
 class DeploymentPage : public QWidget, private core::DeploymentObserver {
 public:
-    explicit DeploymentPage(shell::MainWindow& window);
+    explicit DeploymentPage(shell::PageHost& window);
     ~DeploymentPage() override;
 
     // The page's key handler: presets on F1.., Escape unchecks all,
@@ -51,7 +54,7 @@ public:
     // page waits for an answer.
     bool on_keyboard(QKeyEvent* event);
     std::vector<core::DeploymentTask> collect_tasks() const;
-    std::vector<std::string> preflight_warnings() const;
+    std::vector<std::string> preflight_warnings(const core::ConfigRecord& config) const;
     void request_start();
     void request_skip();
     void request_cancel();
@@ -62,9 +65,8 @@ public:
     deployment::DeploymentSelection* selection() const { return m_selection; }
     // The screen of the latest run, if any.
     deployment::ProgressScreen* progressScreen() const { return m_progress; }
-    QPushButton* startButton() const { return m_start_button; }
     // The page's dialog that is open, if any.
-    deployment::PageDialog* openDialog() const;
+    material::PageDialog* openDialog() const;
 
 private:
     void confirm_start();
@@ -92,15 +94,17 @@ private:
     void on_run_empty() override;
     void on_restore_point_failed(const std::string& reason) override;
 
-    shell::MainWindow& m_window;
+    shell::PageHost& m_window;
     QStackedLayout* m_stack = nullptr;
     deployment::DeploymentSelection* m_selection = nullptr;
     deployment::ProgressScreen* m_progress = nullptr;
-    QPointer<QPushButton> m_start_button;
-    QPointer<deployment::PageDialog> m_confirm_dialog;
-    QPointer<deployment::PageDialog> m_end_dialog;
-    QPointer<deployment::PageDialog> m_resume_dialog;
+    QPointer<material::PageDialog> m_confirm_dialog;
+    QPointer<material::PageDialog> m_end_dialog;
+    QPointer<material::PageDialog> m_resume_dialog;
     std::set<std::string> m_unfinished_ids;
+    // A start waits for the configuration from the store queue.
+    bool m_start_pending = false;
+    std::string m_offer_started_at;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;
     std::unique_ptr<core::DeploymentRun> m_run;

@@ -163,27 +163,31 @@ QWidget* DeploymentSelection::build_header()
     auto* header = new QWidget(this);
     auto* column = column_layout(header, 0);
 
-    auto* presets = new QHBoxLayout;
+    // A narrow window wraps the row instead of pressing its buttons together.
+    auto* preset_row = new QWidget(header);
+    auto* presets = new FlowLayout(preset_row, 10);
     presets->setContentsMargins(20, 10, 20, 0);
-    presets->setSpacing(10);
-    presets->addWidget(make_text(QStringLiteral("Presets:"), 16, grey(400), true, header));
+    auto* presets_label = make_text(QStringLiteral("Presets:"), 16, grey(400), true, preset_row);
+    presets->addWidget(presets_label);
     const auto& names = core::PRESETS_LIST();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = names[i];
+        const std::string& name = names[i];
         auto* button = new SpinnerButton(
-            QString(), QStringLiteral("%1 (F%2)").arg(QString::fromStdString(name)).arg(i + 1), header);
+            QString(), QStringLiteral("%1 (F%2)").arg(QString::fromStdString(name)).arg(i + 1), preset_row);
         fit_width(button);
         connect(button, &QPushButton::clicked, this, [this, name] { apply_preset(name); });
         presets->addWidget(button);
         m_preset_buttons.push_back(button);
     }
-    m_uncheck_all = new SpinnerButton(mi("dangerous"), QStringLiteral("Uncheck All (ESC)"), header);
+    m_uncheck_all = new SpinnerButton(mi("dangerous"), QStringLiteral("Uncheck All (ESC)"), preset_row);
     m_uncheck_all->setIconColor(red_accent_400());
     fit_width(m_uncheck_all);
     connect(m_uncheck_all, &QPushButton::clicked, this, [this] { uncheck_all(); });
     presets->addWidget(m_uncheck_all);
-    presets->addStretch();
-    column->addLayout(presets);
+    // Lines are top-aligned: the label takes a button's height to sit on its text line.
+    presets_label->setFixedHeight(m_uncheck_all->sizeHint().height());
+    presets_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(preset_row);
 
     auto* search_row = new QHBoxLayout;
     search_row->setContentsMargins(20, 10, 20, 10);
@@ -437,14 +441,6 @@ QWidget* DeploymentSelection::categoryGroup(const std::string& category) const
         if (group.category == category)
             return group.container;
     return nullptr;
-}
-
-std::vector<std::string> DeploymentSelection::categoryNames() const
-{
-    std::vector<std::string> names;
-    for (const SearchGroup& group : m_search_groups)
-        names.push_back(group.category);
-    return names;
 }
 
 }  // namespace voradoriva::ui::pages::deployment

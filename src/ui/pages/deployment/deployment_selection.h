@@ -82,7 +82,6 @@ public:
     // The control the filter hides for the entry (tile or checkbox).
     QWidget* entryWidget(const std::string& id) const;
     QWidget* categoryGroup(const std::string& category) const;
-    std::vector<std::string> categoryNames() const;
 
     void setFilterDelay(std::chrono::milliseconds delay) { m_filter_timer.setInterval(delay); }
     int filterRuns() const { return m_filter_runs; }

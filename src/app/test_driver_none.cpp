@@ -1,0 +1,7 @@
+#include "test_driver.h"
+
+namespace voradoriva::app {
+
+void start_test_driver(ui::AppController&) {}
+
+}  // namespace voradoriva::app
