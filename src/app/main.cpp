@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "net/curl_http.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "test_driver.h"
@@ -19,9 +20,12 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 using namespace voradoriva;
@@ -34,6 +38,23 @@ void warn_already_running()
         "VoradoRiva is already running",
         "VoradoRiva is already open.\n\nIf no window is visible, close VoradoRiva via Task Manager or restart "
         "the computer.");
+}
+
+// A copy started by "Restart as Administrator" may come up before the copy
+// that started it has ended: it waits for the lock up to half a minute.
+bool acquire_lock(int argc, char** argv)
+{
+    const auto args = platform::command_line_arguments(argc, argv);
+    const bool restarted = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(),
+                                     std::string(platform::kAfterRestartArgument)) != args.end();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(restarted ? 30 : 0);
+    for (;;) {
+        if (platform::acquire_single_instance_lock())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
 }  // namespace
@@ -78,7 +99,7 @@ int main(int argc, char** argv)
     for (const auto& e : settings.errors)
         core::log_error(e);
 
-    if (!platform::acquire_single_instance_lock()) {
+    if (!acquire_lock(argc, argv)) {
         warn_already_running();
         // The one way out: no static destructors, no waiting for alert threads.
         core::terminate_app();

@@ -15,6 +15,8 @@ std::vector<std::string> get_preflight_warnings(const PreflightInputs& inputs,
                                                 const std::vector<const CatalogEntry*>& selected)
 {
     std::vector<std::string> warnings;
+    if (!inputs.elevated)
+        warnings.emplace_back("VoradoRiva is not running as administrator: most tweaks will fail.");
     if (inputs.sys_check_error.value_or(false))
         warnings.emplace_back(
             "System Check reports an error (OS/Architecture/Winget/Activation/Drivers) - see Dashboard.");

@@ -17,6 +17,8 @@ struct PreflightInputs {
     // The antivirus check: (state word "ok"/"warning"/"error", display text).
     std::optional<std::pair<std::string, std::string>> tm_check_result;
     ConfigRecord config = default_configuration();
+    // Whether the program runs with an administrator's full token.
+    bool elevated = true;
 };
 
 // The warning texts in the order the confirmation lists them. `selected`:

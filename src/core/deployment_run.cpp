@@ -1,16 +1,20 @@
 #include "deployment_run.h"
 
 #include "background_work.h"
+#include "file_io.h"
+#include "hang_watch.h"
 #include "logging.h"
 #include "paths.h"
 #include "platform/environment.h"
 #include "platform/power.h"
+#include "settings.h"
 #include "version.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace voradoriva::core {
 
@@ -70,25 +74,48 @@ void upload_session_log(const std::string& step_log_path, std::uint64_t offset, 
         if (in.bad())
             failure = "cannot read " + step_log_path;
     }
-    if (failure.empty() && !(services.upload && services.upload_filename && services.dated_category))
-        failure = "no upload service";
-    if (failure.empty()) {
-        try {
-            std::string category = services.dated_category("DeploymentLogs");
-            std::string filename = services.upload_filename("log");
-            background_work().post([upload = services.upload, category = std::move(category),
-                                    filename = std::move(filename), bytes = std::move(bytes)] {
-                try {
-                    upload(category, filename, bytes);
-                } catch (...) {  // an upload never reaches the run
-                }
-            });
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
+    if (failure.empty())
+        failure = post_upload(services, "DeploymentLogs", "log", std::move(bytes));
     if (!failure.empty())
         log_warning("Could not upload deployment log: " + failure);
+}
+
+std::vector<std::string> issue_lines(const std::vector<TaskIssue>& issues, std::size_t max_lines)
+{
+    std::vector<std::string> lines;
+    for (const auto& issue : issues) {
+        if (lines.size() == max_lines) {
+            lines.push_back("and " + std::to_string(issues.size() - max_lines) + " more");
+            break;
+        }
+        std::string line = issue.name + ": " + issue.status_text;
+        // The name of the code only, not its meaning: one line per task.
+        if (const auto colon = issue.code_note.find(':'); !issue.code_note.empty())
+            line += " (" + issue.code_note.substr(0, colon) + ")";
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string post_upload(const DeploymentServices& services, const std::string& base_category,
+                        const std::string& extension, std::string bytes)
+{
+    if (!(services.upload && services.upload_filename && services.dated_category))
+        return "no upload service";
+    try {
+        std::string category = services.dated_category(base_category);
+        std::string filename = services.upload_filename(extension);
+        background_work().post([upload = services.upload, category = std::move(category),
+                                filename = std::move(filename), bytes = std::move(bytes)] {
+            try {
+                upload(category, filename, bytes);
+            } catch (...) {  // an upload never reaches the run
+            }
+        });
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 void answer_reboot_question(bool reboot_now)
@@ -179,6 +206,12 @@ void DeploymentRun::run(const std::vector<DeploymentTask>& selection)
                                                                       : std::string();
         const std::string header = build_session_header(VELMOR_TOOL_VERSION(), current_user(), context);
         const auto now = std::chrono::system_clock::now();
+        m_report.customer = header_value(context, "Customer");
+        m_report.pc_name = header_value(context, "PC");
+        m_report.serial = header_value(context, "Serial");
+        m_report.technician = current_user();
+        m_report.version = VELMOR_TOOL_VERSION();
+        m_report.started = now;
         session = begin_session_log(now);
         m_log->write(header, StepEntry::Header, now);
 
@@ -190,12 +223,22 @@ void DeploymentRun::run(const std::vector<DeploymentTask>& selection)
             m_observer.on_run_empty();
             return;
         }
-        const auto tasks = with_framing_tasks(selection);
+        const auto tasks = with_framing_tasks(selection, settings().restore_point);
         std::vector<StateTaskInput> inputs;
         inputs.reserve(tasks.size());
         for (const auto& task : tasks)
             inputs.push_back({task.id, task.name});
         state = start_state(inputs);
+        for (const auto& task : tasks)
+            m_report.tasks.push_back({task.name, "pending", "", "", "", ""});
+        if (m_services.windows_facts)
+            m_windows_facts = std::async(std::launch::async, [facts = m_services.windows_facts] {
+                try {
+                    return facts();
+                } catch (...) {
+                    return std::pair<std::string, std::string>();
+                }
+            });
         m_observer.on_run_started(tasks);
         run_deployment(tasks, *state);
     } catch (const std::exception& e) {
@@ -226,7 +269,13 @@ void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
         else if (task.status == "cancelled")
             ++counts.cancelled;
     }
-    RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, std::nullopt};
+    RunSummary summary{summary_text(counts), m_cancel.is_set(), counts, {}, std::nullopt};
+    for (std::size_t i = 0; i < m_report.tasks.size() && i < state.tasks.size(); ++i) {
+        const ReportTask& task = m_report.tasks[i];
+        if (task.status == "failed" || task.status == "skipped")
+            summary.issues.push_back({state.tasks[i].id, task.name, task.status, task.status_text, task.code_note});
+    }
+    summary.report_path = write_report(summary);
     m_log->write(summary.text, StepEntry::Footer);
     upload_session_log(session.path, session.offset, m_services);
     summary.step_log_error = m_log->error();
@@ -235,6 +284,31 @@ void DeploymentRun::finish(DeploymentState& state, const SessionLog& session)
     } catch (const std::exception& e) {
         log_error(std::string("Deployment end could not be shown: ") + e.what());
     }
+}
+
+std::string DeploymentRun::write_report(const RunSummary& summary)
+{
+    m_report.ended = std::chrono::system_clock::now();
+    m_report.summary = summary.text;
+    m_report.cancelled = summary.cancelled;
+    if (m_windows_facts.valid())
+        std::tie(m_report.windows_edition, m_report.activation) = m_windows_facts.get();
+    std::string path = deployment_report_path(m_report.started);
+    std::string html;
+    try {
+        html = render_deployment_report(m_report,
+                                        m_services.secrets ? m_services.secrets() : std::vector<std::string>());
+    } catch (const std::exception& e) {
+        m_log->write(std::string("Could not write the deployment report: ") + e.what());
+        return "";
+    }
+    if (std::error_code ec = write_file_atomic(path, html)) {
+        m_log->write("Could not write the deployment report " + path + ": " + ec.message());
+        return "";
+    }
+    if (std::string failure = post_upload(m_services, "DeploymentReports", "html", std::move(html)); !failure.empty())
+        log_warning("Could not upload deployment report: " + failure);
+    return path;
 }
 
 void DeploymentRun::crash(const std::string& error, std::optional<SessionLog> session)
@@ -310,8 +384,10 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
     std::size_t finished = 0;
     for (std::size_t i = 0; i < total; ++i) {
         if (m_cancel.is_set()) {
-            for (std::size_t j = i; j < total; ++j)
+            for (std::size_t j = i; j < total; ++j) {
                 update_task_status(state, tasks[j].id, "cancelled");
+                m_report.tasks[j].status = "cancelled";
+            }
             m_log->write("Deployment cancelled by user. " + std::to_string(total - i) + " task(s) skipped.");
             return;
         }
@@ -326,9 +402,55 @@ void DeploymentRun::run_deployment(const std::vector<DeploymentTask>& tasks, Dep
         m_log->write("Finished: " + task.name + " - Status: " + result.status + " (" +
                      (result.elapsed_text.empty() ? std::string("0.0s") : result.elapsed_text) + ")");
         update_task_status(state, task.id, result.status);
+        m_report.tasks[i] = {task.name,           result.status,    result.status_text,
+                             result.elapsed_text, result.code_note, result.output_tail};
+        if (task.id == RESTORE_POINT_SCRIPT_ID)
+            after_restore_point(result);
 
         m_observer.on_progress(++finished, total);
         m_cancel.wait_for(m_timings.pause_after_task);  // cancel need not wait out the pause
+    }
+}
+
+bool DeploymentRun::answer_restore_point_question(bool continue_without)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_restore_question_open || m_restore_answer)
+        return false;
+    m_restore_answer = continue_without;
+    m_answered.notify_all();
+    return true;
+}
+
+void DeploymentRun::after_restore_point(const TaskResult& result)
+{
+    if (result.status == "success") {
+        m_report.restore_point = parse_restore_point(result.output_tail).value_or("made, without a description");
+        m_log->write("Restore point created: " + *m_report.restore_point);
+        return;
+    }
+    const std::string reason = result.last_output_line.empty() ? result.status_text : result.last_output_line;
+    m_log->write("Restore point failed: " + reason);
+    {
+        std::lock_guard lock(m_mutex);
+        m_restore_question_open = true;
+        m_restore_answer.reset();
+    }
+    m_observer.on_restore_point_failed(reason);
+    bool go_on = false;
+    {
+        std::unique_lock lock(m_mutex);
+        // A cancel ends the wait as well; it is looked at between short waits.
+        while (!m_restore_answer && !m_cancel.is_set())
+            m_answered.wait_for(lock, std::chrono::milliseconds(100));
+        go_on = m_restore_answer.value_or(false);
+        m_restore_question_open = false;
+    }
+    if (go_on) {
+        m_log->write("Continuing without a restore point.");
+    } else if (!m_cancel.is_set()) {
+        m_log->write("Deployment stopped: no restore point.");
+        m_cancel.set();
     }
 }
 
@@ -400,9 +522,20 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
         m_observer.on_task_output(index, elapsed, tail);
     };
     view.log_line = [this](const std::string& line) { m_log->write(line); };
+    RunnerTimings timings = m_timings.runner;
+    if (timings.hang_after <= std::chrono::milliseconds(0))
+        timings.hang_after = std::chrono::minutes(settings().hang_minutes);
+    const int hang_minutes = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::minutes>(timings.hang_after).count());
+    view.on_hang = [this, index, &task, hang_minutes](bool hung) {
+        if (hung)
+            m_log->write(hang_log_line(task.name, hang_minutes));
+        m_observer.on_task_status_text(index,
+                                       hung ? hang_row_text(hang_minutes) : running_status_text(task.install_method));
+    };
     const PipedStreams streams{options.stdout_mode == platform::StreamMode::Pipe,
                                options.stderr_mode == platform::StreamMode::Pipe};
-    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, m_timings.runner);
+    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, timings);
 
     const TaskJudgement judgement = judge_outcome(task, outcome);
     if (judgement.log_text)
@@ -410,8 +543,12 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     if (!judgement.code_note.empty())
         m_log->write("Exit code " + std::to_string(outcome.returncode) + " of " + task.name + ": " +
                      judgement.code_note);
-    return {judgement.status, judgement.status_text, format_final_elapsed(outcome.elapsed), judgement.code_note,
-            judgement.last_output_line};
+    return {judgement.status,
+            judgement.status_text,
+            format_final_elapsed(outcome.elapsed),
+            judgement.code_note,
+            judgement.last_output_line,
+            output_tail(render_live_output(outcome.stdout_bytes, outcome.stderr_bytes))};
 }
 
 }  // namespace voradoriva::core

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "deployment_report.h"
 #include "deployment_state.h"
 #include "deployment_tasks.h"
 #include "step_log.h"
 #include "task_runner.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,14 +29,32 @@ struct TaskResult {
     // A failure's documented code name and meaning, and its last output line (either may be empty).
     std::string code_note{};
     std::string last_output_line{};
+    std::string output_tail{};  // the last lines of its output, for the report
 };
+
+// A task that failed or was skipped, for the end of the run.
+struct TaskIssue {
+    std::string id;
+    std::string name;
+    std::string status;       // "failed" or "skipped"
+    std::string status_text;  // "Error (Code: 1603)", "Skipped by user", ...
+    std::string code_note;    // the code's name and meaning, or empty
+};
+
+// One line per issue, "{name}: {status text} ({code name})", at most
+// `max_lines`, then "and N more".
+std::vector<std::string> issue_lines(const std::vector<TaskIssue>& issues, std::size_t max_lines = 8);
 
 struct RunSummary {
     std::string text;  // "5 succeeded, 1 failed."
     bool cancelled = false;
     StatusCounts counts;
+    // The failed and skipped tasks in run order.
+    std::vector<TaskIssue> issues{};
     // The first failure to write the step log, if any; the run itself went on.
     std::optional<std::string> step_log_error;
+    // The run's report page, empty when it could not be written.
+    std::string report_path{};
 };
 
 // What the progress screen hears. Every call comes from the engine thread; an
@@ -64,6 +85,10 @@ public:
     virtual void on_run_crashed(const std::string& /*error*/) {}
     // The selection was empty: nothing ran, no dialog.
     virtual void on_run_empty() {}
+    // No restore point could be made: ask "Continue without a restore point?"
+    // and pass the answer to DeploymentRun::answer_restore_point_question. The
+    // run waits for it (or for a cancel).
+    virtual void on_restore_point_failed(const std::string& /*reason*/) {}
 };
 
 // Sends a file to the company storage; the result is not looked at, so a
@@ -77,10 +102,16 @@ struct DeploymentServices {
     SessionLogUploader upload;                                                 // upload_to_velmor_storage
     std::function<std::string(const std::string& extension)> upload_filename;  // build_upload_filename(ext)
     std::function<std::string(const std::string& base_category)> dated_category;
+    // The Windows edition and its activation state for the report; may block
+    // for seconds and runs beside the tasks.
+    std::function<std::pair<std::string, std::string>()> windows_facts;
+    // Texts the report must not show (the keys held, pass phrases).
+    std::function<std::vector<std::string>()> secrets;
 };
 
 struct RunTimings {
     std::chrono::milliseconds pause_after_task{400};
+    // runner.hang_after of zero takes the settings' hang_minutes.
     RunnerTimings runner;
     // Each of winget's source commands; a hung source must not hold the run.
     std::chrono::milliseconds source_refresh_limit{120000};
@@ -106,6 +137,9 @@ public:
     bool request_skip();
     // Thread-safe, one-shot: false when already cancelled or not running.
     bool request_cancel();
+    // Thread-safe: the answer to on_restore_point_failed; false when no such
+    // question is open.
+    bool answer_restore_point_question(bool continue_without);
 
 private:
     class StepLogWriter;
@@ -117,6 +151,7 @@ private:
     void run(const std::vector<DeploymentTask>& selection);
     void run_deployment(const std::vector<DeploymentTask>& tasks, DeploymentState& state);
     TaskResult run_one_task(std::size_t index, const DeploymentTask& task);
+    void after_restore_point(const TaskResult& result);
     TaskResult supervise(std::size_t index, const DeploymentTask& task, const platform::ProcessOptions& options);
     void refresh_winget_sources();
     // Makes Skip and a cancel act on the child about to start; the scope's
@@ -130,15 +165,22 @@ private:
     void disarm_skip() noexcept;
     SessionLog begin_session_log(std::chrono::system_clock::time_point now);
     void finish(DeploymentState& state, const SessionLog& session);
+    std::string write_report(const RunSummary& summary);
     void crash(const std::string& error, std::optional<SessionLog> session);
 
     DeploymentObserver& m_observer;
     DeploymentServices m_services;
     RunTimings m_timings;
     std::unique_ptr<StepLogWriter> m_log;
+    // What the report needs, filled by the engine thread as the run goes.
+    DeploymentReport m_report;
+    std::future<std::pair<std::string, std::string>> m_windows_facts;
     OneShotEvent m_cancel;
     std::mutex m_mutex;  // guards the fields below
     std::shared_ptr<SkipSignal> m_current_skip;
+    std::condition_variable m_answered;
+    bool m_restore_question_open = false;
+    std::optional<bool> m_restore_answer;
     bool m_started = false;
     bool m_running = false;
     std::thread m_thread;
@@ -151,6 +193,11 @@ std::string build_session_header(const std::string& version, const std::string& 
 // Sends the step log from `offset` to its end on background_work(), without
 // waiting for it. A failure to read or prepare it is a warning in the application log.
 void upload_session_log(const std::string& step_log_path, std::uint64_t offset, const DeploymentServices& services);
+
+// Sends `bytes` as "<upload name>.<extension>" into the dated `base_category`
+// on background_work(), without waiting. The failure to prepare it, or empty.
+std::string post_upload(const DeploymentServices& services, const std::string& base_category,
+                        const std::string& extension, std::string bytes);
 
 // The answer to the reboot question after a run: logs it and, for "reboot",
 // starts "shutdown /r /t 5" with a hidden console without waiting.

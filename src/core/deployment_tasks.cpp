@@ -43,16 +43,41 @@ std::vector<DeploymentTask> collect_tasks(const std::vector<std::string>& checke
     return tasks;
 }
 
-std::vector<DeploymentTask> with_framing_tasks(const std::vector<DeploymentTask>& selection)
+std::vector<DeploymentTask> with_framing_tasks(const std::vector<DeploymentTask>& selection, bool restore_point)
 {
     std::vector<DeploymentTask> tasks;
-    tasks.reserve(selection.size() + 2);
+    tasks.reserve(selection.size() + 3);
     tasks.push_back(
         {.name = "Preparing Deployment", .id = R"(scripts\bat\prepareDeployment.bat)", .install_method = "bat"});
+    if (restore_point && std::any_of(selection.begin(), selection.end(),
+                                     [](const DeploymentTask& t) { return t.category != "program"; }))
+        tasks.push_back({.name = "Creating restore point", .id = RESTORE_POINT_SCRIPT_ID, .install_method = "ps1"});
     tasks.insert(tasks.end(), selection.begin(), selection.end());
     tasks.push_back(
         {.name = "Finishing Deployment", .id = R"(scripts\bat\finishDeployment.bat)", .install_method = "bat"});
     return tasks;
+}
+
+std::optional<std::string> parse_restore_point(std::string_view output)
+{
+    std::string description;
+    std::string sequence;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos)
+            end = output.size();
+        const std::string_view line = trim_text(output.substr(start, end - start));
+        for (auto [prefix, target] : {std::pair<std::string_view, std::string*>{"Restore point: ", &description},
+                                      std::pair<std::string_view, std::string*>{"Sequence number: ", &sequence}})
+            if (line.substr(0, prefix.size()) == prefix)
+                *target = std::string(trim_text(line.substr(prefix.size())));
+        start = end + 1;
+    }
+    if (description.empty())
+        return std::nullopt;
+    const bool number = !sequence.empty() && sequence.find_first_not_of("0123456789") == std::string::npos;
+    return number ? description + " (sequence " + sequence + ")" : description;
 }
 
 std::optional<std::string> get_system_locale_tag()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,17 @@ inline const std::array<std::pair<const char*, const char*>, 6> MOZILLA_LOCALE_S
 // entry whose id is checked contributes one record.
 std::vector<DeploymentTask> collect_tasks(const std::vector<std::string>& checked_ids);
 
-// The preparation script before the selection and the finishing script after it.
-std::vector<DeploymentTask> with_framing_tasks(const std::vector<DeploymentTask>& selection);
+inline constexpr const char* RESTORE_POINT_SCRIPT_ID = R"(scripts\ps1\createRestorePoint.ps1)";
+
+// The preparation script before the selection and the finishing script after
+// it; with `restore_point` and at least one tweak selected, "Creating restore
+// point" right after the preparation.
+std::vector<DeploymentTask> with_framing_tasks(const std::vector<DeploymentTask>& selection,
+                                               bool restore_point = false);
+
+// The restore point script's "Restore point: ..." and "Sequence number: N"
+// lines as "{description} (sequence N)"; nothing without a description.
+std::optional<std::string> parse_restore_point(std::string_view output);
 
 // The system's default UI language as a locale name ("de-AT"), or nothing.
 std::optional<std::string> get_system_locale_tag();

@@ -97,6 +97,20 @@ SettingsLoad apply_settings_text(const Settings& base, const std::string& text, 
     read_text("antivirus_console_url", s.antivirus_console_url, true, false, false);
     read_text("lab_wifi_passphrase", s.lab_wifi_passphrase, false, false, false);
     read_text("update_public_key", s.update_public_key, false, false, false);
+    if (const toml::node* node = doc.get("hang_minutes")) {
+        const auto minutes = whole_number(*node);
+        if (minutes && *minutes >= 0 && *minutes <= 1440)
+            s.hang_minutes = static_cast<int>(*minutes);
+        else
+            result.errors.push_back("Setting hang_minutes in " + origin_name +
+                                    " is not a whole number of minutes from 0 to 1440; ignored");
+    }
+    if (const toml::node* node = doc.get("restore_point")) {
+        if (const auto* flag = node->as_boolean())
+            s.restore_point = flag->get();
+        else
+            result.errors.push_back("Setting restore_point in " + origin_name + " is not true or false; ignored");
+    }
     std::string ca;
     bool had_ca = doc.contains("extra_ca_file");
     read_text("extra_ca_file", ca, false, false, false);

@@ -24,6 +24,12 @@ struct Settings {
     // timebuzzer, firewall, haos.
     std::vector<std::pair<std::string, std::string>> links;
     std::map<std::string, std::string> company;  // values the scripts use
+    // A deployment step with no output and no processor time for this many
+    // minutes is shown as hung; 0 turns the notice off.
+    int hang_minutes = 10;
+    // A run with tweaks makes a System Restore point first (Windows Server has
+    // no System Restore: its company file turns this off).
+    bool restore_point = true;
 
     std::string link(const std::string& key) const;
 };

@@ -1,6 +1,7 @@
 #include "task_runner.h"
 
 #include "console_decode.h"
+#include "hang_watch.h"
 #include "step_log.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr std::size_t kDiscardReadSize = 65536;
 
 struct StreamBuffer {
     std::string data;
+    std::uint64_t read = 0;  // every byte read, those past the cap included
     bool truncated = false;
     bool done = false;
 };
@@ -50,6 +52,7 @@ void _pump_stream(platform::Process& process, bool is_stderr, SharedBuffers& sha
             std::lock_guard lock(shared.mutex);
             if (n == 0)
                 break;
+            buffer.read += n;
             const std::size_t held = buffer.data.size();
             const std::size_t room = held < cap ? cap - held : 0;
             if (room > 0)
@@ -73,9 +76,10 @@ void _pump_stream(platform::Process& process, bool is_stderr, SharedBuffers& sha
 // report comes from the calling thread.
 class Ticker {
 public:
-    Ticker(const TaskRunnerView& view, SharedBuffers& shared, Clock::time_point start,
-           std::chrono::milliseconds interval)
-        : m_view(view), m_shared(shared), m_start(start), m_interval(interval), m_next(start + interval)
+    Ticker(const TaskRunnerView& view, SharedBuffers& shared, platform::Process& process, Clock::time_point start,
+           const RunnerTimings& timings)
+        : m_view(view), m_shared(shared), m_process(process), m_start(start), m_interval(timings.tick_interval),
+          m_next(start + timings.tick_interval), m_hang(timings.hang_after, start)
     {
     }
 
@@ -89,7 +93,23 @@ public:
         const std::string elapsed = format_tick_elapsed(std::chrono::duration<double>(now - m_start).count());
         if (m_view.on_tick)
             m_view.on_tick(elapsed, unseen_output());
+        watch_activity(now);
         m_next = Clock::now() + m_interval;
+    }
+
+    void watch_activity(Clock::time_point now)
+    {
+        if (!m_view.on_hang)
+            return;
+        ActivitySample sample;
+        {
+            std::lock_guard lock(m_shared.mutex);
+            sample.output_bytes = m_shared.out.read + m_shared.err.read;
+        }
+        sample.processor_time = m_process.tree_processor_time();
+        const auto change = m_hang.observe(now, sample);
+        if (change != HangWatch::Change::None)
+            m_view.on_hang(change == HangWatch::Change::Hung);
     }
 
     // The panel's tail when the buffers grew since it was last rendered.
@@ -108,10 +128,12 @@ public:
 private:
     const TaskRunnerView& m_view;
     SharedBuffers& m_shared;
+    platform::Process& m_process;
     Clock::time_point m_start;
     std::chrono::milliseconds m_interval;
     Clock::time_point m_next;
     std::pair<std::size_t, std::size_t> m_last_sizes{0, 0};
+    HangWatch m_hang;
 };
 
 std::chrono::milliseconds until(Clock::time_point t, std::chrono::milliseconds cap)
@@ -167,7 +189,7 @@ TaskOutcome run_task_process(platform::Process& process, const PipedStreams& str
     std::optional<std::uint32_t> code;
     bool skipped = false;
     bool cancel_pumps = false;
-    Ticker ticker(view, shared, start, timings.tick_interval);
+    Ticker ticker(view, shared, process, start, timings);
 
     auto log_line = [&view](const std::string& line) {
         if (view.log_line)

@@ -63,11 +63,15 @@ struct TaskRunnerView {
     bool has_output_panel = true;
     // The step log; empty means log_step.
     std::function<void(const std::string& line)> log_line;
+    // The tree went quiet for the hang time (true) or became active again (false).
+    std::function<void(bool hung)> on_hang;
 };
 
 struct RunnerTimings {
     std::chrono::milliseconds tick_interval = TICK_INTERVAL;
     std::chrono::milliseconds drain_timeout = DRAIN_TIMEOUT;
+    // No output and no processor time for this long calls on_hang; zero watches nothing.
+    std::chrono::milliseconds hang_after{0};
 };
 
 // Supervises a started child until it has exited and its pipes are drained

@@ -60,6 +60,10 @@ public:
     // Closes our ends of the pipes so blocked readers return.
     virtual void close_pipes() = 0;
     virtual ConsoleMode console_mode() const = 0;
+    // Processor time (user and kernel) used so far by the process and what it
+    // started: the job's accounting when the child runs in one, else the
+    // process's own. Nothing when it cannot be read.
+    virtual std::optional<std::chrono::nanoseconds> tree_processor_time() { return std::nullopt; }
 };
 
 struct StartResult {

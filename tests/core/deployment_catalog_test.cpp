@@ -157,6 +157,28 @@ TEST(Catalog, CollectTasksKeepsCatalogueOrder)
     auto framed = core::with_framing_tasks(tasks);
     EXPECT_EQ(framed.front().name, "Preparing Deployment");
     EXPECT_EQ(framed.back().id, "scripts\\bat\\finishDeployment.bat");
+    // The restore point comes right after the preparation, and only for a selection with a tweak.
+    auto with_point = core::with_framing_tasks(tasks, true);
+    ASSERT_EQ(with_point.size(), tasks.size() + 3);
+    EXPECT_EQ(with_point[1].name, "Creating restore point");
+    EXPECT_EQ(with_point[1].id, core::RESTORE_POINT_SCRIPT_ID);
+    EXPECT_EQ(core::with_framing_tasks({tasks[0], tasks[1]}, true).size(), 4u);
+}
+
+TEST(DeploymentTasks, RestorePointLinesGiveDescriptionAndSequence)
+{
+    const struct {
+        const char* output;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"Restore point: VoradoRiva deployment 2025-06-30 10:00\r\nSequence number: 42\r\n",
+         "VoradoRiva deployment 2025-06-30 10:00 (sequence 42)"},
+        {"System Restore was off for C:\\ and is now on.\nRestore point: R\nSequence number: x1", "R"},
+        {"Sequence number: 42", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::parse_restore_point(c.output), c.expected) << c.output;
 }
 
 // The catalogue only names its scripts and icons: every one must ship.
@@ -177,6 +199,9 @@ TEST(DeploymentData, EveryScriptAndIconTheCatalogueNamesExists)
                 }
             }
     EXPECT_EQ(scripts, 8 + 1 + 28 + 4);
-    for (const auto& task : core::with_framing_tasks({}))
-        EXPECT_TRUE(std::filesystem::is_regular_file(data_file(task.id))) << task.id;
+    // The framing scripts, the restore point's included (the placeholder tweak has no file).
+    for (const auto& task : core::with_framing_tasks({core::DeploymentTask{.name = "a tweak"}}, true))
+        if (!task.id.empty()) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(data_file(task.id))) << task.id;
+        }
 }

@@ -8,6 +8,7 @@
 #include "core/deployment_run.h"
 #include "core/file_io.h"
 #include "core/resources.h"
+#include "core/settings.h"
 #include "support_env.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ namespace voradoriva::test {
 class RecordingObserver : public core::DeploymentObserver {
 public:
     std::function<void(std::size_t, const core::DeploymentTask&)> started_hook;
+    std::function<void(const std::string&)> restore_point_hook;
 
     void on_run_started(const std::vector<core::DeploymentTask>& tasks) override
     {
@@ -35,6 +37,10 @@ public:
         if (started_hook)
             started_hook(i, task);
         add("start " + std::to_string(i) + " " + task.name);
+    }
+    void on_task_status_text(std::size_t i, const std::string& text) override
+    {
+        add("status " + std::to_string(i) + " " + text);
     }
     void on_skip_enabled(bool enabled) override { add(enabled ? "skip on" : "skip off"); }
     void on_task_output(std::size_t i, const std::string&, const std::optional<std::string>& tail) override
@@ -57,6 +63,12 @@ public:
         add_locked("end " + s.text);
     }
     void on_run_crashed(const std::string& error) override { add("crash " + error); }
+    void on_restore_point_failed(const std::string& reason) override
+    {
+        add("restore point failed " + reason);
+        if (restore_point_hook)
+            restore_point_hook(reason);
+    }
 
     bool wait_for(const std::string& event, std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
@@ -123,11 +135,19 @@ public:
         s.dated_category = [](const std::string& base) { return base + "/2025-06"; };
         return s;
     }
-    std::vector<Upload> wait_for(std::size_t count)
+    // The uploads whose category starts with `category` (the step logs unless told).
+    std::vector<Upload> wait_for(std::size_t count, const std::string& category = "DeploymentLogs")
     {
         std::unique_lock lock(m_shared->mutex);
-        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_shared->uploads.size() >= count; });
-        return m_shared->uploads;
+        std::vector<Upload> found;
+        m_shared->cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            found.clear();
+            for (const auto& u : m_shared->uploads)
+                if (u.category.rfind(category, 0) == 0)
+                    found.push_back(u);
+            return found.size() >= count;
+        });
+        return found;
     }
 
 private:
@@ -156,8 +176,19 @@ struct DeploymentFixture : ::testing::Test {
     core::RunTimings timings{std::chrono::milliseconds(20), {std::chrono::milliseconds(100), std::chrono::seconds(5)}};
     int state_writes = 0;
 
+    core::Settings old_settings = core::settings();
+
+    // Runs make no restore point unless a test asks for one.
+    void restore_points(bool on)
+    {
+        core::Settings s = old_settings;
+        s.restore_point = on;
+        core::set_settings(s);
+    }
+
     void SetUp() override
     {
+        restore_points(false);
         std::filesystem::create_directories(logs);  // done at program start
         core::set_resource_dir(resources.str());
         write_script(R"(scripts\bat\prepareDeployment.bat)", {"print", "prepared"});
@@ -175,6 +206,7 @@ struct DeploymentFixture : ::testing::Test {
     }
     void TearDown() override
     {
+        core::set_settings(old_settings);
         core::background_work().wait_idle();
         core::set_state_writer_for_tests(nullptr);
     }

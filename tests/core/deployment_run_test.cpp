@@ -8,6 +8,7 @@
 #include "platform/system_info.h"
 
 #include <thread>
+#include <tuple>
 
 using namespace voradoriva;
 using namespace std::chrono_literals;
@@ -295,6 +296,144 @@ TEST_F(DeploymentFixture, SkipEndsOneStepAndCancelSkipsTheRunningOneAndCancelsTh
     EXPECT_FALSE(run.request_cancel());
 }
 
+namespace {
+
+// Whether this system keeps a running child's processor time current. Wine
+// updates it only now and then (GetProcessTimes, and its job objects keep no
+// accounting), so a busy child looks idle there.
+bool processor_time_is_live()
+{
+    platform::ProcessOptions options;
+    options.program = test::helper_path();
+    options.args = {"--helper", "spin", "1500"};
+    options.working_dir = std::filesystem::temp_directory_path().string();
+    options.use_job = true;
+    auto child = platform::start_process(options);
+    if (!child.process)
+        return false;
+    std::this_thread::sleep_for(300ms);
+    const auto first = child.process->tree_processor_time();
+    std::this_thread::sleep_for(600ms);
+    const auto second = child.process->tree_processor_time();
+    child.process->kill_tree();
+    child.process->wait(5s);
+    return first && second && *second > *first;
+}
+
+}  // namespace
+
+TEST_F(DeploymentFixture, AQuietStepIsShownAsHungButOnlyEndsWhenItEnds)
+{
+    // The stand-in's whole tree sleeps: no output, no processor time.
+    write_script(kFastBoot, {"sleep", "1500", "exit", "0"});
+    timings.runner.hang_after = 400ms;
+    run(core::collect_tasks({kFastBoot}));
+
+    // Wine reports a child's processor time late, now and then, which may end
+    // one quiet spell and start another: each is noticed once.
+    const auto noticed = observer.events_starting("status 1 No activity");
+    ASSERT_FALSE(noticed.empty());
+    for (const auto& event : noticed)
+        EXPECT_EQ(event, "status 1 No activity for 0 min \u2014 Skip?");
+    EXPECT_EQ(observer.events_starting("finished 1"), std::vector<std::string>{"finished 1 success Completed"});
+    EXPECT_NE(step_log().find("No activity for 0 min from Disable Fast Boot"), std::string::npos);
+}
+
+TEST_F(DeploymentFixture, ABusySilentStepIsNotHung)
+{
+    if (test::on_windows() && !processor_time_is_live())
+        GTEST_SKIP() << "Wine keeps no current processor time of a running child";
+    write_script(kWidgets, {"spin", "1500", "exit", "0"});
+    timings.runner.hang_after = 400ms;
+    run(core::collect_tasks({kWidgets}));
+    EXPECT_TRUE(observer.events_starting("status 1 No activity").empty());
+    EXPECT_EQ(step_log().find("No activity"), std::string::npos);
+}
+
+TEST_F(DeploymentFixture, TheRunLeavesAReportBesideTheStepLogAndUploadsIt)
+{
+    write_script(kFastBoot, {"print", "fast boot off", "exit", "0"});
+    write_script(kNotifications, {"print", "notes stay", "eprint", "access denied", "exit", "1603"});
+    auto services = uploads.services();
+    services.windows_facts = [] { return std::make_pair(std::string("Windows 11 Pro"), std::string("Activated")); };
+    {
+        core::DeploymentRun run(observer, services, timings);
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot, kNotifications})));
+        run.wait();
+    }
+    ASSERT_TRUE(observer.summary);
+    ASSERT_EQ(observer.summary->issues.size(), 1u);
+    EXPECT_EQ(observer.summary->issues[0].id, kNotifications);
+    EXPECT_EQ(observer.summary->issues[0].status_text, "Error (Code: 1603)");
+    const std::filesystem::path report = observer.summary->report_path;
+    EXPECT_EQ(report.parent_path(), logs);
+    EXPECT_EQ(report.extension(), ".html");
+    const std::string html = test::read_text(report);
+    for (const char* shown :
+         {"TESTPC", "SN-1", "Windows 11 Pro", "Activated", "tech", "Disable Fast Boot", "fast boot off",
+          "Failed: Error (Code: 1603)", "ERROR_INSTALL_FAILURE", "access denied", "Finishing Deployment"})
+        EXPECT_NE(html.find(shown), std::string::npos) << shown;
+    const auto sent = uploads.wait_for(1, "DeploymentReports");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].category, "DeploymentReports/2025-06");
+    EXPECT_EQ(sent[0].filename, "2025-06-30T10_00_00_TESTPC.html");
+    EXPECT_EQ(sent[0].content, html);
+}
+
+TEST_F(DeploymentFixture, ARestorePointIsMadeRightAfterThePreparationAndRecorded)
+{
+    restore_points(true);
+    write_script(core::RESTORE_POINT_SCRIPT_ID,
+                 {"print", "Restore point: VoradoRiva deployment", "print", "Sequence number: 7", "exit", "0"});
+    run(core::collect_tasks({kChrome, kFastBoot}));
+
+    EXPECT_EQ(observer.events_starting("start"),
+              (std::vector<std::string>{"start 0 Preparing Deployment", "start 1 Creating restore point",
+                                        "start 2 Google Chrome", "start 3 Disable Fast Boot",
+                                        "start 4 Finishing Deployment"}));
+    EXPECT_NE(calls("powershell.exe").find(resource_json(core::RESTORE_POINT_SCRIPT_ID)), std::string::npos);
+    const std::string log = step_log();
+    const auto made = log.find("Restore point created: VoradoRiva deployment (sequence 7)");
+    ASSERT_NE(made, std::string::npos) << log;
+    EXPECT_LT(made, log.find("Starting: Google Chrome"));
+    EXPECT_NE(test::read_text(observer.summary->report_path)
+                  .find("<th>Restore point</th><td>VoradoRiva deployment (sequence 7)</td>"),
+              std::string::npos);
+
+    // A selection of programs only makes none.
+    run(core::collect_tasks({kChrome}));
+    EXPECT_EQ(observer.events_starting("start 1 Creating").size(), 1u);
+}
+
+TEST_F(DeploymentFixture, AFailedRestorePointAsksAndNoStopsTheRun)
+{
+    restore_points(true);
+    write_script(core::RESTORE_POINT_SCRIPT_ID,
+                 {"eprint", "ERROR: no restore point was made: access denied", "exit", "1"});
+    for (bool continue_without : {false, true}) {
+        SCOPED_TRACE(continue_without ? "continue" : "stop");
+        test::RecordingObserver asked;
+        core::DeploymentRun run(asked, uploads.services(), timings);
+        asked.restore_point_hook = [&](const std::string&) {
+            EXPECT_TRUE(run.answer_restore_point_question(continue_without));
+            EXPECT_FALSE(run.answer_restore_point_question(continue_without));  // answered once
+        };
+        ASSERT_TRUE(run.start(core::collect_tasks({kFastBoot})));
+        run.wait();
+        EXPECT_EQ(asked.events_starting("restore point failed"),
+                  std::vector<std::string>{"restore point failed ERROR: no restore point was made: access denied"});
+        EXPECT_EQ(asked.events_starting("finished 1"), std::vector<std::string>{"finished 1 failed Error (Code: 1)"});
+        ASSERT_TRUE(asked.summary);
+        EXPECT_EQ(asked.summary->cancelled, !continue_without);
+        EXPECT_EQ(asked.has("finished 2 success Completed"), continue_without);
+        EXPECT_EQ(status_of(kFastBoot), continue_without ? "success" : "cancelled");
+        EXPECT_NE(step_log().find(continue_without ? "Continuing without a restore point."
+                                                   : "Deployment stopped: no restore point."),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(core::DeploymentRun(observer, uploads.services(), timings).answer_restore_point_question(true));
+}
+
 TEST_F(DeploymentFixture, TwoRunsOnOneDayUploadOnlyTheirOwnPart)
 {
     write_script(kFastBoot, {"print", "first run"});
@@ -437,4 +576,25 @@ TEST_F(DeploymentFixture, RebootAnswerIsLoggedAndRebootUsesShutdown)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(calls("shutdown"), "[\"/r\",\"/t\",\"5\"]\n");
     EXPECT_EQ(normalized(step_log()), "User postponed reboot.\r\nUser initiated system reboot.\r\n");
+}
+
+TEST(DeploymentEnd, IssueLinesNameTheTaskTheReasonAndTheCodeAndStopAtEight)
+{
+    std::vector<core::TaskIssue> issues{
+        {"a", "Install A", "failed", "Error (Code: 1603)", "ERROR_INSTALL_FAILURE: A fatal error occurred"},
+        {"b", "Tweak B", "skipped", "Skipped by user", ""},
+    };
+    EXPECT_EQ(core::issue_lines(issues), (std::vector<std::string>{
+                                             "Install A: Error (Code: 1603) (ERROR_INSTALL_FAILURE)",
+                                             "Tweak B: Skipped by user",
+                                         }));
+    for (const auto& [count, lines, last] : {std::tuple{8u, 8u, "Task 8: Skipped by user"},
+                                             std::tuple{9u, 9u, "and 1 more"}, std::tuple{12u, 9u, "and 4 more"}}) {
+        std::vector<core::TaskIssue> many;
+        for (unsigned i = 1; i <= count; ++i)
+            many.push_back({"id", "Task " + std::to_string(i), "skipped", "Skipped by user", ""});
+        const auto got = core::issue_lines(many);
+        ASSERT_EQ(got.size(), lines) << count;
+        EXPECT_EQ(got.back(), last) << count;
+    }
 }

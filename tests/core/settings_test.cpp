@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace voradoriva;
 using voradoriva::test::ScopedEnv;
 using voradoriva::test::TempDir;
@@ -96,3 +98,35 @@ TEST_F(SettingsFixture, CompanyValuesTakeTextsAndWholeNumbersOnly)
 }
 
 }  // namespace
+
+// The hang time is whole minutes from 0 (off) to a day; anything else keeps
+// the value before it and says why.
+TEST_F(SettingsFixture, HangMinutesTakesWholeMinutesInRangeOnly)
+{
+    const struct {
+        const char* toml;
+        int expected;
+        bool error;
+    } cases[] = {
+        {"hang_minutes = 25", 25, false}, {"hang_minutes = 0", 0, false},    {"hang_minutes = 30.0", 30, false},
+        {"hang_minutes = -1", 10, true},  {"hang_minutes = 1441", 10, true}, {"hang_minutes = \"5\"", 10, true},
+        {"hang_minutes = 2.5", 10, true},
+    };
+    for (const auto& c : cases) {
+        auto load = core::apply_settings_text(core::Settings{}, c.toml, dir.str(), "test.toml");
+        EXPECT_EQ(load.settings.hang_minutes, c.expected) << c.toml;
+        EXPECT_EQ(load.errors.size(), c.error ? 1u : 0u) << c.toml;
+    }
+}
+
+TEST_F(SettingsFixture, RestorePointIsOnUnlessTurnedOffByABoolean)
+{
+    EXPECT_TRUE(core::Settings{}.restore_point);
+    for (const auto& [toml, expected, error] :
+         {std::tuple{"restore_point = false", false, false}, std::tuple{"restore_point = \"no\"", true, true},
+          std::tuple{"restore_point = 0", true, true}}) {
+        auto load = core::apply_settings_text(core::Settings{}, toml, dir.str(), "test.toml");
+        EXPECT_EQ(load.settings.restore_point, expected) << toml;
+        EXPECT_EQ(load.errors.size(), error ? 1u : 0u) << toml;
+    }
+}

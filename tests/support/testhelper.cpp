@@ -8,6 +8,7 @@
 //   utf16 TEXT     TEXT as UTF-16LE without a byte-order mark
 //   hex HEX        raw bytes, e.g. 55 6e 67 81 6c ("Ung\x81l" in CP850)
 //   sleep MS | hang
+//   spin MS        busy for MS milliseconds (uses processor time, writes nothing)
 //   linger MS      starts a grandchild that holds stdout/stderr for MS
 //   linger-out MS  the same, holding stdout only
 //   run-file       runs the actions listed, one per line, in the first tool
@@ -189,6 +190,11 @@ int main(int argc, char** argv)
             put(out);
         } else if (act == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(need(++i))));
+        } else if (act == "spin") {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(need(++i)));
+            volatile unsigned long long sink = 0;
+            while (std::chrono::steady_clock::now() < end)
+                sink = sink + 1;
         } else if (act == "hang") {
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));

@@ -2,6 +2,7 @@
 // pre-flight warnings and the confirmation.
 #include "core/deployment_catalog.h"
 #include "core/deployment_preflight.h"
+#include "platform/file_security.h"
 #include "tst_deployment_fixture.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/theme.h"
@@ -317,6 +318,51 @@ private slots:
         QTRY_VERIFY(!w.dialog());
         QVERIFY(!w.window.state().deployment_running);
         QCOMPARE(m_env->terminated, 0);
+    }
+
+    // Without administrator rights the confirmation says so first and offers a
+    // restart that keeps the selection for the elevated copy.
+    void not_elevated_warns_and_restarts_with_the_selection_kept()
+    {
+        test::ScopedEnv standard_user("VORADORIVA_ELEVATED", std::nullopt);
+        if (platform::is_elevated())
+            QSKIP("Wine gives every process an elevated token: there is no standard user to start from");
+        m_env->write_config({{"customer_id", "69"}, {"computer_type", "PC"}});
+        {
+            DeploymentWindow w;
+            w.check(kFastBoot);
+            w.key(Qt::Key_Return, Qt::ControlModifier);
+            QTRY_VERIFY(w.dialog());
+            PageDialog* dialog = w.dialog();
+            QCOMPARE(dialog->text(), QStringLiteral("The following issues were found:\n"
+                                                    "VoradoRiva is not running as administrator: most tweaks will "
+                                                    "fail.\n"
+                                                    "0 program(s) and 1 tweak(s) selected.\n"
+                                                    "This will run scripts on this machine now."));
+            QVERIFY(dialog->action("Start Anyway"));
+            QTest::mouseClick(dialog->action("Restart as Administrator"), Qt::LeftButton);
+            QCOMPARE(m_env->terminated, 1);
+            const std::string shell = test::read_text(m_env->shell_log());
+            QVERIFY2(shell.rfind("runas ", 0) == 0 && shell.find(" --after-restart\n") != std::string::npos,
+                     shell.c_str());
+            auto state = core::load_state();
+            QVERIFY(state && !state->finished);
+            QCOMPARE(state->tasks.size(), std::size_t(3));
+            QCOMPARE(state->tasks[1].id, std::string(kFastBoot));
+        }
+        // The elevated copy's Deployment page offers the kept selection.
+        test::ScopedEnv administrator("VORADORIVA_ELEVATED", std::string("1"));
+        DeploymentWindow elevated;
+        PageDialog* question = elevated.dialog();
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("A previous deployment was interrupted (0/3 tasks completed).\n"
+                                                  "Resume the remaining 3 task(s)?"));
+        QTest::mouseClick(question->action("Resume"), Qt::LeftButton);
+        QVERIFY(elevated.selection().checkBox(kFastBoot)->isChecked());
+        elevated.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(elevated.dialog() && elevated.dialog()->action("Start") &&
+                    !elevated.dialog()->action("Restart as Administrator"));
+        QTest::keyClick(elevated.dialog(), Qt::Key_Escape);
     }
 
     void selection_text_says_what_the_run_does()

@@ -7,6 +7,7 @@
 #include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/resources.h"
+#include "core/settings.h"
 #include "core/step_log.h"
 #include "support_env.h"
 #include "support_fakes.h"
@@ -44,7 +45,9 @@ public:
     DeploymentEnv()
         : m_programdata("PROGRAMDATA", (m_dir / "programdata").string()), m_user("USERNAME", std::string("tech")),
           m_host("COMPUTERNAME", std::string("PC-7")),
-          m_exit_codes("VORADORIVA_EXIT_CODE_DIR", (m_dir / "codes").string()), m_path(m_dir / "bin"),
+          m_exit_codes("VORADORIVA_EXIT_CODE_DIR", (m_dir / "codes").string()),
+          m_elevated("VORADORIVA_ELEVATED", std::string("1")),
+          m_shell_log("VORADORIVA_SHELL_LOG", shell_log().string()), m_path(m_dir / "bin"),
           m_old_resources(core::resource_dir())
     {
         core::ensure_directory(core::log_dir());
@@ -76,10 +79,23 @@ public:
         setup.timings.runner.drain_timeout = 1000ms;
         ui::pages::set_deployment_run_setup_for_tests(setup);
         ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
+        restore_points(false);
+    }
+
+    // What the program asked the shell to open or start, one line each.
+    std::filesystem::path shell_log() const { return m_dir / "shell.log"; }
+
+    // Runs make no restore point unless a test asks for one.
+    void restore_points(bool on)
+    {
+        core::Settings s = m_old_settings;
+        s.restore_point = on;
+        core::set_settings(s);
     }
 
     ~DeploymentEnv()
     {
+        core::set_settings(m_old_settings);
         ui::pages::set_deployment_run_setup_for_tests(std::nullopt);
         ui::shell::MainWindow::setTerminateHookForTests({});
         core::set_resource_dir(m_old_resources);
@@ -111,11 +127,14 @@ public:
     int terminated = 0;
 
 private:
+    core::Settings m_old_settings = core::settings();
     TempDir m_dir;
     ScopedEnv m_programdata;
     ScopedEnv m_user;
     ScopedEnv m_host;
     ScopedEnv m_exit_codes;
+    ScopedEnv m_elevated;  // most tests run as an administrator would
+    ScopedEnv m_shell_log;
     ScopedPath m_path;
     std::string m_old_resources;
 };

@@ -1,6 +1,7 @@
 // Runs driven through the Deployment page: the progress screen, Skip and
 // Cancel, the end dialogs, the lock on the rail, and the resume question.
 #include "core/deployment_state.h"
+#include "core/deployment_tasks.h"
 #include "core/file_io.h"
 #include "tst_deployment_fixture.h"
 #include "ui/material/palette.h"
@@ -101,10 +102,20 @@ private slots:
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
-        QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\nDo you want to reboot the system now?"));
+        QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\n"
+                                                "Disable Fast Boot: Error (Code: 1603) (ERROR_INSTALL_FAILURE)\n\n"
+                                                "Do you want to reboot the system now?"));
+        // The report is there to open; opening it is no answer.
+        auto* open_report = dialog->findChild<QPushButton*>(QStringLiteral("openReport"));
+        QVERIFY(open_report && open_report->isVisibleTo(dialog) && !dialog->action("Open Report"));
+        QCOMPARE(open_report->text(), QStringLiteral("Open Report"));
+        QVERIFY(std::filesystem::exists(open_report->property("reportPath").toString().toStdString()));
         QCOMPARE(row_titles(screen), QStringList({"Preparing Deployment", "Google Chrome", "Disable Fast Boot",
                                                   "Remove Widgets from Taskbar", "Finishing Deployment"}));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("5 / 5 completed"));
+        // A run with a failure counts its ends under the bar.
+        QVERIFY(screen.countsText()->isVisibleTo(&screen));
+        QCOMPARE(screen.countsText()->text(), QStringLiteral("4 succeeded, 1 failed, 0 skipped"));
         QCOMPARE(screen.progressBar()->value(), screen.progressBar()->maximum());
         QVERIFY(!screen.skipButton()->isVisibleTo(&screen));
         QVERIFY(!screen.cancelButton()->isVisibleTo(&screen));
@@ -148,8 +159,12 @@ private slots:
         QTRY_COMPARE(test::read_text(m_env->shutdown_record()), std::string("[\"/r\",\"/t\",\"5\"]\n"));
         std::string log = test::DeploymentEnv::step_log();
         QVERIFY(has_line(log, "User initiated system reboot."));
-        QCOMPARE(m_env->uploads->count(), std::size_t(1));
-        QVERIFY(m_env->uploads->uploads()[0].content.find("User initiated") == std::string::npos);
+        // Each run sends its step log and its report.
+        QTRY_COMPARE(m_env->uploads->count(), std::size_t(2));
+        for (const auto& upload : m_env->uploads->uploads()) {
+            QVERIFY(upload.category == "DeploymentLogs/2025-06" || upload.category == "DeploymentReports/2025-06");
+            QVERIFY(upload.content.find("User initiated") == std::string::npos);
+        }
         auto state = core::load_state();
         QVERIFY(state && state->finished);
 
@@ -165,7 +180,7 @@ private slots:
         QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
         QVERIFY(!w.window.state().deployment_running);
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "User postponed reboot."));
-        QCOMPARE(m_env->uploads->count(), std::size_t(2));
+        QTRY_COMPARE(m_env->uploads->count(), std::size_t(4));
         w.click_rail(3);
         QCOMPARE(w.window.mainLayout()->navRail()->selectedIndex(), 3);
         QVERIFY(!w.window.floatingActionButton());
@@ -196,24 +211,61 @@ private slots:
         QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
+    // A failed restore point asks before the first tweak; "No", the default, stops the run.
+    void failed_restore_point_asks_and_no_cancels_the_rest()
+    {
+        m_env->restore_points(true);
+        m_env->write_script(core::RESTORE_POINT_SCRIPT_ID,
+                            {"eprint", "ERROR: no restore point was made: access denied", "exit", "1"});
+        DeploymentWindow w;
+        w.start_run({kFastBoot});
+        PageDialog* question = w.wait_for_end_dialog();
+        QVERIFY(question);
+        QCOMPARE(question->title(), QStringLiteral("No Restore Point"));
+        QVERIFY(question->text().endsWith(QStringLiteral("access denied\n\nContinue without a restore point?")));
+        ProgressScreen& screen = *w.progress();
+        QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Error (Code: 1)"));
+        QCOMPARE(screen.row(1)->lastLineLabel()->text(),
+                 QStringLiteral("ERROR: no restore point was made: access denied"));
+        QTRY_VERIFY(question->action("No")->hasFocus());
+        QTest::keyClick(question, Qt::Key_Escape);
+        PageDialog* end = nullptr;
+        QTRY_VERIFY((end = w.dialog()) && end != question);
+        QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
+        QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
+        QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
+    }
+
     void skip_ends_only_the_current_step()
     {
         m_env->write_script(kChrome, {"print", "waiting for the installer", "hang"});
         DeploymentWindow w;
         w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
-        QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
+        // Every row shows from the start: wait until Chrome's step is the one running.
+        QTRY_VERIFY(screen.row(1) && !screen.row(1)->isPending() && screen.skipButton()->isEnabled());
         QTest::mouseClick(screen.skipButton(), Qt::LeftButton);
         QVERIFY(!screen.skipButton()->isEnabled());
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
-        QCOMPARE(dialog->text(), QStringLiteral("3 succeeded, 1 skipped.\n\nDo you want to reboot the system now?"));
+        QCOMPARE(dialog->text(), QStringLiteral("3 succeeded, 1 skipped.\n\nGoogle Chrome: Skipped by user\n\n"
+                                                "Do you want to reboot the system now?"));
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
         QCOMPARE(screen.row(1)->iconName(), QStringLiteral("not_interested"));
         QVERIFY(screen.row(1)->isExpanded());
+        QVERIFY(!screen.countsText()->isVisibleTo(&screen));  // skipped, not failed
         QVERIFY(has_line(test::DeploymentEnv::step_log(), "Skip requested by user for current step."));
-        QTest::mouseClick(dialog->action("No, I'll do it later"), Qt::LeftButton);
+
+        // The retry is a new run of exactly the skipped task, through the confirmation.
+        QTest::mouseClick(dialog->action("Retry Failed Tasks"), Qt::LeftButton);
+        QVERIFY(!w.window.state().deployment_running);
+        QVERIFY(has_line(test::DeploymentEnv::step_log(), "User postponed reboot."));
+        PageDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = w.dialog()) && confirm->title() == QStringLiteral("Start Deployment?"));
+        QVERIFY(confirm->text().startsWith(QStringLiteral("1 program(s) and 0 tweak(s) selected.")));
+        QCOMPARE(w.selection().checkedIds(), std::vector<std::string>{kChrome});
+        QTest::keyClick(confirm, Qt::Key_Escape);
     }
 
     void cancel_skips_the_step_and_cancels_the_rest()
@@ -222,7 +274,11 @@ private slots:
         DeploymentWindow w;
         w.start_run({kChrome, kFastBoot});
         ProgressScreen& screen = *w.progress();
-        QTRY_VERIFY(screen.row(1) && screen.skipButton()->isEnabled());
+        // Every row shows from the start: wait until Chrome's step is the one running.
+        QTRY_VERIFY(screen.row(1) && !screen.row(1)->isPending() && screen.skipButton()->isEnabled());
+        // The queue shows from the start: the tasks not yet started are pending.
+        QCOMPARE(screen.row(3)->statusLabel()->text(), QStringLiteral("Pending"));
+        QVERIFY(!screen.row(3)->isExpanded());
         QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);
         QVERIFY(!screen.cancelButton()->isEnabled());
         QCOMPARE(screen.cancelButton()->label(), QStringLiteral("Cancelling..."));
@@ -232,9 +288,15 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(dialog->text(), QStringLiteral("1 succeeded, 1 skipped, 2 not started (cancelled).\n\n"
+                                                "Google Chrome: Skipped by user\n\n"
                                                 "Do you want to reboot the system now?"));
-        QCOMPARE(screen.rowCount(), std::size_t(2));
+        // After a cancel the reboot is not what Enter does.
+        QTRY_VERIFY(dialog->action("No, I'll do it later")->hasFocus());
+        // The whole queue was shown from the start; what never started says so.
+        QCOMPARE(screen.rowCount(), std::size_t(4));
         QCOMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Skipped by user"));
+        for (std::size_t i : {2, 3})
+            QCOMPARE(screen.row(i)->statusLabel()->text(), QStringLiteral("Not started (cancelled)"));
         QCOMPARE(screen.progressText()->text(), QStringLiteral("2 / 4 completed"));
         const std::string log = test::DeploymentEnv::step_log();
         QVERIFY(has_line(log, "Cancel requested by user."));
@@ -268,8 +330,9 @@ private slots:
         QVERIFY(!w.window.state().deployment_running);
         QTest::mouseClick(dialog->action("OK"), Qt::LeftButton);
         QTRY_VERIFY(!w.dialog());
-        // Rows and buttons stay as the crash left them.
-        QCOMPARE(w.progress()->rowCount(), std::size_t(2));
+        // Rows and buttons stay as the crash left them: the queue behind it still pending.
+        QCOMPARE(w.progress()->rowCount(), std::size_t(5));
+        QCOMPARE(w.progress()->row(2)->statusLabel()->text(), QStringLiteral("Pending"));
         QVERIFY(w.progress()->cancelButton()->isVisibleTo(w.progress()));
 
         w.click_rail(3);

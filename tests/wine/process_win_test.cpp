@@ -350,3 +350,34 @@ TEST(Win32Process, AControlCharacterInAVariableStartsNoChild)
         }
     }
 }
+
+TEST(Win32Process, TreeProcessorTimeCountsBusyTimeAndStandsStillWhileTheTreeSleeps)
+{
+    for (bool job : {true, false}) {
+        SCOPED_TRACE(job ? "job accounting" : "process times");
+        auto options = test::options_for(test::win_helper(), {"spin", "400", "hang"});
+        options.use_job = job;
+        auto child = platform::start_process(options);
+        ASSERT_TRUE(child.process) << child.error;
+        std::this_thread::sleep_for(1200ms);  // the spin is over, the child sleeps
+        const auto first = child.process->tree_processor_time();
+        std::this_thread::sleep_for(400ms);
+        const auto second = child.process->tree_processor_time();
+        child.process->kill_tree();
+        ASSERT_TRUE(first && second);
+        EXPECT_GT(*first, 0ms);
+        EXPECT_EQ(*first, *second);
+    }
+}
+
+TEST(Win32Process, JobAccountingKeepsTheTimeOfAnEndedChild)
+{
+    auto options = test::options_for(test::win_helper(), {"spin", "400", "exit", "0"});
+    options.use_job = true;
+    auto child = platform::start_process(options);
+    ASSERT_TRUE(child.process) << child.error;
+    ASSERT_TRUE(child.process->wait(20s));
+    const auto spent = child.process->tree_processor_time();
+    ASSERT_TRUE(spent);
+    EXPECT_GT(*spent, 0ms);
+}

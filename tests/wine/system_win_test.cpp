@@ -267,3 +267,11 @@ TEST(Win32Files, TheAntivirusAgentAtItsFixedPath)
     if (!existed)
         fs::remove_all(L"C:\\Program Files (x86)\\Trend Micro", ec);
 }
+
+// The "runas" start of the program's own file: here the test program itself,
+// with a filter that runs none of its tests, so the copy ends at once.
+TEST(Win32Shell, RestartElevatedStartsTheOwnProgramWithItsArguments)
+{
+    std::string error;
+    EXPECT_TRUE(platform::restart_elevated({"--gtest_filter=NoSuchTest.None", "--gtest_brief=1"}, &error)) << error;
+}

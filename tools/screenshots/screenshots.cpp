@@ -5,6 +5,7 @@
 // after its label, so a new page needs nothing here; a screen that needs a
 // state first (a dialog, a run, a filled form) is one more slot.
 
+#include "core/deployment_tasks.h"
 #include "core/file_io.h"
 #include "support_env.h"
 #include "tst_deployment_fixture.h"
@@ -165,10 +166,14 @@ private slots:
         env.write_script(chrome, {"print", "Downloading Google Chrome", "cr", "3", "50", "print", "Installer started",
                                   "eprint", "Installer failed: 0x80070643", "exit", "1"});
         env.write_script(help, {"print", "Installing VelmorHelp ...", "hang"});
+        env.restore_points(true);
+        env.write_script(core::RESTORE_POINT_SCRIPT_ID,
+                         {"print", "Restore point: VoradoRiva deployment 2025-06-30 10:00", "print",
+                          "Sequence number: 12", "exit", "0"});
         test::DeploymentWindow w;
         w.start_run({chrome, help, R"(scripts\bat\disableFastBoot.bat)", R"(scripts\bat\disableWidgets.bat)"});
         auto& screen = *w.progress();
-        QTRY_VERIFY(screen.row(2) && screen.row(2)->output()->toPlainText().contains("VelmorHelp"));
+        QTRY_VERIFY(screen.row(3) && screen.row(3)->output()->toPlainText().contains("VelmorHelp"));
         QTest::qWait(200);
         save(w.window.grab().toImage(), QStringLiteral("deployment-progress-running.png"));
         QTest::mouseClick(screen.skipButton(), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
@@ -44,6 +47,71 @@ std::uint32_t full_exit_code(pid_t pid, std::uint32_t low_bits)
     std::fclose(f);
     std::remove(path.c_str());
     return ok && (code & 0xFF) == low_bits ? static_cast<std::uint32_t>(code) : low_bits;
+}
+
+struct ProcStat {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    unsigned long long ticks = 0;  // utime + stime + cutime + cstime
+};
+
+// One line of /proc/<pid>/stat. The command name in parentheses may hold
+// blanks and parentheses itself, so the fields are counted after the last ')'.
+std::optional<ProcStat> read_proc_stat(const std::filesystem::path& file)
+{
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return std::nullopt;
+    char line[1024];
+    const bool ok = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!ok)
+        return std::nullopt;
+    ProcStat stat;
+    const char* close = std::strrchr(line, ')');
+    if (!close || std::sscanf(line, "%d", &stat.pid) != 1)
+        return std::nullopt;
+    unsigned long long utime = 0, stime = 0;
+    long long cutime = 0, cstime = 0;
+    // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
+    if (std::sscanf(close + 1, " %*c %d %d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld", &stat.ppid, &stat.pgrp,
+                    &utime, &stime, &cutime, &cstime) != 6)
+        return std::nullopt;
+    stat.ticks = utime + stime + static_cast<unsigned long long>(std::max(0LL, cutime) + std::max(0LL, cstime));
+    return stat;
+}
+
+// Processor time of `root`, its process group (the tree kill_tree ends) and
+// every descendant found by parent ids.
+std::optional<std::chrono::nanoseconds> tree_processor_time_of(pid_t root)
+{
+    std::vector<ProcStat> all;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (auto stat = read_proc_stat(it->path() / "stat"))
+            all.push_back(*stat);
+    }
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& p : all)
+            if ((p.ppid == tree[i] || (i == 0 && p.pgrp == root)) &&
+                std::find(tree.begin(), tree.end(), p.pid) == tree.end())
+                tree.push_back(p.pid);
+    unsigned long long ticks = 0;
+    bool found_root = false;
+    for (const auto& p : all)
+        if (std::find(tree.begin(), tree.end(), p.pid) != tree.end()) {
+            ticks += p.ticks;
+            found_root = found_root || p.pid == root;
+        }
+    const long per_second = ::sysconf(_SC_CLK_TCK);
+    if (!found_root || per_second <= 0)
+        return std::nullopt;
+    return std::chrono::nanoseconds(static_cast<long long>(ticks * (1000000000ULL / per_second)));
 }
 
 class PosixProcess final : public Process {
@@ -119,6 +187,8 @@ public:
     }
 
     ConsoleMode console_mode() const override { return m_mode; }
+
+    std::optional<std::chrono::nanoseconds> tree_processor_time() override { return tree_processor_time_of(m_pid); }
 
 private:
     std::size_t read_from(int fd, char* buffer, std::size_t size)

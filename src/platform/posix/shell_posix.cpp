@@ -2,6 +2,9 @@
 #include "../shell.h"
 #include "../shell_record.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace voradoriva::platform {
@@ -15,6 +18,33 @@ bool shell_open(const std::string& target, std::string* error)
     options.working_dir = child_working_dir();
     options.args = {target};
     options.console = ConsoleMode::Visible;
+    return start_detached(options, error);
+}
+
+bool restart_elevated(const std::vector<std::string>& args, std::string* error)
+{
+    const std::string self = current_executable_path();
+    if (self.empty()) {
+        if (error)
+            *error = "the program's own path is unknown";
+        return false;
+    }
+    if (const char* log = std::getenv("VORADORIVA_SHELL_LOG"); log && *log) {
+        std::ofstream out(log, std::ios::app | std::ios::binary);
+        out << "runas " << self;
+        for (const auto& arg : args)
+            out << " " << arg;
+        out << "\n";
+        if (!out && error)
+            *error = "cannot record the restart request";
+        return static_cast<bool>(out);
+    }
+    ProcessOptions options;
+    options.program = self;
+    options.args = args;
+    options.working_dir = std::filesystem::path(self).parent_path().string();
+    options.console = ConsoleMode::Visible;
+    options.environment = {{"VORADORIVA_ELEVATED", "1"}};
     return start_detached(options, error);
 }
 

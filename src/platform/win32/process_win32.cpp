@@ -146,6 +146,25 @@ public:
 
     ConsoleMode console_mode() const override { return m_mode; }
 
+    std::optional<std::chrono::nanoseconds> tree_processor_time() override
+    {
+        // Both count in 100-nanosecond ticks. The job's total includes every
+        // process of the tree, those that have ended too; the child's own
+        // times are a floor for it (and all there is without a job).
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (!::GetProcessTimes(m_process, &created, &exited, &kernel, &user))
+            return std::nullopt;
+        auto ticks_of = [](const FILETIME& t) {
+            return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+        };
+        long long ticks = ticks_of(kernel) + ticks_of(user);
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+        if (m_job &&
+            ::QueryInformationJobObject(m_job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+            ticks = std::max(ticks, info.TotalUserTime.QuadPart + info.TotalKernelTime.QuadPart);
+        return std::chrono::nanoseconds(ticks * 100);
+    }
+
 private:
     std::size_t read_from(Stream& stream, char* buffer, std::size_t size)
     {

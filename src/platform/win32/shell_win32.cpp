@@ -32,6 +32,32 @@ bool shell_open(const std::string& target, std::string* error)
     return false;
 }
 
+bool restart_elevated(const std::vector<std::string>& args, std::string* error)
+{
+    const std::string self = current_executable_path();
+    if (self.empty()) {
+        if (error)
+            *error = "the program's own path is unknown";
+        return false;
+    }
+    std::string parameters;
+    for (const auto& arg : args)
+        parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(arg);
+    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"runas", win32::to_wide(self).c_str(), win32::to_wide(parameters).c_str(), nullptr, SW_SHOWNORMAL));
+    DWORD last_error = ::GetLastError();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    if (result > 32)
+        return true;
+    if (error)
+        *error = last_error == ERROR_CANCELLED
+                     ? std::string("the elevation prompt was declined")
+                     : win32::error_message(last_error ? last_error : static_cast<DWORD>(result));
+    return false;
+}
+
 void show_warning_message(const std::string& caption, const std::string& text)
 {
     ::MessageBoxW(nullptr, win32::to_wide(text).c_str(), win32::to_wide(caption).c_str(), MB_ICONWARNING | MB_OK);

@@ -66,6 +66,7 @@ public:
 
     // Ends the application (the one way out).
     static void terminate();
+    void end_program() override { terminate(); }
 
     // A close or Escape: ends the application, after asking while work would
     // be cut short. Refused while the Windows Update loop is being set up.

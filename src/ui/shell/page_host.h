@@ -107,6 +107,8 @@ public:
     // own change of page, the key handler and the action button stay.
     virtual void navigate(PageId page) = 0;
     virtual void show_snack_bar(const QString& text, int msec = 4000) = 0;
+    // Ends the program at once, without the quit question.
+    virtual void end_program() = 0;
 
     // The window-wide key handler; a page may install its own. Every page
     // change restores the default.

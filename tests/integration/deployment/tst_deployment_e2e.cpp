@@ -3,7 +3,8 @@
 // process of this test) gets its keys from the kit, the technician picks the
 // "Light" preset and starts; the process is killed while a step runs. The next
 // start offers the resume with the right counts, and the resumed run ends with
-// its session log in the kit's storage.
+// its session log and its report in the kit's storage; a restore point comes
+// first in both runs (the PowerShell stand-in answers for its script).
 //
 // The child is this executable in a harness mode that starts the application
 // exactly as main() does and then acts as the technician through the window's
@@ -93,7 +94,12 @@ private slots:
         const auto bin = dir / "bin";
         // Each step takes a while, so the kill lands mid-run; cmd.exe also
         // answers the serial and model query of the session header.
-        const std::vector<std::string> slow = {"print", "SN-4711", "print", "Model X", "sleep", "1500", "exit", "0"};
+        // PowerShell's answer also stands for the restore point script's.
+        const std::vector<std::string> answer = {
+            "print", "SN-4711",           "print", "Model X", "print", "Restore point: VoradoRiva deployment",
+            "print", "Sequence number: 3"};
+        std::vector<std::string> slow = answer;
+        slow.insert(slow.end(), {"sleep", "1500", "exit", "0"});
         for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
             test::install_standin(bin, tool, slow);
         test::install_standin(bin, "taskkill", {"exit", "0"});
@@ -123,30 +129,35 @@ private slots:
         auto state = core::load_state();
         QVERIFY(state);
         QVERIFY(!state->finished);
-        QCOMPARE(state->tasks.size(), std::size_t(20));
+        QCOMPARE(state->tasks.size(), std::size_t(21));  // the restore point's task included
 
         // Second start: the question, the resumed run, its log in the storage.
         for (const char* tool : {"cmd.exe", "powershell.exe", "winget"})
-            test::install_standin(bin, tool, {"print", "SN-4711", "print", "Model X", "exit", "0"});
+            test::install_standin(bin, tool, answer);
         E2EProcess app(env, "resume");
         auto question = app.next("question");
         QVERIFY2(question["event"] == "question", question.dump().c_str());
         QCOMPARE(question["title"].get<std::string>(), std::string("Unfinished Deployment Found"));
         QCOMPARE(question["text"].get<std::string>(),
-                 std::string("A previous deployment was interrupted (3/20 tasks completed).\n"
-                             "Resume the remaining 17 task(s)?"));
+                 std::string("A previous deployment was interrupted (3/21 tasks completed).\n"
+                             "Resume the remaining 18 task(s)?"));
         auto rechecked = app.next("rechecked");
-        QCOMPARE(rechecked["ids"].size(), std::size_t(16));
+        QCOMPARE(rechecked["ids"].size(), std::size_t(17));
         auto finished = app.next("finished");
         QVERIFY2(finished["event"] == "finished", finished.dump().c_str());
         QCOMPARE(finished["title"].get<std::string>(), std::string("Deployment Finished"));
         QCOMPARE(finished["text"].get<std::string>(),
-                 std::string("18 succeeded.\n\nDo you want to reboot the system now?"));
+                 std::string("20 succeeded.\n\nDo you want to reboot the system now?"));
         auto answered = app.next("answered");
         QVERIFY2(answered["event"] == "answered" && answered["running"] == false, answered.dump().c_str());
 
         // The upload runs on its own thread after the run; the kit stores it.
-        QVERIFY(QTest::qWaitFor([&] { return !m_kit->stored_files("DeploymentLogs").empty(); }, kWait));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !m_kit->stored_files("DeploymentLogs").empty() &&
+                       !m_kit->stored_files("DeploymentReports").empty();
+            },
+            kWait));
         app.kill();
         const auto uploads = m_kit->stored_files("DeploymentLogs");
         QCOMPARE(uploads.size(), std::size_t(1));  // the killed run never reached its footer
@@ -154,14 +165,19 @@ private slots:
         if (qEnvironmentVariableIsSet("VR_E2E_SHOW"))
             std::fprintf(stderr, "%s\n", uploaded.c_str());
         QVERIFY2(uploads[0].filename().string().find("_PC-E2E.log") != std::string::npos, uploads[0].c_str());
-        for (const char* part : {"SESSION START: ", "User: tech", "PC: PC-E2E", "Serial: SN-4711", "Model: Model X",
-                                 "Starting: Empty Recycling Bin via bat", "SESSION END: ", "18 succeeded."})
+        for (const char* part :
+             {"SESSION START: ", "User: tech", "PC: PC-E2E", "Serial: SN-4711", "Model: Model X",
+              "Starting: Empty Recycling Bin via bat", "Restore point created: VoradoRiva deployment (sequence 3)",
+              "SESSION END: ", "20 succeeded."})
             QVERIFY2(uploaded.find(part) != std::string::npos, part);
         const std::string day_log = test::read_text(core::step_log_path(std::chrono::system_clock::now()));
-        QVERIFY(day_log.find("] Resumed interrupted deployment: 16 task(s) re-checked.\r\n") != std::string::npos);
+        QVERIFY(day_log.find("] Resumed interrupted deployment: 17 task(s) re-checked.\r\n") != std::string::npos);
         QVERIFY(day_log.find("] User postponed reboot.\r\n") != std::string::npos);
         QVERIFY(uploaded.find("User postponed reboot.") == std::string::npos);
         QVERIFY(!std::filesystem::exists(dir / "shutdown.record"));
+        // The resumed run's report went to the storage as well, with its restore point.
+        const std::string report = test::read_text(m_kit->stored_files("DeploymentReports").front());
+        QVERIFY(report.find("VoradoRiva deployment (sequence 3)") != std::string::npos);
     }
 };
 

@@ -1,7 +1,7 @@
 // Where the secrets go, after a full run of the program against a private
 // instance of the server kit: the lab Wi-Fi join from the offline screen, then
 // the gate, the customer look-up, the update check, a deployment with its
-// end-of-run upload, an error alert, an offline domain join and a link opened
+// end-of-run uploads (step log and report), an error alert, an offline domain join and a link opened
 // in a private window. No key value, upload address, Wi-Fi pass phrase or
 // domain join blob content may be left in any file of the data folder (logs
 // included) or of the temporary folder; the deployment's task children get
@@ -200,7 +200,9 @@ private slots:
             QVERIFY2(done["event"] == "done", done.dump().c_str());
             QVERIFY2(QTest::qWaitFor([&] { return count_calls("--incognito") > 0; }, kWait),
                      "the browser never started");
-            QVERIFY2(QTest::qWaitFor([&] { return stored("DeploymentLogs") && stored("AppErrors"); }, kWait),
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return stored("DeploymentLogs") && stored("DeploymentReports") && stored("AppErrors"); },
+                         kWait),
                      qPrintable(files_under(storage.toStdString()).join('\n')));
             // The look-up and the update check reached the kit.
             const std::string access_log = m_kit.var("KIT_RUN_DIR").toStdString() + "/logs/access.log";
@@ -214,11 +216,13 @@ private slots:
                      test::read_text(access_log).c_str());
         }
 
-        // Every file the program could have left behind.
-        QStringList swept = files_under(data_dir) + files_under(dir / "tmp");
+        // Every file the program could have left behind, and the run's report as it was uploaded.
+        QStringList swept = files_under(data_dir) + files_under(dir / "tmp") +
+                            files_under((storage + "/DeploymentReports").toStdString());
         QVERIFY(swept.size() > 3);
-        QVERIFY2(std::any_of(swept.begin(), swept.end(), [](const QString& f) { return f.endsWith("app.log"); }),
-                 qPrintable(swept.join('\n')));
+        for (const char* expected : {"app.log", ".html"})
+            QVERIFY2(std::any_of(swept.begin(), swept.end(), [&](const QString& f) { return f.endsWith(expected); }),
+                     qPrintable(expected + (": " + swept.join('\n'))));
         for (const QString& file : swept) {
             const std::string content = test::read_text(file.toStdString());
             for (const auto& [what, value] : secrets)

@@ -105,6 +105,12 @@ int wmain(int argc, wchar_t** argv)
             write_pid(next(), ::GetCurrentProcessId());
         } else if (act == L"hang") {
             ::Sleep(INFINITE);
+        } else if (act == L"spin") {
+            // Busy for MS milliseconds: processor time for the accounting.
+            const ULONGLONG end = ::GetTickCount64() + std::wcstoul(next(), nullptr, 10);
+            volatile unsigned long long sink = 0;
+            while (::GetTickCount64() < end)
+                sink = sink + 1;
         } else if (act == L"exit") {
             return static_cast<int>(std::wcstoul(next(), nullptr, 0));
         } else {

@@ -23,7 +23,7 @@ QString selection_text(int programs, int tweaks)
 }
 
 PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& warnings, int programs, int tweaks,
-                               std::function<void()> on_confirm)
+                               std::function<void()> on_confirm, std::function<void()> on_restart)
 {
     auto* dialog = new PageDialog(window, QStringLiteral("Start Deployment?"));
     if (!warnings.empty()) {
@@ -35,6 +35,8 @@ PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& 
     }
     dialog->addText(selection_text(programs, tweaks));
     QPushButton* cancel = dialog->addAction(QStringLiteral("Cancel"), false, {});
+    if (on_restart)
+        dialog->addAction(QStringLiteral("Restart as Administrator"), false, std::move(on_restart));
     QPushButton* confirm = dialog->addAction(
         warnings.empty() ? QStringLiteral("Start") : QStringLiteral("Start Anyway"), true, std::move(on_confirm));
     dialog->setEscapeAction(cancel);
@@ -43,16 +45,46 @@ PageDialog* build_start_dialog(QWidget* window, const std::vector<std::string>& 
 }
 
 PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool cancelled,
-                                std::function<void(bool)> on_answer)
+                                std::function<void(bool)> on_answer, const QString& report_path,
+                                std::function<void(const QString&)> open_report, const QStringList& issues,
+                                std::function<void()> on_retry)
 {
     auto* dialog = new PageDialog(window, cancelled ? QStringLiteral("Deployment Cancelled")
                                                     : QStringLiteral("Deployment Finished"));
-    dialog->addText(summary + QStringLiteral("\n\nDo you want to reboot the system now?"));
+    const QString listed = issues.isEmpty() ? QString() : QStringLiteral("\n\n") + issues.join(QLatin1Char('\n'));
+    dialog->addText(summary + listed + QStringLiteral("\n\nDo you want to reboot the system now?"));
+    if (!report_path.isEmpty() && open_report) {
+        // Not an answer: the dialog stays until the reboot question is answered.
+        auto* report = new QPushButton(QStringLiteral("Open Report"), dialog);
+        report->setObjectName(QStringLiteral("openReport"));
+        report->setProperty("reportPath", report_path);
+        report->setFlat(true);
+        report->setCursor(Qt::PointingHandCursor);
+        report->setAutoDefault(false);
+        QObject::connect(report, &QPushButton::clicked, dialog,
+                         [report_path, open_report = std::move(open_report)] { open_report(report_path); });
+        dialog->content()->addWidget(report, 0, Qt::AlignLeft);
+    }
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false, [on_answer] { on_answer(true); });
-    dialog->addAction(QStringLiteral("No, I'll do it later"), false,
-                      [on_answer = std::move(on_answer)] { on_answer(false); });
-    // Only an answer ends the run's lock on the page; Escape is no answer.
-    dialog->openWithFocus(yes);
+    QPushButton* later = dialog->addAction(QStringLiteral("No, I'll do it later"), false,
+                                           [on_answer = std::move(on_answer)] { on_answer(false); });
+    if (on_retry)
+        dialog->addAction(QStringLiteral("Retry Failed Tasks"), false, std::move(on_retry));
+    // Only an answer ends the run's lock on the page; Escape is no answer. A
+    // cancelled run is rarely one to reboot after.
+    dialog->openWithFocus(cancelled ? later : yes);
+    return dialog;
+}
+
+PageDialog* build_restore_point_dialog(QWidget* window, const QString& reason, std::function<void(bool)> on_answer)
+{
+    auto* dialog = new PageDialog(window, QStringLiteral("No Restore Point"));
+    dialog->addText(QStringLiteral("The restore point could not be made:\n") + reason +
+                    QStringLiteral("\n\nContinue without a restore point?"));
+    QPushButton* no = dialog->addAction(QStringLiteral("No"), false, [on_answer] { on_answer(false); });
+    dialog->addAction(QStringLiteral("Yes"), false, [on_answer = std::move(on_answer)] { on_answer(true); });
+    dialog->setEscapeAction(no);
+    dialog->openWithFocus(no);
     return dialog;
 }
 

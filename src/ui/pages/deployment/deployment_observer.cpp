@@ -75,4 +75,9 @@ void QueuedObserver::on_run_empty()
     post("run_empty", 0, [](core::DeploymentObserver& o) { o.on_run_empty(); });
 }
 
+void QueuedObserver::on_restore_point_failed(const std::string& reason)
+{
+    post("restore_point_failed", 0, [reason](core::DeploymentObserver& o) { o.on_restore_point_failed(reason); });
+}
+
 }  // namespace voradoriva::ui::pages::deployment

@@ -32,6 +32,7 @@ public:
     void on_run_finished(const core::RunSummary& summary) override;
     void on_run_crashed(const std::string& error) override;
     void on_run_empty() override;
+    void on_restore_point_failed(const std::string& reason) override;
 
 private:
     // `report` runs on the UI thread with the target.

@@ -5,10 +5,16 @@
 #include "core/deployment_state.h"
 #include "core/logging.h"
 #include "core/report_upload.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "core/step_log.h"
+#include "core/system_probes.h"
 #include "deployment_dialogs.h"
 #include "deployment_progress.h"
 #include "deployment_selection.h"
+#include "platform/file_security.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
@@ -96,6 +102,15 @@ DeploymentRunSetup default_run_setup()
         return core::build_upload_filename(extension);
     };
     setup.services.dated_category = [](const std::string& base) { return core::dated_category(base); };
+    setup.services.windows_facts = [] {
+        return std::make_pair(core::get_system_info_async().os.second, core::check_windows_activation().second);
+    };
+    setup.services.secrets = [] {
+        std::vector<std::string> secrets{core::settings().lab_wifi_passphrase};
+        for (const auto& [name, value] : core::service_key_environment())
+            secrets.push_back(value);
+        return secrets;
+    };
     return setup;
 }
 
@@ -192,6 +207,7 @@ std::vector<std::string> DeploymentPage::preflight_warnings(const core::ConfigRe
     inputs.sys_check_error = m_window.state().sys_check_error;
     inputs.tm_check_result = m_window.state().tm_check_result;
     inputs.config = config;
+    inputs.elevated = platform::is_elevated();
     return core::get_preflight_warnings(inputs, m_selection ? m_selection->selectedEntries()
                                                             : std::vector<const core::CatalogEntry*>{});
 }
@@ -215,13 +231,41 @@ void DeploymentPage::request_start()
                 return;
             const int programs = m_selection->checkedProgramCount();
             const int tweaks = m_selection->checkedTweakCount();
-            m_confirm_dialog = deployment::build_start_dialog(m_window.hostWidget(), preflight_warnings(config),
-                                                              programs, tweaks,
-                                                              [page = QPointer<DeploymentPage>(this)] {
-                                                                  if (page)
-                                                                      page->confirm_start();
-                                                              });
+            std::function<void()> restart;
+            if (!platform::is_elevated())
+                restart = [page = QPointer<DeploymentPage>(this)] {
+                    if (page)
+                        page->restart_as_administrator();
+                };
+            m_confirm_dialog = deployment::build_start_dialog(
+                m_window.hostWidget(), preflight_warnings(config), programs, tweaks,
+                [page = QPointer<DeploymentPage>(this)] {
+                    if (page)
+                        page->confirm_start();
+                },
+                std::move(restart));
         });
+}
+
+void DeploymentPage::restart_as_administrator()
+{
+    if (m_window.state().deployment_running)
+        return;
+    // The elevated copy finds the selection as an unfinished run and offers it.
+    std::vector<core::StateTaskInput> inputs;
+    for (const auto& task : core::with_framing_tasks(collect_tasks(), core::settings().restore_point))
+        inputs.push_back({task.id, task.name});
+    core::start_state(inputs);
+    write_step("Restarting as administrator with " + std::to_string(inputs.size()) + " task(s) kept.");
+    std::string error;
+    if (!platform::restart_elevated({platform::kAfterRestartArgument}, &error)) {
+        core::clear_state();
+        write_step("Restart as administrator failed: " + error);
+        m_window.show_snack_bar(
+            QStringLiteral("Could not restart as administrator: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    m_window.end_program();
 }
 
 void DeploymentPage::confirm_start()
@@ -285,6 +329,7 @@ void DeploymentPage::on_run_started(const std::vector<core::DeploymentTask>& tas
         m_progress->deleteLater();
     }
     m_progress = new ProgressScreen(tasks.size(), this);
+    m_progress->addPendingRows(tasks);
     connect(m_progress->skipButton(), &QPushButton::clicked, this, [this] { request_skip(); });
     connect(m_progress->cancelButton(), &QPushButton::clicked, this, [this] { request_cancel(); });
     m_stack->addWidget(m_progress);
@@ -324,6 +369,8 @@ void DeploymentPage::on_task_finished(std::size_t index, const core::TaskResult&
 {
     if (auto* row = m_progress ? m_progress->row(index) : nullptr)
         row->finish(result);
+    if (m_progress)
+        m_progress->countResult(result.status);
 }
 
 void DeploymentPage::on_progress(std::size_t finished, std::size_t total)
@@ -334,12 +381,14 @@ void DeploymentPage::on_progress(std::size_t finished, std::size_t total)
 
 void DeploymentPage::on_run_finished(const core::RunSummary& summary)
 {
-    if (m_progress)
+    if (m_progress) {
         m_progress->hideControls();
+        m_progress->markNotStarted();
+    }
     if (summary.step_log_error)
         m_window.show_snack_bar(QStringLiteral("The deployment step log could not be written: %1")
                                     .arg(QString::fromStdString(*summary.step_log_error)));
-    show_reboot_dialog(QString::fromStdString(summary.text), summary.cancelled);
+    show_reboot_dialog(summary);
 }
 
 void DeploymentPage::on_run_crashed(const std::string& error)
@@ -355,15 +404,57 @@ void DeploymentPage::on_run_empty()
     m_window.state().deployment_running = false;
 }
 
-void DeploymentPage::show_reboot_dialog(const QString& summary, bool cancelled)
+void DeploymentPage::show_reboot_dialog(const core::RunSummary& summary)
 {
+    QStringList issues;
+    for (const auto& line : core::issue_lines(summary.issues))
+        issues << QString::fromStdString(line);
+    // The framing scripts and the restore point have no box to check again.
+    std::vector<std::string> retry_ids;
+    for (const auto& issue : summary.issues)
+        if (m_selection && m_selection->checkBox(issue.id))
+            retry_ids.push_back(issue.id);
+    std::function<void()> retry;
+    if (!retry_ids.empty())
+        retry = [page = QPointer<DeploymentPage>(this), retry_ids] {
+            if (page)
+                page->retry_tasks(retry_ids);
+        };
     shell::PageHost* host = &m_window;
     m_end_dialog = deployment::build_reboot_dialog(
-        m_window.hostWidget(), summary, cancelled,
+        m_window.hostWidget(), QString::fromStdString(summary.text), summary.cancelled,
         [host, window = QPointer<QWidget>(m_window.hostWidget())](bool reboot) {
             if (window)
                 host->state().deployment_running = false;
             core::answer_reboot_question(reboot);
+        },
+        QString::fromStdString(summary.report_path),
+        [host, window = QPointer<QWidget>(m_window.hostWidget())](const QString& path) {
+            std::string error;
+            if (!platform::shell_open(path.toStdString(), &error) && window)
+                host->show_snack_bar(
+                    QStringLiteral("The report could not be opened: %1").arg(QString::fromStdString(error)));
+        },
+        issues, std::move(retry));
+}
+
+void DeploymentPage::retry_tasks(const std::vector<std::string>& ids)
+{
+    m_window.state().deployment_running = false;
+    core::answer_reboot_question(false);
+    m_selection->uncheck_all();
+    m_selection->check_ids(std::set<std::string>(ids.begin(), ids.end()));
+    request_start();
+}
+
+void DeploymentPage::on_restore_point_failed(const std::string& reason)
+{
+    // Held like the end dialogs: the run waits for its answer.
+    m_end_dialog = deployment::build_restore_point_dialog(
+        m_window.hostWidget(), QString::fromStdString(reason),
+        [page = QPointer<DeploymentPage>(this)](bool continue_without) {
+            if (page && page->m_run)
+                page->m_run->answer_restore_point_question(continue_without);
         });
 }
 

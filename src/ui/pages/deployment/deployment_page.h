@@ -70,10 +70,15 @@ public:
 
 private:
     void confirm_start();
+    // Keeps the selection in the resume state and starts an elevated copy,
+    // which offers it; this copy then ends.
+    void restart_as_administrator();
     // True (with a note to the technician) while the update loop is set up.
     bool refuse_during_update_loop_setup();
     void start_deployment();
-    void show_reboot_dialog(const QString& summary, bool cancelled);
+    void show_reboot_dialog(const core::RunSummary& summary);
+    // A new run of exactly these tasks, through the confirmation.
+    void retry_tasks(const std::vector<std::string>& ids);
     void show_crash_dialog(const QString& error);
 
     // The run's reports, on the UI thread.
@@ -87,6 +92,7 @@ private:
     void on_run_finished(const core::RunSummary& summary) override;
     void on_run_crashed(const std::string& error) override;
     void on_run_empty() override;
+    void on_restore_point_failed(const std::string& reason) override;
 
     shell::PageHost& m_window;
     QStackedLayout* m_stack = nullptr;

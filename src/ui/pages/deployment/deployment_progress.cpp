@@ -177,6 +177,29 @@ void TaskRow::setExpanded(bool expanded)
     set_icon_label(m_chevron, expanded ? mi("expand_less") : mi("expand_more"), 24, grey(400));
 }
 
+void TaskRow::setPending()
+{
+    m_queued = true;
+    setIcon(mi("schedule"), grey(500));
+    setStatus(QStringLiteral("Pending"), grey(400));
+    setExpanded(false);
+}
+
+void TaskRow::start()
+{
+    m_queued = false;
+    setIcon(mi("sync"), blue_500());
+    setStatus(QStringLiteral("Starting..."), blue_200());
+    setExpanded(true);
+}
+
+void TaskRow::setNotStarted()
+{
+    m_queued = false;
+    setIcon(mi("block"), grey(500));
+    setStatus(QStringLiteral("Not started (cancelled)"), grey(400));
+}
+
 void TaskRow::setIcon(const char* name, const QColor& color)
 {
     m_icon_name = QString::fromLatin1(name);
@@ -276,6 +299,9 @@ ProgressScreen::ProgressScreen(std::size_t total, QWidget* parent) : QWidget(par
     progress_row->addWidget(m_progress_text);
     progress_row->addStretch();
     column->addLayout(progress_row);
+    m_counts_text = make_text(QString(), 13, red_400(), false, this);
+    m_counts_text->hide();
+    column->addWidget(m_counts_text);
 
     column->addWidget(make_divider(Qt::Horizontal, this));
 
@@ -293,16 +319,43 @@ ProgressScreen::ProgressScreen(std::size_t total, QWidget* parent) : QWidget(par
     m_scroll_animation->setDuration(SCROLL_TO_END_MS);
     connect(m_scroll_animation, &QAbstractAnimation::finished, this, [this] { m_following = false; });
     // The new row's height arrives with the next layout pass, within the animation.
-    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int) {
         if (m_following)
-            animate_scroll_to(max);
+            animate_scroll_to(follow_target());
     });
     column->addWidget(m_scroll, 1);
     m_rows.resize(total, nullptr);
 }
 
+void ProgressScreen::addPendingRows(const std::vector<core::DeploymentTask>& tasks)
+{
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (i >= m_rows.size())
+            m_rows.resize(i + 1, nullptr);
+        if (m_rows[i])
+            continue;
+        auto* row = new TaskRow(tasks[i], m_scroll->widget());
+        row->setPending();
+        m_list->insertWidget(m_list->count() - 1, row);
+        m_rows[i] = row;
+    }
+}
+
+void ProgressScreen::markNotStarted()
+{
+    for (TaskRow* row : m_rows)
+        if (row && row->isPending())
+            row->setNotStarted();
+}
+
 TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& task)
 {
+    if (TaskRow* queued = row(index); queued && queued->isPending()) {
+        queued->start();
+        m_current = queued;
+        scroll_to_end();
+        return queued;
+    }
     if (index >= m_rows.size())
         m_rows.resize(index + 1, nullptr);
     auto* row = new TaskRow(task, m_scroll->widget());
@@ -315,7 +368,16 @@ TaskRow* ProgressScreen::addRow(std::size_t index, const core::DeploymentTask& t
 void ProgressScreen::scroll_to_end()
 {
     m_following = true;
-    animate_scroll_to(m_scroll->verticalScrollBar()->maximum());
+    animate_scroll_to(follow_target());
+}
+
+int ProgressScreen::follow_target() const
+{
+    const int max = m_scroll->verticalScrollBar()->maximum();
+    if (!m_current)
+        return max;
+    const int bottom = m_current->geometry().bottom() + 20 - m_scroll->viewport()->height();
+    return std::clamp(bottom, 0, max);
 }
 
 void ProgressScreen::animate_scroll_to(int value)
@@ -338,6 +400,19 @@ void ProgressScreen::setProgress(std::size_t finished, std::size_t total)
     m_progress_text->setText(QStringLiteral("%1 / %2 completed").arg(finished).arg(total));
     m_bar->setValue(total ? static_cast<int>(1000 * finished / total) : 0);
     scroll_to_end();
+}
+
+void ProgressScreen::countResult(const std::string& status)
+{
+    if (status == "success")
+        ++m_succeeded;
+    else if (status == "failed")
+        ++m_failed;
+    else if (status == "skipped")
+        ++m_skipped;
+    m_counts_text->setText(
+        QStringLiteral("%1 succeeded, %2 failed, %3 skipped").arg(m_succeeded).arg(m_failed).arg(m_skipped));
+    m_counts_text->setVisible(m_failed > 0);
 }
 
 void ProgressScreen::hideControls()

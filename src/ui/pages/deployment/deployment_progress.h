@@ -31,6 +31,12 @@ public:
     void setOutput(const std::string& tail);
     // The end look for the task's status.
     void finish(const core::TaskResult& result);
+    // A queued task: "Pending", folded, until start() gives it the running look.
+    void setPending();
+    void start();
+    bool isPending() const { return m_queued; }
+    // A queued task that a cancel kept from starting.
+    void setNotStarted();
 
     bool hasOutputPanel() const { return m_output != nullptr; }
     bool isExpanded() const { return m_panel && m_panel->isVisible(); }
@@ -65,6 +71,7 @@ private:
     QColor m_icon_color;
     std::string m_shown;
     std::optional<std::string> m_pending;
+    bool m_queued = false;
 };
 
 // What the page shows while and after a run: title with Skip and Cancel,
@@ -79,29 +86,45 @@ public:
     material::SpinnerButton* cancelButton() const { return m_cancel; }
     QProgressBar* progressBar() const { return m_bar; }
     QLabel* progressText() const { return m_progress_text; }
+    // "N succeeded, F failed, S skipped" under the bar, shown once a task has failed.
+    QLabel* countsText() const { return m_counts_text; }
     QScrollArea* resultsList() const { return m_scroll; }
 
+    // Rows for the whole queue, pending until addRow starts them.
+    void addPendingRows(const std::vector<core::DeploymentTask>& tasks);
+    // The task's row, started: a pending one takes the running look, otherwise a new row is added.
     TaskRow* addRow(std::size_t index, const core::DeploymentTask& task);
+    // After a cancel: the rows that never started say so.
+    void markNotStarted();
     TaskRow* row(std::size_t index) const;
     std::size_t rowCount() const;
     // Also scrolls the list to its end: called after each task.
     void setProgress(std::size_t finished, std::size_t total);
+    // Counts the task's end for the line under the bar.
+    void countResult(const std::string& status);
     // After a normal end: nothing left to skip or cancel.
     void hideControls();
 
 private:
     void scroll_to_end();
     void animate_scroll_to(int value);
+    // The end of the list, or with a queue shown, the running row's bottom.
+    int follow_target() const;
 
     material::SpinnerButton* m_skip;
     material::SpinnerButton* m_cancel;
     QProgressBar* m_bar;
     QLabel* m_progress_text;
+    QLabel* m_counts_text;
+    std::size_t m_succeeded = 0;
+    std::size_t m_failed = 0;
+    std::size_t m_skipped = 0;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     std::vector<TaskRow*> m_rows;  // by task index; null until added
     QPropertyAnimation* m_scroll_animation;
-    bool m_following = false;  // a scroll to the end is under way
+    bool m_following = false;      // a scroll to the end is under way
+    TaskRow* m_current = nullptr;  // the started row while a queue is shown
 };
 
 }  // namespace voradoriva::ui::pages::deployment
