@@ -311,13 +311,27 @@ bool processor_time_is_live()
     auto child = platform::start_process(options);
     if (!child.process)
         return false;
-    std::this_thread::sleep_for(300ms);
-    const auto first = child.process->tree_processor_time();
-    std::this_thread::sleep_for(600ms);
-    const auto second = child.process->tree_processor_time();
+    // Live enough for the test below: the busy child's time never stands still
+    // for half of its 400 ms limit. (Wine brings it up to date now and then.)
+    std::this_thread::sleep_for(200ms);
+    auto last = child.process->tree_processor_time();
+    auto last_change = std::chrono::steady_clock::now();
+    bool live = last.has_value();
+    for (int i = 0; live && i < 12; ++i) {
+        std::this_thread::sleep_for(50ms);
+        const auto now = child.process->tree_processor_time();
+        if (!now) {
+            live = false;
+        } else if (*now != *last) {
+            last = now;
+            last_change = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - last_change >= 200ms) {
+            live = false;
+        }
+    }
     child.process->kill_tree();
     child.process->wait(5s);
-    return first && second && *second > *first;
+    return live;
 }
 
 }  // namespace
