@@ -108,7 +108,10 @@ fi
 
 echo "== Tests under Wine"
 status=0
-"${german[@]}" ctest --preset mingw-wine "$@" || status=1
+# Under load Wine now and then fails to create a process with "internal error"
+# (1359) before the child runs at all; such a test gets one more try, and the
+# log keeps the failed one. A test that fails twice fails the run.
+"${german[@]}" ctest --preset mingw-wine --repeat until-pass:2 "$@" || status=1
 t_tests=$SECONDS
 
 stop_server
