@@ -8,10 +8,13 @@
 #include "utf8.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -175,7 +178,80 @@ std::string prepare_script_download_dir(std::string* error)
     return join_path(platform::temp_dir(), "VoradoRivaDownloads");
 }
 
-DownloadResult download_file(const std::string& url, const std::string& dest_path)
+std::string byte_size_text(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    // Rounded before the unit is chosen, so 1023.96 KB reads "1.0 MB".
+    while (value >= 1023.95 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+int progress_percent(const DownloadProgress& progress)
+{
+    if (progress.total == 0)
+        return -1;
+    if (progress.received >= progress.total)
+        return 100;
+    return static_cast<int>(static_cast<double>(progress.received) * 100 / static_cast<double>(progress.total));
+}
+
+std::int64_t seconds_left(const DownloadProgress& progress)
+{
+    if (progress.total == 0 || progress.received == 0 || progress.elapsed.count() <= 0)
+        return -1;
+    if (progress.received >= progress.total)
+        return 0;
+    const double per_ms = static_cast<double>(progress.received) / static_cast<double>(progress.elapsed.count());
+    return static_cast<std::int64_t>(
+        std::ceil(static_cast<double>(progress.total - progress.received) / per_ms / 1000));
+}
+
+namespace {
+
+std::string time_left_text(std::int64_t seconds)
+{
+    if (seconds < 60)
+        return std::to_string(seconds) + " s left";
+    const std::int64_t minutes = (seconds + 59) / 60;
+    if (minutes < 60)
+        return std::to_string(minutes) + " min left";
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min left";
+}
+
+}  // namespace
+
+std::string progress_text(const DownloadProgress& progress)
+{
+    const char* const dot = " \u00b7 ";
+    std::string text;
+    if (progress.total) {
+        text = std::to_string(progress_percent(progress)) + "%" + dot + byte_size_text(progress.received) + " of " +
+               byte_size_text(progress.total);
+    } else {
+        text = byte_size_text(progress.received);
+    }
+    // A speed needs some time behind it; the first moments show none.
+    if (progress.elapsed.count() > 0 && progress.received > 0) {
+        const auto per_second = static_cast<std::uint64_t>(static_cast<double>(progress.received) * 1000 /
+                                                           progress.elapsed.count());
+        text += dot + byte_size_text(per_second) + "/s";
+        if (const std::int64_t left = seconds_left(progress); left >= 0)
+            text += dot + time_left_text(left);
+    }
+    return text;
+}
+
+DownloadResult download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress,
+                             const std::atomic<bool>* cancel)
 {
     DownloadResult result;
     HttpClient* client = http_client();
@@ -192,10 +268,29 @@ DownloadResult download_file(const std::string& url, const std::string& dest_pat
     request.max_body_bytes = 0;  // streamed to the file: any size
     request.on_response = [&sink](long status, const std::string&) { return status < 400 && sink.open(); };
     request.on_data = [&sink](const char* data, std::size_t size) { return sink.take(data, size); };
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> last_report;
+    request.on_progress = [&](std::uint64_t received, std::uint64_t total) {
+        if (cancelled())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (on_progress && (!last_report || now - *last_report >= PROGRESS_INTERVAL)) {
+            last_report = now;
+            on_progress({received, total, std::chrono::duration_cast<std::chrono::milliseconds>(now - start)});
+        }
+        return true;
+    };
     HttpResponse response = client->perform(request);
     sink.finish();
 
-    if (response.status >= 400)
+    if (cancelled()) {
+        // Whatever came, also a transfer that ended while the cancel was on its way.
+        std::error_code ec;
+        std::filesystem::remove(to_path(dest_path), ec);
+        result.cancelled = true;
+        result.error = "cancelled";
+    } else if (response.status >= 400)
         result.error = response.status_error();
     else if (!sink.error().empty())
         result.error = sink.error();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,13 +32,39 @@ std::string prepare_script_download_dir(std::string* error = nullptr);
 
 struct DownloadResult {
     bool ok = false;
-    std::string error;  // the HTTP layer's or the file system's description when !ok
+    bool cancelled = false;  // stopped by the caller; the part file is gone
+    std::string error;       // the HTTP layer's or the file system's description when !ok
 };
+
+// Where a running download stands.
+struct DownloadProgress {
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;  // the length the server declared; 0 when it gave none
+    std::chrono::milliseconds elapsed{0};
+};
+
+// The shortest time between two progress reports of one download.
+inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{250};
+
+// A byte count with its unit: "74 B", "12.3 KB", "12.3 MB", "3.1 GB" (1024-based).
+std::string byte_size_text(std::uint64_t bytes);
+// 0 to 100, or -1 without a declared length.
+int progress_percent(const DownloadProgress& progress);
+// Seconds still to go at the average speed so far, or -1 when unknown.
+std::int64_t seconds_left(const DownloadProgress& progress);
+// The row's line: "45% · 12.3 MB of 3.1 GB · 2.1 MB/s · 3 min left", or
+// "12.3 MB · 2.1 MB/s" without a declared length.
+std::string progress_text(const DownloadProgress& progress);
+
+using ProgressFn = std::function<void(const DownloadProgress&)>;
 
 // Streams the file at `url` into `dest_path` (created or truncated). Blocks,
 // for a worker thread. An HTTP status of 400 or more creates no file; a
-// transfer cut short leaves what arrived.
-DownloadResult download_file(const std::string& url, const std::string& dest_path);
+// transfer cut short leaves what arrived. `on_progress` hears of the transfer
+// at most once per PROGRESS_INTERVAL; a set `cancel` stops it and removes
+// the part file.
+DownloadResult download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress = {},
+                             const std::atomic<bool>* cancel = nullptr);
 
 // Why a listed name cannot be used as a local file name in the download
 // folder (empty when it can): the server's names are outside input.

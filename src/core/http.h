@@ -30,6 +30,10 @@ struct HttpRequest {
     // any body is delivered), then for each piece of the body (false aborts).
     std::function<bool(long status, const std::string& content_type)> on_response;
     std::function<bool(const char* data, std::size_t size)> on_data;
+    // Progress of the body once the status is known: after each piece and,
+    // while nothing arrives, about once a second. `total` is the declared
+    // length, 0 when the server gave none. False aborts the transfer.
+    std::function<bool(std::uint64_t received, std::uint64_t total)> on_progress;
 };
 
 struct HttpResponse {

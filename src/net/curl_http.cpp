@@ -104,6 +104,24 @@ bool announce(Transfer* t)
     return true;
 }
 
+// Hands the body's progress to the caller; false when the caller aborts.
+bool report_progress(Transfer* t)
+{
+    if (!t->announced || !t->request->on_progress)
+        return true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (t->request->on_progress(t->received, length > 0 ? static_cast<std::uint64_t>(length) : 0))
+        return true;
+    t->aborted_by_caller = true;
+    return false;
+}
+
+int on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return report_progress(static_cast<Transfer*>(user)) ? 0 : 1;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
@@ -125,7 +143,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user)
     } else {
         t->response->body.append(data, n);
     }
-    return n;
+    return report_progress(t) ? n : 0;
 }
 
 std::string read_all(const std::string& path)
@@ -265,6 +283,11 @@ core::HttpResponse CurlHttpClient::perform_once(const core::HttpRequest& request
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (request.on_progress) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_transfer_info);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "POST") {

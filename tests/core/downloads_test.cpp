@@ -1,4 +1,5 @@
 #include "core/downloads.h"
+#include "core/http.h"
 #include "core/listing.h"
 #include "core/paths.h"
 #include "platform/file_security.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <vector>
 
 using namespace voradoriva;
 
@@ -142,4 +145,98 @@ TEST(DownloadDir, AnElevatedRunDownloadsIntoAnAdministratorsOnlyFolder)
 
     ASSERT_EQ(fs::path(core::prepare_script_download_dir(&error)), scripts) << error;
     EXPECT_TRUE(!descriptors_kept || platform::has_protected_security(core::to_utf8(scripts)));
+}
+
+TEST(DownloadProgress, RowText)
+{
+    using std::chrono::milliseconds;
+    const std::uint64_t MB = 1024 * 1024;
+    struct Case {
+        std::uint64_t received, total;
+        milliseconds elapsed;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, milliseconds(0), "0 B"},
+             {0, 3 * MB, milliseconds(0), "0% \u00b7 0 B of 3.0 MB"},
+             {74, 0, milliseconds(1000), "74 B \u00b7 74 B/s"},
+             {12 * MB + 300 * 1024, 3174 * MB, milliseconds(10'000),
+              "0% \u00b7 12.3 MB of 3.1 GB \u00b7 1.2 MB/s \u00b7 43 min left"},
+             {MB, 2 * MB, milliseconds(1000), "50% \u00b7 1.0 MB of 2.0 MB \u00b7 1.0 MB/s \u00b7 1 s left"},
+             {999 * MB, 1000 * MB, milliseconds(999'000),
+              "99% \u00b7 999.0 MB of 1000.0 MB \u00b7 1.0 MB/s \u00b7 1 s left"},
+             {MB, 200 * MB, milliseconds(60'000),
+              "0% \u00b7 1.0 MB of 200.0 MB \u00b7 17.1 KB/s \u00b7 3 h 19 min left"},
+             // A compressed answer may bring more than the declared length.
+             {3 * MB, 2 * MB, milliseconds(1000), "100% \u00b7 3.0 MB of 2.0 MB \u00b7 3.0 MB/s \u00b7 0 s left"},
+             {1023 * 1024 + 1000, 0, milliseconds(0), "1.0 MB"},
+         })
+        EXPECT_EQ(core::progress_text({c.received, c.total, c.elapsed}), c.text) << c.received << " of " << c.total;
+}
+
+namespace {
+
+// Delivers `pieces` pieces of one byte with a declared length, reporting
+// progress after each; sets `cancel_after` pieces in.
+class PieceClient final : public core::HttpClient {
+public:
+    PieceClient(int pieces, std::atomic<bool>* cancel, int cancel_after)
+        : m_pieces(pieces), m_cancel(cancel), m_cancel_after(cancel_after)
+    {
+    }
+    core::HttpResponse perform(const core::HttpRequest& request) override
+    {
+        core::HttpResponse response;
+        response.status = 200;
+        if (!request.on_response(200, "application/octet-stream"))
+            return response;
+        for (int i = 0; i < m_pieces; ++i) {
+            if (m_cancel && i == m_cancel_after)
+                m_cancel->store(true);
+            if (!request.on_data("x", 1) || !request.on_progress(i + 1, m_pieces)) {
+                response.error = "aborted";
+                return response;
+            }
+        }
+        if (m_cancel && m_cancel_after >= m_pieces)
+            m_cancel->store(true);
+        response.completed = true;
+        return response;
+    }
+
+private:
+    int m_pieces;
+    std::atomic<bool>* m_cancel;
+    int m_cancel_after;
+};
+
+}  // namespace
+
+TEST(DownloadProgress, ReportsAreSpacedAndCancelRemovesThePart)
+{
+    test::TempDir dir;
+    const std::string dest = (dir.path() / "big.iso").string();
+
+    PieceClient quick(50, nullptr, 0);
+    core::set_http_client(&quick);
+    std::vector<core::DownloadProgress> reports;
+    auto result = core::download_file("https://files.test/big.iso", dest,
+                                      [&](const core::DownloadProgress& p) { reports.push_back(p); });
+    EXPECT_TRUE(result.ok) << result.error;
+    // Fifty pieces in far less than the interval: one report, the first.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].received, 1u);
+    EXPECT_EQ(reports[0].total, 50u);
+
+    std::atomic<bool> cancel{false};
+    for (int cancel_after : {3, 50}) {  // mid-transfer, and after the last piece arrived
+        cancel = false;
+        PieceClient cut(50, &cancel, cancel_after);
+        core::set_http_client(&cut);
+        result = core::download_file("https://files.test/big.iso", dest, {}, &cancel);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(std::filesystem::exists(dest)) << cancel_after;
+    }
+    core::set_http_client(nullptr);
 }

@@ -199,16 +199,20 @@ private:
 };
 
 // Passes requests to a real client; transfers whose address ends with a held
-// suffix wait once their status has arrived until release().
+// suffix wait until release(), once their status has arrived or, for
+// HoldAt::first_progress, once the first report of body bytes went out.
 class HoldingClient final : public core::HttpClient {
 public:
+    enum class HoldAt { status, first_progress };
+
     explicit HoldingClient(core::HttpClient& inner) : m_inner(inner) {}
     ~HoldingClient() override { release(); }
 
-    void hold(const std::string& url_suffix)
+    void hold(const std::string& url_suffix, HoldAt at = HoldAt::status)
     {
         std::lock_guard lock(m_mutex);
         m_suffix = url_suffix;
+        m_at = at;
         m_holding = true;
         m_waiting = 0;
     }
@@ -245,23 +249,32 @@ public:
     core::HttpResponse perform(const core::HttpRequest& request) override
     {
         bool held;
+        HoldAt at;
         {
             std::lock_guard lock(m_mutex);
             m_urls.push_back(request.url);
             held = m_holding && ends_with(request.url, m_suffix);
+            at = m_at;
         }
         if (!held)
             return m_inner.perform(request);
         core::HttpRequest copy = request;
-        copy.on_response = [this, original = request.on_response](long status, const std::string& type) {
-            {
-                std::unique_lock lock(m_mutex);
-                ++m_waiting;
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return !m_holding; });
-            }
-            return original ? original(status, type) : true;
-        };
+        if (at == HoldAt::status) {
+            copy.on_response = [this, original = request.on_response](long status, const std::string& type) {
+                wait_while_held();
+                return original ? original(status, type) : true;
+            };
+        } else {
+            copy.on_progress = [this, original = request.on_progress, waited = false](std::uint64_t received,
+                                                                                      std::uint64_t total) mutable {
+                const bool go_on = original ? original(received, total) : true;
+                if (received > 0 && !waited) {
+                    waited = true;
+                    wait_while_held();
+                }
+                return go_on;
+            };
+        }
         return m_inner.perform(copy);
     }
 
@@ -271,12 +284,21 @@ private:
         return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
+    void wait_while_held()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_holding; });
+    }
+
     core::HttpClient& m_inner;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_urls;
     std::string m_suffix;
     bool m_holding = false;
+    HoldAt m_at = HoldAt::status;
     int m_waiting = 0;
 };
 

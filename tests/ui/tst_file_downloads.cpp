@@ -11,6 +11,7 @@
 #include "support_kit.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/file_downloads/file_downloads_page.h"
+#include "ui/pages/file_downloads/file_list_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +64,7 @@ private slots:
     void trailKeepsPercentEscapes();
     void searchIsDelayedAndCaseInsensitive();
     void secondClickOnRunningDownloadDoesNothing();
+    void runningDownloadShowsProgressAndCancels();
     void clearDownloadsFollowsTheFolder();
     void fileThatCannotBeOpenedSaysItArrived();
     void programFileShowsTheDialogFolderOpens();
@@ -96,6 +99,7 @@ void TestFileDownloads::initTestCase()
           "ui/Tools/VoradoRiva.exe/x.txt", "ui/Tools/Invoice\u202Efdp.exe", "ui/Slow/late.txt"})
         test::kit::put_file(*m_kit, f, std::string("content of ") + f);
     test::kit::put_folder(*m_kit, "ui/empty");
+    test::kit::put_file(*m_kit, "ui/Slow/large.iso", std::string(3 * 1024 * 1024, 'x'));
 
     m_real = std::make_unique<net::CurlHttpClient>(m_kit->ca_file());
     m_client = std::make_unique<test::HoldingClient>(*m_real);
@@ -216,6 +220,36 @@ void TestFileDownloads::secondClickOnRunningDownloadDoesNothing()
     QVERIFY(test::read_text(dest) == "content of ui/big.bin");
     QTRY_VERIFY(!busy(m_page, QStringLiteral("big.bin")));
     QVERIFY(clear->isVisible());
+}
+
+void TestFileDownloads::runningDownloadShowsProgressAndCancels()
+{
+    click_row(m_page, QStringLiteral("Slow"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
+    m_client->hold("/ui/Slow/large.iso", test::HoldingClient::HoldAt::first_progress);
+    click_row(m_page, QStringLiteral("large.iso"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->held(), kWait);
+
+    // The server declared the length: percent and bytes of the whole, then speed and time left once known.
+    const QRegularExpression line(
+        QStringLiteral("^\\d+% \u00b7 [\\d.]+ [KM]?B of 3\\.0 MB( \u00b7 .+/s \u00b7 .+ left)?$"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        line.match(row_of(m_page, QStringLiteral("large.iso")).data(ui::pages::SubtitleRole).toString()).hasMatch(),
+        kWait);
+
+    auto* rows = static_cast<ui::pages::FileListView*>(list_of(m_page));
+    auto* delegate = static_cast<ui::pages::FileRowDelegate*>(rows->itemDelegate());
+    const QPoint cancel = delegate->button_rect(rows->visualRect(row_of(m_page, QStringLiteral("large.iso")))).center();
+    QCOMPARE(rows->tooltip_at(cancel), QStringLiteral("Cancel"));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cancel);
+    m_client->release();
+
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("Download cancelled (large.iso)"), kWait);
+    QTRY_VERIFY(!busy(m_page, QStringLiteral("large.iso")));
+    QVERIFY(!fs::exists(fs::path(core::DOWNLOAD_DIR()) / "large.iso"));
+    QVERIFY(!core::folder_has_files());
+    QVERIFY(!m_page->findChild<QPushButton*>(QStringLiteral("clearDownloads"))->isVisible());
+    QVERIFY(shell_log().empty());
 }
 
 void TestFileDownloads::fileThatCannotBeOpenedSaysItArrived()

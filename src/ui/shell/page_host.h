@@ -6,8 +6,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -78,6 +80,10 @@ struct AppState {
     // Names of files whose download runs; a download goes on when its page is
     // left, so a page built again still shows it as busy.
     std::set<QString> downloads_busy;
+    // The row's progress line of each running download, and the flag its
+    // Cancel sets.
+    std::map<QString, QString> downloads_progress;
+    std::map<QString, std::shared_ptr<std::atomic<bool>>> downloads_cancel;
     // Other work a quit would cut short, by the name the quit question uses
     // ("The domain join"): one entry per piece that runs.
     std::multiset<QString> work_running;

@@ -29,7 +29,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -191,12 +193,15 @@ QWidget* FileDownloadsPage::build_list()
     m_empty->hide();
     column->addWidget(m_empty);
 
-    m_model = new FileListModel(m_window.state().downloads_busy, this);
+    m_model = new FileListModel(m_window.state().downloads_busy, m_window.state().downloads_progress, this);
     m_filter = new FileFilterProxy(*m_model, this);
     m_view = new FileListView(area);
     m_view->setObjectName(QStringLiteral("rows"));
     m_view->setModel(m_filter);
     m_view->on_activate = [this](const QModelIndex& row) { on_row_clicked(row); };
+    m_view->on_cancel = [this](const QModelIndex& row) {
+        cancel_download(m_model->name(m_filter->source_row(row.row())));
+    };
     m_view->set_busy_animation(!m_window.state().downloads_busy.empty());
     column->addWidget(m_view, 1);
     return area;
@@ -303,17 +308,31 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     if (busy.count(name))
         return;
     busy.insert(name);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_window.state().downloads_cancel[name] = cancel;
     download_state_changed(m_window, name);
 
     struct Outcome {
         bool ok = false;
         std::string error;
-        bool arrived = false;  // the file is in the folder; only opening it failed
+        bool arrived = false;    // the file is in the folder; only opening it failed
+        bool cancelled = false;  // stopped from its row; nothing of it is left
     };
     QPointer<FileDownloadsPage> self(this);
+    shell::PageHost* window = &m_window;
+    // Reports come at most a few times a second; each one repaints the rows
+    // of the name on every page shown.
+    auto progress = [window, host = QPointer<QWidget>(window->hostWidget()), name](const core::DownloadProgress& p) {
+        post_to(qApp, [window, host, name, text = qs(core::progress_text(p))] {
+            if (!host || !window->state().downloads_busy.count(name))
+                return;
+            window->state().downloads_progress[name] = text;
+            download_state_changed(*window, name);
+        });
+    };
     // The work goes on when the page is left and the file is still opened;
     // the messages go to the page that started it, if it is still there.
-    auto work = [self, name = entry.name, address = url.toStdString()]() -> Outcome {
+    auto work = [self, name = entry.name, address = url.toStdString(), progress, cancel]() -> Outcome {
         if (std::string problem = core::download_name_problem(name); !problem.empty())
             return {false, problem};
         std::string error;
@@ -321,7 +340,9 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
         if (dir.empty())
             return {false, error};
         const std::string dest = core::join_path(dir, name);
-        auto result = core::download_file(address, dest);
+        auto result = core::download_file(address, dest, progress, cancel.get());
+        if (result.cancelled)
+            return {false, {}, false, true};
         if (!result.ok)
             return {false, result.error};
         post_to(qApp, [self, name] {
@@ -335,10 +356,11 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             return {false, error.empty() ? std::string("no program opens it") : error, true};
         return {true, {}};
     };
-    shell::PageHost* window = &m_window;
     run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
               [window, self, name, shown = qs(core::visible_name(entry.name))](const Outcome& outcome) {
-                  if (self && !outcome.ok)
+                  if (self && outcome.cancelled)
+                      self->set_status(QStringLiteral("Download cancelled (") + shown + QStringLiteral(")"), grey(400));
+                  else if (self && !outcome.ok)
                       self->set_status((outcome.arrived
                                             ? QStringLiteral("Downloaded ") + shown +
                                                   QStringLiteral(", but it could not be opened: ")
@@ -346,10 +368,18 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
                                            qs(outcome.error),
                                        red_accent_400());
                   window->state().downloads_busy.erase(name);
+                  window->state().downloads_progress.erase(name);
+                  window->state().downloads_cancel.erase(name);
                   download_state_changed(*window, name);
                   for (auto* page : window->hostWidget()->findChildren<FileDownloadsPage*>())
                       page->refresh_delete_button();
               });
+}
+
+void FileDownloadsPage::cancel_download(const QString& name)
+{
+    if (auto it = m_window.state().downloads_cancel.find(name); it != m_window.state().downloads_cancel.end())
+        it->second->store(true);
 }
 
 void FileDownloadsPage::handle_search_change(const QString& text)

@@ -44,6 +44,8 @@ class FileDownloadsPage : public QWidget {
     void navigate_to(const QString& url);
     // The row's ring and button follow the window's busy set.
     void start_download(const core::ListingEntry& entry, const QString& url);
+    // Stops the running download of `name`; its part file is removed.
+    void cancel_download(const QString& name);
     void apply_search_filter(const QString& search_term);
     void refresh_delete_button();
     void trigger_easter_egg();

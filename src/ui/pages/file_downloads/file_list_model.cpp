@@ -19,7 +19,8 @@ QString subtitle_for(const core::ListingEntry& entry)
 
 }  // namespace
 
-FileListModel::FileListModel(const std::set<QString>& busy, QObject* parent) : QAbstractListModel(parent), m_busy(busy)
+FileListModel::FileListModel(const std::set<QString>& busy, const std::map<QString, QString>& progress, QObject* parent)
+    : QAbstractListModel(parent), m_busy(busy), m_progress(progress)
 {
 }
 
@@ -46,7 +47,7 @@ void FileListModel::busy_changed(const QString& name)
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         if (m_rows[row].name == name) {
             const QModelIndex at = index(static_cast<int>(row));
-            emit dataChanged(at, at, {BusyRole});
+            emit dataChanged(at, at, {BusyRole, SubtitleRole});
         }
 }
 
@@ -63,7 +64,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return row.shown;
     case IsDirRole: return entry(index.row()).is_dir;
-    case SubtitleRole: return row.subtitle;
+    case SubtitleRole:
+        if (auto it = m_progress.find(row.name); it != m_progress.end() && m_busy.count(row.name) &&
+                                                 !m_entries[static_cast<std::size_t>(index.row())].is_dir)
+            return it->second;
+        return row.subtitle;
     case IconRole: return QString::fromLatin1(row.icon);
     case BusyRole: return m_busy.count(row.name) > 0;
     default: return {};

@@ -6,6 +6,7 @@
 #include <QAbstractProxyModel>
 #include <QString>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace voradoriva::ui::pages {
 // What the rows of a folder offer besides Qt::DisplayRole (the name).
 enum FileListRole {
     IsDirRole = Qt::UserRole + 1,
-    SubtitleRole,  // date and size, or empty for no subtitle
+    SubtitleRole,  // date and size, the progress while a download runs, or empty
     IconRole,      // Material icon name (const char*), folder or by extension
     BusyRole,      // a download of this name is running
 };
@@ -23,8 +24,9 @@ enum FileListRole {
 // the server gave them and are only ever shown as plain text.
 class FileListModel : public QAbstractListModel {
 public:
-    // `busy` holds the names of running downloads and outlives the model.
-    explicit FileListModel(const std::set<QString>& busy, QObject* parent = nullptr);
+    // `busy` holds the names of running downloads, `progress` their progress
+    // lines; both outlive the model.
+    FileListModel(const std::set<QString>& busy, const std::map<QString, QString>& progress, QObject* parent = nullptr);
 
     void set_entries(std::vector<core::ListingEntry> entries);
     void clear();
@@ -32,7 +34,7 @@ public:
     const QString& name(int row) const { return m_rows[static_cast<std::size_t>(row)].name; }
     // The name lower-cased as the search compares it (QString::toLower, not case folding).
     const QString& lower_name(int row) const { return m_rows[static_cast<std::size_t>(row)].lower; }
-    // Repaints the rows of `name` after a download of it started or ended.
+    // Repaints the rows of `name` after a download of it started, moved on or ended.
     void busy_changed(const QString& name);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -48,6 +50,7 @@ private:
     };
 
     const std::set<QString>& m_busy;
+    const std::map<QString, QString>& m_progress;
     std::vector<core::ListingEntry> m_entries;
     std::vector<Row> m_rows;
 };

@@ -51,19 +51,22 @@ QString glyph(const QString& icon)
     return *it;
 }
 
-QIcon trailing_icon(bool is_dir)
+enum class Trailing { folder, file, cancel };
+
+QIcon trailing_icon(Trailing kind)
 {
     static const QIcon folder = make_icon(mi("chevron_right", IconStyle::Outlined), 24, grey(400));
     static const QIcon file = make_icon(mi("download", IconStyle::Outlined), 24, blue_accent_200());
-    return is_dir ? folder : file;
+    static const QIcon cancel = make_icon(mi("close", IconStyle::Outlined), 24, red_accent_400());
+    return kind == Trailing::folder ? folder : kind == Trailing::file ? file : cancel;
 }
 
-QStyleOptionToolButton button_option(const QWidget* view, const QRect& rect, bool is_dir, bool hovered)
+QStyleOptionToolButton button_option(const QWidget* view, const QRect& rect, Trailing kind, bool hovered)
 {
     QStyleOptionToolButton opt;
     opt.initFrom(view);
     opt.rect = rect;
-    opt.icon = trailing_icon(is_dir);
+    opt.icon = trailing_icon(kind);
     opt.iconSize = QSize(kIconSize, kIconSize);
     opt.toolButtonStyle = Qt::ToolButtonIconOnly;
     opt.subControls = QStyle::SC_ToolButton;
@@ -83,7 +86,7 @@ FileRowDelegate::FileRowDelegate(FileListView& view) : QStyledItemDelegate(&view
 QSize FileRowDelegate::button_size() const
 {
     if (!m_button_size.isValid()) {
-        QStyleOptionToolButton opt = button_option(&m_view, QRect(), false, false);
+        QStyleOptionToolButton opt = button_option(&m_view, QRect(), Trailing::file, false);
         m_button_size = m_view.style()->sizeFromContents(QStyle::CT_ToolButton, &opt, opt.iconSize, nullptr);
     }
     return m_button_size;
@@ -99,10 +102,11 @@ QRect FileRowDelegate::button_rect(const QRect& item) const
                  size.height());
 }
 
-QRect FileRowDelegate::ring_rect(const QRect& item)
+QRect FileRowDelegate::ring_rect(const QRect& item) const
 {
     const QRect tile = tile_rect(item);
-    return QRect(tile.right() - kPadRight - kRingSize + 1, tile.center().y() - kRingSize / 2 + 1, kRingSize, kRingSize);
+    const QRect button = button_rect(item);
+    return QRect(button.left() - kGap - kRingSize, tile.center().y() - kRingSize / 2 + 1, kRingSize, kRingSize);
 }
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -144,15 +148,14 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(is_dir ? amber_400() : blue_200());
     painter->drawText(icon, Qt::AlignCenter, glyph(index.data(IconRole).toString()));
 
-    // Trailing part: the button, or in its place the ring while busy.
+    // Trailing part: the button; while busy the Cancel button with the ring before it.
     const QRect trailing = busy ? ring_rect(option.rect) : button_rect(option.rect);
-    if (busy) {
+    if (busy)
         paint_progress_ring(*painter, trailing, kRingStroke, m_view.ring_angle(), primary());
-    } else {
-        const bool hovered = m_view.hovered_button() == index;
-        QStyleOptionToolButton opt = button_option(&m_view, trailing, is_dir, hovered);
-        m_view.style()->drawComplexControl(QStyle::CC_ToolButton, &opt, painter, &m_view);
-    }
+    const bool hovered = m_view.hovered_button() == index;
+    const Trailing kind = busy ? Trailing::cancel : is_dir ? Trailing::folder : Trailing::file;
+    QStyleOptionToolButton opt = button_option(&m_view, button_rect(option.rect), kind, hovered);
+    m_view.style()->drawComplexControl(QStyle::CC_ToolButton, &opt, painter, &m_view);
 
     // Names are the server's text: drawn as they are, never as markup or mnemonics.
     const int text_left = icon.right() + 1 + kGap;
@@ -200,7 +203,7 @@ FileListView::FileListView(QWidget* parent) : QListView(parent), m_delegate(new 
     connect(&m_ring_timer, &QTimer::timeout, this, [this] {
         m_ring_angle = (m_ring_angle + 8) % 360;
         // The rings share one column at the right end of the tiles.
-        const QRect column = FileRowDelegate::ring_rect(QRect(0, 0, viewport()->width(), kRingSize + 2 * kPadVertical));
+        const QRect column = m_delegate->ring_rect(QRect(0, 0, viewport()->width(), kRingSize + 2 * kPadVertical));
         viewport()->update(QRect(column.left(), 0, column.width(), viewport()->height()));
     });
 }
@@ -224,16 +227,14 @@ QModelIndex FileListView::tile_at(const QPoint& pos) const
 
 bool FileListView::on_button(const QModelIndex& index, const QPoint& pos) const
 {
-    // While busy the button is hidden and the ring is only a picture.
-    return index.isValid() && !index.data(BusyRole).toBool() &&
-           m_delegate->button_rect(visualRect(index)).contains(pos);
+    return index.isValid() && m_delegate->button_rect(visualRect(index)).contains(pos);
 }
 
 QString FileListView::tooltip_at(const QPoint& pos) const
 {
     const QModelIndex index = tile_at(pos);
     if (on_button(index, pos) && !index.data(IsDirRole).toBool())
-        return QStringLiteral("Download & run");
+        return index.data(BusyRole).toBool() ? QStringLiteral("Cancel") : QStringLiteral("Download & run");
     return {};
 }
 
@@ -259,17 +260,25 @@ void FileListView::mousePressEvent(QMouseEvent* event)
 {
     const bool counts = event->button() == Qt::LeftButton && !m_settle_timer.isActive();
     m_pressed = counts ? tile_at(event->position().toPoint()) : QModelIndex();
+    m_pressed_on_button = on_button(m_pressed, event->position().toPoint());
     QListView::mousePressEvent(event);
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QModelIndex released = tile_at(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex released = tile_at(pos);
     const bool click = event->button() == Qt::LeftButton && released.isValid() && released == m_pressed;
+    const bool cancel = click && m_pressed_on_button && on_button(released, pos) &&
+                        !released.data(IsDirRole).toBool() && released.data(BusyRole).toBool();
     m_pressed = QModelIndex();
     QListView::mouseReleaseEvent(event);
-    if (click && on_activate)
+    if (cancel) {
+        if (on_cancel)
+            on_cancel(released);
+    } else if (click && on_activate) {
         on_activate(released);
+    }
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -12,7 +12,8 @@ namespace voradoriva::ui::pages {
 class FileListView;
 
 // Paints one folder row as a rounded tile: icon, name, the optional subtitle
-// and the trailing part (the button, or the busy ring while a download runs).
+// and the trailing part (the button; while a download runs, the busy ring and
+// the Cancel button).
 // Nothing but the rows on screen is ever painted.
 class FileRowDelegate : public QStyledItemDelegate {
 public:
@@ -27,8 +28,8 @@ public:
     static QRect tile_rect(const QRect& item);
     // The trailing button's own click target within an item.
     QRect button_rect(const QRect& item) const;
-    // Where the busy ring turns within an item.
-    static QRect ring_rect(const QRect& item);
+    // Where the busy ring turns within an item: left of the Cancel button.
+    QRect ring_rect(const QRect& item) const;
 
 private:
     QSize button_size() const;
@@ -40,12 +41,14 @@ private:
 };
 
 // The list of the folder's rows. A click anywhere on a tile, on its trailing
-// button, or Enter/Space on the current row calls `on_activate` with the row.
+// button, or Enter/Space on the current row calls `on_activate` with the row;
+// a click on the Cancel button of a running download calls `on_cancel`.
 class FileListView : public QListView {
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
     std::function<void(const QModelIndex&)> on_activate;
+    std::function<void(const QModelIndex&)> on_cancel;
 
     // Turns the rings of busy rows while any download runs.
     void set_busy_animation(bool running);
@@ -75,6 +78,7 @@ private:
 
     FileRowDelegate* m_delegate;
     QPersistentModelIndex m_pressed;
+    bool m_pressed_on_button = false;
     QPersistentModelIndex m_hovered_button;
     QTimer m_ring_timer;
     int m_ring_angle = 0;
