@@ -80,6 +80,10 @@ StartResult start_process(const ProcessOptions& options);
 // value pass as variables of its own). start_process refuses such a set.
 std::string environment_problem(const std::vector<std::pair<std::string, std::string>>& environment);
 
+// Why start_process refuses `options` ("<program>: ..."), or empty: no working
+// folder given, or an environment that environment_problem refuses.
+std::string launch_problem(const ProcessOptions& options);
+
 // Starts and forgets a process (its own windows, no pipes, not awaited).
 // Streams set to Null go to the null device.
 bool start_detached(const ProcessOptions& options, std::string* error = nullptr);

@@ -34,6 +34,15 @@ void set_system_tools_from_path_for_tests(bool on) { g_tools_from_path = on; }
 
 std::string system_tool(const std::string& name) { return g_tools_from_path ? name : system_tool_path(name); }
 
+std::string launch_problem(const ProcessOptions& options)
+{
+    if (options.working_dir.empty())
+        return options.program + ": no working folder was given";
+    if (std::string problem = environment_problem(options.environment); !problem.empty())
+        return options.program + ": " + problem;
+    return {};
+}
+
 CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
 {
     CapturedRun run;

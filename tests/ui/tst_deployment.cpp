@@ -341,7 +341,7 @@ private slots:
                                                     "This will run scripts on this machine now."));
             QVERIFY(dialog->action("Start Anyway"));
             QTest::mouseClick(dialog->action("Restart as Administrator"), Qt::LeftButton);
-            QCOMPARE(m_env->terminated, 1);
+            QTRY_COMPARE(m_env->terminated, 1);
             const std::string shell = test::read_text(m_env->shell_log());
             QVERIFY2(shell.rfind("runas ", 0) == 0 && shell.find(" --after-restart\n") != std::string::npos,
                      shell.c_str());

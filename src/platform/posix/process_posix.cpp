@@ -323,14 +323,8 @@ std::string system_tool_path(const std::string& name) { return name; }
 StartResult start_process(const ProcessOptions& options)
 {
     StartResult result;
-    if (options.working_dir.empty()) {
-        result.error = options.program + ": no working folder was given";
+    if (result.error = launch_problem(options); !result.error.empty())
         return result;
-    }
-    if (std::string problem = environment_problem(options.environment); !problem.empty()) {
-        result.error = options.program + ": " + problem;
-        return result;
-    }
     std::string exe = find_program(options.program);
     if (exe.empty()) {
         result.error = "The system cannot find the file specified: " + options.program;

@@ -412,14 +412,8 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
 Launch launch(const ProcessOptions& options, bool detached)
 {
     Launch result;
-    if (options.working_dir.empty()) {
-        result.error = options.program + ": no working folder was given";
+    if (result.error = launch_problem(options); !result.error.empty())
         return result;
-    }
-    if (std::string problem = environment_problem(options.environment); !problem.empty()) {
-        result.error = options.program + ": " + problem;
-        return result;
-    }
     std::string exe = find_program(options.program);
     if (exe.empty()) {
         result.error = "The system cannot find the file specified: " + options.program;

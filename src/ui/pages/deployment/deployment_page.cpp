@@ -249,23 +249,38 @@ void DeploymentPage::request_start()
 
 void DeploymentPage::restart_as_administrator()
 {
-    if (m_window.state().deployment_running)
+    if (m_window.state().deployment_running || m_restart_pending)
         return;
+    m_restart_pending = true;
     // The elevated copy finds the selection as an unfinished run and offers it.
     std::vector<core::StateTaskInput> inputs;
     for (const auto& task : core::with_framing_tasks(collect_tasks(), core::settings().restore_point))
         inputs.push_back({task.id, task.name});
-    core::start_state(inputs);
-    write_step("Restarting as administrator with " + std::to_string(inputs.size()) + " task(s) kept.");
-    std::string error;
-    if (!platform::restart_elevated({platform::kAfterRestartArgument}, &error)) {
-        core::clear_state();
-        write_step("Restart as administrator failed: " + error);
-        m_window.show_snack_bar(
-            QStringLiteral("Could not restart as administrator: %1").arg(QString::fromStdString(error)));
-        return;
-    }
-    m_window.end_program();
+    // The state file, the step log and the elevation prompt (which waits for
+    // the technician) stay off the UI thread, on the store queue in order.
+    shell::PageHost* window = &m_window;
+    run_async(
+        WorkKind::store, window->hostWidget(),
+        [inputs] {
+            core::start_state(inputs);
+            write_step("Restarting as administrator with " + std::to_string(inputs.size()) + " task(s) kept.");
+            std::string error;
+            if (platform::restart_elevated({platform::kAfterRestartArgument}, &error))
+                return std::string();
+            core::clear_state();
+            write_step("Restart as administrator failed: " + error);
+            return error.empty() ? std::string("unknown error") : error;
+        },
+        [window, page = QPointer<DeploymentPage>(this)](const std::string& error) {
+            if (error.empty()) {
+                window->end_program();
+                return;
+            }
+            if (page)
+                page->m_restart_pending = false;
+            window->show_snack_bar(
+                QStringLiteral("Could not restart as administrator: %1").arg(QString::fromStdString(error)));
+        });
 }
 
 void DeploymentPage::confirm_start()

@@ -104,6 +104,8 @@ private:
     std::set<std::string> m_unfinished_ids;
     // A start waits for the configuration from the store queue.
     bool m_start_pending = false;
+    // "Restart as Administrator" waits for its state write and the prompt.
+    bool m_restart_pending = false;
     std::string m_offer_started_at;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;
