@@ -230,7 +230,8 @@ private slots:
         QTRY_VERIFY(question->action("No")->hasFocus());
         QTest::keyClick(question, Qt::Key_Escape);
         PageDialog* end = nullptr;
-        QTRY_VERIFY((end = w.dialog()) && end != question);
+        // The cancelled run still runs its finishing step before it ends.
+        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, kRunTimeout);
         QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
         QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
