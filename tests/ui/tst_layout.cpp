@@ -333,8 +333,11 @@ private slots:
             QVERIFY(!more->isVisible());
         }
         // A Device Info row cut short shows its whole value in its tooltip.
-        const auto* cpu = dashboard->findChild<const ui::pages::CopyArea*>(QStringLiteral("info_copy"));
-        QVERIFY(cpu && cpu->findChild<ui::material::ElidedLabel*>()->isElided());
+        // (The hardware is read on a worker thread.)
+        const ui::pages::CopyArea* cpu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cpu = dashboard->findChild<const ui::pages::CopyArea*>(QStringLiteral("info_copy"))),
+                                 10000);
+        QTRY_VERIFY(cpu->findChild<ui::material::ElidedLabel*>()->isElided());
         QVERIFY(
             cpu->toolTip().startsWith(QStringLiteral("12th Gen Intel(R) Core(TM) i7-1265U vPro Enterprise Edition")));
     }
