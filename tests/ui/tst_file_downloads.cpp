@@ -160,6 +160,10 @@ void TestFileDownloads::trailKeepsPercentEscapes()
     QCOMPARE(crumbs_of(m_page), (QStringList{"Home", ">", "Tools%20A"}));
     auto crumbs = m_page->findChildren<QPushButton*>(QStringLiteral("crumb"));
     QVERIFY(crumbs.last()->styleSheet().contains(QStringLiteral("bold")));
+    // The chevron sits on the crumbs' text line.
+    QApplication::processEvents();
+    const auto* chevron = m_page->findChild<QWidget*>(QStringLiteral("breadcrumbs"))->findChild<QLabel*>();
+    QVERIFY(qAbs(chevron->geometry().center().y() - crumbs.first()->geometry().center().y()) <= 1);
 
     // The last crumb is inert; the others lead back.
     QTest::mouseClick(crumbs.last(), Qt::LeftButton);
@@ -275,10 +279,15 @@ void TestFileDownloads::clearDownloadsFollowsTheFolder()
     auto* clear = m_page->findChild<QPushButton*>(QStringLiteral("clearDownloads"));
     QVERIFY(!clear->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("9 item(s)"), kWait);
+    // The page below the header stays where it is when the button comes and goes.
+    const auto* trail = m_page->findChild<QWidget*>(QStringLiteral("breadcrumbs"));
+    const int trail_y = trail->y();
 
     click_row(m_page, QStringLiteral("setup.exe"));
     QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("Downloaded setup.exe \u2014 launching..."), kWait);
     QTRY_VERIFY(clear->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(trail->y(), trail_y);
 
     QTest::mouseClick(clear, Qt::LeftButton);
     auto* dialog = m_window->findChild<QDialog*>(QStringLiteral("clearDownloadsDialog"));
@@ -292,6 +301,8 @@ void TestFileDownloads::clearDownloadsFollowsTheFolder()
     QTest::mouseClick(remove, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!clear->isVisible(), kWait);
     QVERIFY(!fs::exists(core::DOWNLOAD_DIR()));
+    QApplication::processEvents();
+    QCOMPARE(trail->y(), trail_y);
 }
 
 void TestFileDownloads::programFileShowsTheDialogFolderOpens()

@@ -62,7 +62,12 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         const int shift = centred ? qMax(0, (area.width() - used) / 2) : 0;
         int left = area.x() + shift;
         for (const auto& [item, hint] : line) {
-            item->setGeometry(QRect(QPoint(left, y), hint));
+            QRect cell(QPoint(left, y), hint);
+            if (m_placement == LinePlacement::fill)
+                cell.setHeight(line_height);
+            else if (m_placement == LinePlacement::centre)
+                cell.moveTop(y + (line_height - hint.height()) / 2);
+            item->setGeometry(cell);
             left += hint.width() + m_spacing;
         }
         line.clear();

@@ -10,8 +10,14 @@ namespace voradoriva::ui::material {
 // Qt::AlignHCenter as the layout's alignment every line is centred.
 class FlowLayout : public QLayout {
 public:
+    // Where an item lower than its line sits: at the line's top, centred in
+    // it, or stretched to the line's height.
+    enum class LinePlacement { top, centre, fill };
+
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 0);
     ~FlowLayout() override;
+
+    void setLinePlacement(LinePlacement placement) { m_placement = placement; }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(m_items.size()); }
@@ -30,6 +36,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
+    LinePlacement m_placement = LinePlacement::top;
 };
 
 }  // namespace voradoriva::ui::material

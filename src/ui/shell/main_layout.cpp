@@ -105,8 +105,11 @@ MainLayout::MainLayout(MainWindow& window, const core::ConfigRecord& config)
         }
         show_page(0);
     };
-    m_footer = new StatusFooter(m_customers->customerButton(), m_customers->typeButton(),
+    m_footer = new StatusFooter(window, m_customers->customerButton(), m_customers->typeButton(),
                                 QString::fromStdString(core::VELMOR_TOOL_VERSION()), this);
+    customer::CustomerButton* customer = m_customers->customerButton();
+    m_footer->showCustomerNumber(customer->customerId());
+    customer->on_shown = [footer = m_footer](const QString& id) { footer->showCustomerNumber(id); };
     column->addWidget(m_footer);
 
     m_about = new AboutDialog(QString::fromStdString(core::VELMOR_TOOL_VERSION()), core::IS_PRERELEASE_BUILD(),

@@ -28,6 +28,11 @@ namespace voradoriva::ui::shell {
 namespace {
 std::function<void()> g_terminate_hook;
 constexpr int kFabMargin = 24;
+// On the main layout the button sits in the page area's bottom padding, this
+// far above its foot, with its right edge on the page's; what it still covers
+// of the page is the page's to keep free, with a gap above the button.
+constexpr int kFabFoot = 8;
+constexpr int kFabGap = 8;
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -185,14 +190,24 @@ void MainWindow::placeFloatingActionButton()
 {
     if (!m_fab)
         return;
-    QRect area = rect();
+    const QSize size = m_fab->size();
     if (m_main && currentScreen() == m_main) {
         QWidget* content = m_main->contentArea();
-        area = QRect(content->mapTo(this, QPoint(0, 0)), content->size());
+        const QRect area(content->mapTo(this, QPoint(0, 0)), content->size());
+        const int right = area.right() - content->layout()->contentsMargins().right();
+        m_fab->move(right - size.width() + 1, area.bottom() - kFabFoot - size.height() + 1);
+    } else {
+        m_fab->move(width() - kFabMargin - size.width(), height() - kFabMargin - size.height());
     }
-    QSize size = m_fab->size();
-    m_fab->move(area.right() - kFabMargin - size.width() + 1, area.bottom() - kFabMargin - size.height() + 1);
     m_fab->raise();
+}
+
+int MainWindow::floatingActionButtonOverlap() const
+{
+    if (!m_fab || !m_main)
+        return 0;
+    const int padding = m_main->contentArea()->layout()->contentsMargins().bottom();
+    return std::max(0, m_fab->height() + kFabFoot + kFabGap - padding);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -55,11 +55,13 @@ public:
     void setKeyHandler(KeyHandler handler) override;
     void restoreDefaultKeyHandler() override;
 
-    // The floating action button sits over the bottom right of the page area;
-    // setting another replaces (and deletes) the previous one.
+    // The floating action button sits at the bottom right of the page area,
+    // mostly in its padding; setting another replaces (and deletes) the
+    // previous one.
     void setFloatingActionButton(QWidget* button) override;
     QWidget* floatingActionButton() const { return m_fab; }
     void removeFloatingActionButton() override;
+    int floatingActionButtonOverlap() const override;
 
     // Hook for tests: called instead of ending the process.
     static void setTerminateHookForTests(std::function<void()> hook);

@@ -124,6 +124,9 @@ public:
     // takes ownership and every page change removes it.
     virtual void setFloatingActionButton(QWidget* button) = 0;
     virtual void removeFloatingActionButton() = 0;
+    // How much of the page's bottom the button covers, with a gap: a page that
+    // sets one keeps that strip free, so nothing it shows passes under it.
+    virtual int floatingActionButtonOverlap() const { return 0; }
 
     // Window dialogs a page opens. The audio and video check: the dialog for
     // `page`; `on_complete` receives whether the test passed.

@@ -9,14 +9,25 @@
 #include <QToolButton>
 #include <QWidget>
 
+namespace voradoriva::ui::pages {
+class CopyArea;
+}
+
 namespace voradoriva::ui::shell {
+
+class PageHost;
 
 // The bottom bar: customer, host, computer type, user, version and About. It
 // takes the customer and computer-type buttons as they are built by their
 // owner, so what it shows first is what they show.
 class StatusFooter : public QWidget {
 public:
-    StatusFooter(QWidget* customer, QWidget* type, const QString& version, QWidget* parent = nullptr);
+    StatusFooter(PageHost& window, QWidget* customer, QWidget* type, const QString& version, QWidget* parent = nullptr);
+
+    // The number a click beside the customer button copies; none hides it.
+    void showCustomerNumber(const QString& number);
+    pages::CopyArea* customerCopy() const { return m_customer_copy; }
+    pages::CopyArea* hostCopy() const { return m_host_copy; }
 
     QWidget* customerWidget() const { return m_customer; }
     QWidget* typeWidget() const { return m_type; }
@@ -31,7 +42,9 @@ public:
 private:
     QWidget* m_customer;
     QWidget* m_type;
-    material::ElidedLabel* m_host;
+    pages::CopyArea* m_customer_copy;
+    pages::CopyArea* m_host_copy;
+    material::ElidedLabel* m_host = nullptr;
     material::ElidedLabel* m_user;
     material::FooterButton* m_version;
     QToolButton* m_about;

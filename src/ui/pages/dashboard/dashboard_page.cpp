@@ -11,6 +11,7 @@
 #include "ui/link_ui.h"
 #include "ui/material/flow_layout.h"
 #include "ui/material/icons.h"
+#include "ui/material/more_below.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -245,6 +247,8 @@ DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
 {
     setObjectName(QStringLiteral("dashboard_page"));
     auto* content = make_scroll_content(this);
+    // Where the cards need more height than the window has, the page says so.
+    layout()->addWidget(new MoreBelowHint(findChild<QScrollArea*>(), this));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

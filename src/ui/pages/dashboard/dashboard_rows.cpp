@@ -3,42 +3,14 @@
 #include "ui/material/icons.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
-#include "ui/shell/page_host.h"
+#include "ui/pages/copy_area.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QStringList>
 
 namespace voradoriva::ui::pages {
 
 using namespace material;
-
-InkArea::InkArea(QWidget* parent, int radius) : QAbstractButton(parent), m_radius(radius)
-{
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
-
-QSize InkArea::sizeHint() const { return layout() ? layout()->sizeHint() : QSize(); }
-
-QSize InkArea::minimumSizeHint() const { return layout() ? layout()->minimumSize() : QSize(); }
-
-void InkArea::paintEvent(QPaintEvent*)
-{
-    if (!(underMouse() || isDown() || hasFocus()))
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(with_opacity(Qt::white, isDown() ? 0.16 : 0.08));
-    p.drawRoundedRect(rect(), m_radius, m_radius);
-}
-
-void InkArea::enterEvent(QEnterEvent*) { update(); }
-
-void InkArea::leaveEvent(QEvent*) { update(); }
 
 namespace {
 
@@ -98,9 +70,8 @@ QWidget* create_info_row(shell::PageHost& window, const QString& label, const QS
     row->setObjectName(QStringLiteral("info_row"));
     auto* layout = row_layout(row, 4);
     layout->addWidget(make_text(label + QLatin1Char(':'), 12, on_surface(), true, row));
-    auto* area = new InkArea(row);
+    auto* area = new CopyArea(window, label, value, row);
     area->setObjectName(QStringLiteral("info_copy"));
-    area->setToolTip(value + QStringLiteral("\nClick to copy"));
     auto* inner = row_layout(area, 0);
     inner->setContentsMargins(2, 1, 2, 1);
     auto* text = new ElidedLabel(value, area);
@@ -109,10 +80,6 @@ QWidget* create_info_row(shell::PageHost& window, const QString& label, const QS
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(text);
     layout->addWidget(area, 1);
-    QObject::connect(area, &QAbstractButton::clicked, area, [&window, label, value] {
-        QGuiApplication::clipboard()->setText(value);
-        window.show_snack_bar(label + QStringLiteral(" copied to clipboard"), 1500);
-    });
     return row;
 }
 

@@ -3,7 +3,6 @@
 #include "core/system_probes.h"
 #include "ui/material/elided_label.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QString>
 
@@ -15,23 +14,6 @@ class PageHost;
 }
 
 namespace voradoriva::ui::pages {
-
-// A flat clickable area with rounded corners that lights up under the mouse
-// and while pressed.
-class InkArea : public QAbstractButton {
-public:
-    explicit InkArea(QWidget* parent = nullptr, int radius = 4);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-
-private:
-    int m_radius;
-};
 
 // Icon by state ("ok", "warning", anything else an error), the bold label with
 // ":", and the status text cut to the remaining width.

@@ -140,6 +140,7 @@ DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
     auto* start = new StartButton;
     connect(start, &QPushButton::clicked, this, [this] { request_start(); });
     m_window.setFloatingActionButton(start);
+    m_selection->keepBottomFree(m_window.floatingActionButtonOverlap());
 
     if (const auto& kept = m_window.state().deployment_selection)
         m_selection->check_ids(std::set<std::string>(kept->begin(), kept->end()));

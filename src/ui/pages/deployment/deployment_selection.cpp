@@ -66,7 +66,6 @@ ProgramTile::ProgramTile(const core::CatalogEntry& entry, QWidget* parent) : QWi
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(entry.name));
     auto* column = column_layout(this, 4, 10);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto* icon = new QLabel(this);
     icon->setFixedSize(kIconSize, kIconSize);
@@ -80,6 +79,9 @@ ProgramTile::ProgramTile(const core::CatalogEntry& entry, QWidget* parent) : QWi
     caption->setFixedWidth(kTileWidth - 20);
     column->addWidget(caption, 0, Qt::AlignHCenter);
 
+    // The box sits at the tile's foot: the row stretches its tiles to one
+    // height, so one-line and two-line names keep the boxes on one line.
+    column->addStretch(1);
     m_box = new MaterialCheckBox(QString(), this);
     m_box->setAccessibleName(QString::fromStdString(entry.name));
     column->addWidget(m_box, 0, Qt::AlignHCenter);
@@ -157,6 +159,8 @@ DeploymentSelection::DeploymentSelection(QWidget* parent) : QWidget(parent)
 
     update_uncheck_all();
 }
+
+void DeploymentSelection::keepBottomFree(int height) { layout()->setContentsMargins(0, 0, 0, height); }
 
 QWidget* DeploymentSelection::build_header()
 {
@@ -257,6 +261,7 @@ QWidget* DeploymentSelection::build_programs_column()
         [this](const core::CatalogCategory& category, QWidget* group, QVBoxLayout* column, SearchGroup& search) {
             auto* tiles = new QWidget(group);
             auto* flow = new material::FlowLayout(tiles, 20);
+            flow->setLinePlacement(material::FlowLayout::LinePlacement::fill);
             for (const auto& entry : category.entries) {
                 auto* tile = new ProgramTile(entry, tiles);
                 flow->addWidget(tile);

@@ -57,6 +57,10 @@ class DeploymentSelection : public QWidget {
 public:
     explicit DeploymentSelection(QWidget* parent = nullptr);
 
+    // Leaves a strip of that height free below the list (room for the
+    // window's floating button).
+    void keepBottomFree(int height);
+
     // Checks exactly the entries of the preset; everything else is unchecked.
     void apply_preset(const std::string& preset);
     void uncheck_all();

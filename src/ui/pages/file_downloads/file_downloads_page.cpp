@@ -79,7 +79,8 @@ FileDownloadsPage::FileDownloadsPage(shell::PageHost& window)
 
     m_breadcrumbs = new QWidget(this);
     m_breadcrumbs->setObjectName(QStringLiteral("breadcrumbs"));
-    new material::FlowLayout(m_breadcrumbs, 2);
+    // The chevrons are lower than the crumbs: centred, they sit on the text line.
+    (new material::FlowLayout(m_breadcrumbs, 2))->setLinePlacement(material::FlowLayout::LinePlacement::centre);
     column->addWidget(m_breadcrumbs);
 
     column->addWidget(build_search_field());
@@ -141,6 +142,10 @@ QWidget* FileDownloadsPage::build_header()
         content->addWidget(w);
     }
     m_clear_button->setMinimumWidth(content->sizeHint().width());
+    // Hidden, it keeps its room: the page below does not move when it appears.
+    QSizePolicy keep = m_clear_button->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_clear_button->setSizePolicy(keep);
     connect(m_clear_button, &QPushButton::clicked, this, &FileDownloadsPage::confirm_delete);
     row->addWidget(m_clear_button);
     row->addSpacing(10);

@@ -25,6 +25,8 @@ void CustomerButton::showCustomer(const QString& id, const QString& name)
         setLabel(name.isEmpty() ? QStringLiteral("Customer: ") + m_id : name + QStringLiteral(" (") + m_id + ')');
         setContentColor(Qt::white);
     }
+    if (on_shown)
+        on_shown(m_id);
 }
 
 }  // namespace voradoriva::ui::customer

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace voradoriva::ui::customer {
 
 // Left-pads a customer number with zeros to five characters; longer and
@@ -20,6 +22,8 @@ public:
     void showCustomer(const QString& id, const QString& name = {});
 
     QString customerId() const { return m_id; }  // padded, empty without a number
+    // Told the padded number (empty for none) each time one is shown.
+    std::function<void(const QString& id)> on_shown;
 
 private:
     QString m_id;
