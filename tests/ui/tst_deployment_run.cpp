@@ -231,7 +231,7 @@ private slots:
         QTest::keyClick(question, Qt::Key_Escape);
         PageDialog* end = nullptr;
         // The cancelled run still runs its finishing step before it ends.
-        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, kRunTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, test::kRunTimeout);
         QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
         QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
@@ -319,7 +319,8 @@ private slots:
             if (event == "task_started" && index == 2)
                 throw std::runtime_error("row could not be built");
         };
-        ui::pages::set_deployment_run_setup_for_tests(failing);
+        const platform::Seam<ui::pages::DeploymentRunSetup>::Override crashing{ui::pages::deployment_run_setup_seam(),
+                                                                               failing};
         w.start_run({kChrome, kFastBoot, kWidgets});
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);

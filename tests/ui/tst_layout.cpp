@@ -102,6 +102,7 @@ class TstLayout : public QObject {
 
     std::unique_ptr<test::GateTestEnv> m_env;
     std::unique_ptr<test::ScopedEnv> m_host;
+    std::optional<platform::Seam<ui::pages::DashboardProbes>::Override> m_probes;
 
 private slots:
     void initTestCase()
@@ -116,7 +117,7 @@ private slots:
         probes.drivers = [] { return core::CheckStatus{"ok", "Clean"}; };
         probes.antivirus = [] { return core::CheckStatus{"error", "Not found!"}; };
         probes.hardware = [] { return std::optional<core::HardwareInfo>(); };
-        ui::pages::set_dashboard_probes(probes);
+        m_probes.emplace(ui::pages::dashboard_probes_seam(), probes);
     }
 
     void init()

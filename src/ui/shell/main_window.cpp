@@ -26,7 +26,6 @@
 namespace voradoriva::ui::shell {
 
 namespace {
-std::function<void()> g_terminate_hook;
 constexpr int kFabMargin = 24;
 }  // namespace
 
@@ -202,12 +201,16 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     post_to(this, [this] { placeFloatingActionButton(); });
 }
 
-void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }
+platform::Seam<std::function<void()>>& MainWindow::terminate_seam()
+{
+    static platform::Seam<std::function<void()>> seam;
+    return seam;
+}
 
 void MainWindow::terminate()
 {
-    if (g_terminate_hook) {
-        g_terminate_hook();
+    if (const std::function<void()> instead = terminate_seam().get()) {
+        instead();
         return;
     }
     core::terminate_app();

@@ -35,12 +35,6 @@ using material::PageDialog;
 
 namespace {
 
-std::optional<DeploymentRunSetup>& run_setup_override()
-{
-    static std::optional<DeploymentRunSetup> setup;
-    return setup;
-}
-
 // The page's floating action button: a rocket and "Start".
 class StartButton : public QPushButton {
 public:
@@ -114,9 +108,10 @@ DeploymentRunSetup default_run_setup()
     return setup;
 }
 
-void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
+platform::Seam<DeploymentRunSetup>& deployment_run_setup_seam()
 {
-    run_setup_override() = std::move(setup);
+    static platform::Seam<DeploymentRunSetup> seam(default_run_setup());
+    return seam;
 }
 
 DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
@@ -315,7 +310,7 @@ void DeploymentPage::start_deployment()
     }
     if (m_observer)
         m_observer->deactivate();
-    const DeploymentRunSetup setup = run_setup_override().value_or(default_run_setup());
+    const DeploymentRunSetup setup = deployment_run_setup_seam().get();
     m_observer = std::make_unique<deployment::QueuedObserver>(this, static_cast<core::DeploymentObserver&>(*this),
                                                               setup.engine_hook);
     m_run = std::make_unique<core::DeploymentRun>(*m_observer, setup.services, setup.timings);

@@ -3,6 +3,7 @@
 #include "core/config_store.h"
 #include "core/deployment_run.h"
 #include "deployment_observer.h"
+#include "platform/seam.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -38,8 +39,9 @@ struct DeploymentRunSetup {
 };
 // The company services and the standard timings.
 DeploymentRunSetup default_run_setup();
-// Tests replace the services and timings of every later run; nothing restores the defaults.
-void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup);
+// What every run started from now on uses: default_run_setup() unless a test
+// puts in its services and timings.
+platform::Seam<DeploymentRunSetup>& deployment_run_setup_seam();
 
 // The Deployment page: the selection, and from the first run on the progress
 // screen in its place. It hears the run on the UI thread only (through a
