@@ -21,6 +21,7 @@
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
+#include "ui/worker.h"
 
 #include <QtTest>
 
@@ -186,6 +187,15 @@ public:
         QVERIFY(window.state().deployment_running);
         QTRY_VERIFY(progress());
         QTRY_VERIFY(!window.floatingActionButton());
+    }
+
+    // Until the store queue has answered everything queued so far (the
+    // page's read of the resume record among it).
+    void settle_store()
+    {
+        auto settled = std::make_shared<bool>(false);
+        ui::after_pending_writes(&window, [settled] { *settled = true; });
+        QVERIFY(QTest::qWaitFor([settled] { return *settled; }, kRunTimeout));
     }
 
     // The dialog that ends a run, or null when none came in time.

@@ -60,6 +60,8 @@ public:
     void request_start();
     void request_skip();
     void request_cancel();
+    // Reads the resume record on the store queue and asks the resume question
+    // when it arrives; one read at a time, nothing while the question is open.
     void check_unfinished_deployment();
     void handle_resume(bool resume);
 
@@ -82,6 +84,7 @@ private:
     // A new run of exactly these tasks, through the confirmation.
     void retry_tasks(const std::vector<std::string>& ids);
     void show_crash_dialog(const QString& error);
+    void offer_resume(const core::DeploymentState& state);
 
     // The run's reports, on the UI thread.
     void on_run_started(const std::vector<core::DeploymentTask>& tasks) override;
@@ -106,6 +109,8 @@ private:
     std::set<std::string> m_unfinished_ids;
     // A start waits for the configuration from the store queue.
     bool m_start_pending = false;
+    // The resume record is being read on the store queue.
+    bool m_resume_check_pending = false;
     // "Restart as Administrator" waits for its state write and the prompt.
     bool m_restart_pending = false;
     std::string m_offer_started_at;
