@@ -478,8 +478,8 @@ void DeploymentPage::check_unfinished_deployment()
     if (m_window.state().resume_dialog_open || m_resume_check_pending)
         return;
     // On the store queue, the read comes after every state write queued before
-    // it and its answer before that of a start asked for later, which then
-    // finds the question open and waits for it.
+    // it, and its answer before that of a start asked for later: that start
+    // finds the question open and shows no confirmation over it.
     m_resume_check_pending = true;
     run_async(
         WorkKind::store, this,
