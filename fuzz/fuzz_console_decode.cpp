@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Child-process output in any encoding a console may produce. The first byte
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // 65001 is Windows' optional UTF-8 setting for the console.
     static constexpr unsigned pages[] = {850, 437, 852, 866, 1252, 65001};
-    set_console_code_page_for_tests(pages[data[0] % std::size(pages)]);
+    const voradoriva::platform::Seam<std::optional<unsigned>>::Override oem{console_code_page_seam(),
+                                                                            pages[data[0] % std::size(pages)]};
     std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string text = decode_console_output(bytes);
     if (!is_valid_utf8(text))

@@ -18,17 +18,10 @@ namespace {
 const char* const kUsersSid = "*S-1-5-32-545";
 
 std::recursive_mutex g_change_mutex;
-std::mutex g_writer_mutex;
-ConfigWriter g_writer;
 
 std::error_code write_config_bytes(const std::string& path, const std::string& bytes)
 {
-    ConfigWriter writer;
-    {
-        std::lock_guard lock(g_writer_mutex);
-        writer = g_writer;
-    }
-    if (writer)
+    if (const ConfigWriter writer = config_writer_seam().get())
         return writer(path, bytes);
     std::error_code ec = write_file_atomic(path, bytes);
     if (ec && is_permission_error(ec)) {
@@ -74,10 +67,10 @@ std::string config_text(const ConfigRecord& config, const std::string& key)
     return it->get<std::string>();
 }
 
-void set_config_writer_for_tests(ConfigWriter writer)
+platform::Seam<ConfigWriter>& config_writer_seam()
 {
-    std::lock_guard lock(g_writer_mutex);
-    g_writer = std::move(writer);
+    static platform::Seam<ConfigWriter> seam;
+    return seam;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,9 +37,10 @@ std::string serialize_configuration(const ConfigRecord& config);
 // Text value of a member, empty for missing or non-text values.
 std::string config_text(const ConfigRecord& config, const std::string& key);
 
-// Seam for tests: the function that replaces the file's content.
+// The function that replaces the file's content: the atomic write with its
+// repair unless a test puts in a fake.
 using ConfigWriter = std::function<std::error_code(const std::string& path, const std::string& bytes)>;
-void set_config_writer_for_tests(ConfigWriter writer);
+platform::Seam<ConfigWriter>& config_writer_seam();
 
 // Internal, exposed for tests: grants the local Users group modify rights.
 void _grant_users_modify(const std::string& path);

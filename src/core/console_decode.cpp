@@ -1,7 +1,5 @@
 #include "console_decode.h"
 
-#include <atomic>
-
 #include "platform/encoding.h"
 #include "utf8.h"
 
@@ -13,18 +11,17 @@
 namespace voradoriva::core {
 
 namespace {
-std::atomic<unsigned> g_code_page_override{0};
-
 unsigned console_code_page()
 {
-    unsigned pinned = g_code_page_override.load();
-    return pinned ? pinned : platform::oem_code_page();
+    const std::optional<unsigned> pinned = console_code_page_seam().get();
+    return pinned && *pinned ? *pinned : platform::oem_code_page();
 }
 }  // namespace
 
-void set_console_code_page_for_tests(std::optional<unsigned> code_page)
+platform::Seam<std::optional<unsigned>>& console_code_page_seam()
 {
-    g_code_page_override = code_page.value_or(0);
+    static platform::Seam<std::optional<unsigned>> seam;
+    return seam;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,8 +25,8 @@ std::string decode_utf8_dropping_invalid(std::string_view bytes);
 // with replacement.
 std::string decode_plain_console_output(std::optional<std::string_view> bytes);
 
-// Tests pin the OEM code page (nothing: the system's again).
-void set_console_code_page_for_tests(std::optional<unsigned> code_page);
+// The OEM code page the decoding assumes: the system's unless a test pins one.
+platform::Seam<std::optional<unsigned>>& console_code_page_seam();
 
 // The live panel's view of one stream: the decoded, trimmed text's last
 // `max_chars` code points. The encoding is still judged on the whole buffer,

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 
 namespace voradoriva::core {
 
@@ -18,18 +17,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::mutex g_writer_mutex;
-StateWriter g_writer;
-
 void write_state_file(const std::string& path, const std::string& bytes)
 {
-    StateWriter writer;
-    {
-        std::lock_guard lock(g_writer_mutex);
-        writer = g_writer;
-    }
     // Errors are swallowed on purpose: only the resume offer is at stake.
-    if (writer)
+    if (const StateWriter writer = state_writer_seam().get())
         writer(path, bytes);
     else
         write_file_atomic(path, bytes);
@@ -62,10 +53,10 @@ std::string state_dir() { return machine_data_dir(); }
 std::string state_file_path() { return join_path(state_dir(), "deployment_state.json"); }
 std::string installed_programs_path() { return join_path(state_dir(), "installed_programs.json"); }
 
-void set_state_writer_for_tests(StateWriter writer)
+platform::Seam<StateWriter>& state_writer_seam()
 {
-    std::lock_guard lock(g_writer_mutex);
-    g_writer = std::move(writer);
+    static platform::Seam<StateWriter> seam;
+    return seam;
 }
 
 std::string serialize_state(const DeploymentState& state)

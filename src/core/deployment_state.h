@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <functional>
 #include <optional>
 #include <set>
@@ -61,8 +63,9 @@ std::string serialize_state(const DeploymentState& state);
 std::string serialize_installed_programs(const std::vector<std::string>& ids);
 std::optional<DeploymentState> parse_state(const std::string& text);
 
-// Seam for tests: the function that replaces a file's content.
+// The function that replaces a state file's content: the atomic write unless
+// a test puts in a fake.
 using StateWriter = std::function<std::error_code(const std::string& path, const std::string& bytes)>;
-void set_state_writer_for_tests(StateWriter writer);
+platform::Seam<StateWriter>& state_writer_seam();
 
 }  // namespace voradoriva::core

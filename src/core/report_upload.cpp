@@ -29,13 +29,7 @@ constexpr std::uint64_t UPLOAD_ANSWER_MAX_BYTES = 64ull * 1024;
 constexpr auto IDENTITY_QUERY_TIMEOUT = std::chrono::seconds(10);
 constexpr const char* UNKNOWN = "Unknown";
 
-struct MachineIdentity {
-    std::string serial = UNKNOWN;
-    std::string model = UNKNOWN;
-};
-
-std::mutex g_identity_mutex;
-std::optional<MachineIdentity> g_identity;
+using MachineIdentity = MachineIdentityCache::Identity;
 
 std::string trim(std::string_view s)
 {
@@ -74,7 +68,7 @@ std::string format_local(std::time_t now, const char* pattern)
 
 MachineIdentity query_machine_identity()
 {
-    MachineIdentity identity;
+    MachineIdentity identity{UNKNOWN, UNKNOWN};
     auto output = run_wmi_query(
         "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
         "\"(Get-WmiObject Win32_BIOS).SerialNumber; (Get-WmiObject Win32_ComputerSystem).Model\"",
@@ -104,10 +98,11 @@ MachineIdentity machine_identity()
 {
     // Held across the query: a second thread waits for the first query
     // instead of starting another WMI run.
-    std::lock_guard lock(g_identity_mutex);
-    if (!g_identity)
-        g_identity = query_machine_identity();
-    return *g_identity;
+    const std::shared_ptr<MachineIdentityCache> cache = machine_identity_cache_seam().get();
+    std::lock_guard lock(cache->mutex);
+    if (!cache->identity)
+        cache->identity = query_machine_identity();
+    return *cache->identity;
 }
 
 }  // namespace
@@ -215,10 +210,10 @@ std::string get_machine_context_header()
            "\nCustomer: " + customer + "\nType: " + (type.empty() ? UNKNOWN : type);
 }
 
-void reset_machine_context_cache_for_tests()
+platform::Seam<std::shared_ptr<MachineIdentityCache>>& machine_identity_cache_seam()
 {
-    std::lock_guard lock(g_identity_mutex);
-    g_identity.reset();
+    static platform::Seam<std::shared_ptr<MachineIdentityCache>> seam(std::make_shared<MachineIdentityCache>());
+    return seam;
 }
 
 }  // namespace voradoriva::core

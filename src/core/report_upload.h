@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +33,20 @@ std::string dated_category(const std::string& base_category, std::time_t now);
 // about ten seconds; concurrent first calls wait for the one query.
 std::string get_machine_context_header();
 
+// Where the serial and model are kept once queried: one cache for the process;
+// a test that needs them queried again puts in a fresh one for its duration.
+struct MachineIdentityCache {
+    struct Identity {
+        std::string serial;
+        std::string model;
+    };
+    std::mutex mutex;  // held across the query
+    std::optional<Identity> identity;
+};
+platform::Seam<std::shared_ptr<MachineIdentityCache>>& machine_identity_cache_seam();
+
 // Exposed for tests.
 std::string base64_encode(std::string_view bytes);
 std::string build_upload_request(const std::string& category, const std::string& filename, const std::string& content);
-void reset_machine_context_cache_for_tests();
 
 }  // namespace voradoriva::core

@@ -11,7 +11,6 @@
 #include "platform/process.h"
 #include "platform/system_info.h"
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 
@@ -56,12 +55,10 @@ constexpr std::int64_t GIB = 1073741824;
 const char* const TREND_MICRO_AGENT =
     "C:\\Program Files (x86)\\Trend Micro\\Client Server Security Agent\\PccNtMon.exe";
 
-std::atomic<std::int64_t> g_timeout_cap_ms{0};
-
 std::chrono::milliseconds limit(std::chrono::milliseconds timeout)
 {
-    const std::int64_t cap = g_timeout_cap_ms;
-    return cap > 0 && cap < timeout.count() ? std::chrono::milliseconds(cap) : timeout;
+    const auto cap = probe_timeout_cap_seam().get();
+    return cap && cap->count() > 0 && *cap < timeout ? *cap : timeout;
 }
 
 std::string trimmed(std::string_view s) { return std::string(trim_text(s)); }
@@ -377,9 +374,10 @@ std::optional<HardwareInfo> get_hardware_info()
     return hw;
 }
 
-void set_probe_timeout_cap_for_tests(std::optional<std::chrono::milliseconds> cap)
+platform::Seam<std::optional<std::chrono::milliseconds>>& probe_timeout_cap_seam()
 {
-    g_timeout_cap_ms = cap ? cap->count() : 0;
+    static platform::Seam<std::optional<std::chrono::milliseconds>> seam;
+    return seam;
 }
 
 }  // namespace voradoriva::core

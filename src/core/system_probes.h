@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -82,7 +84,8 @@ std::optional<HardwareInfo> get_hardware_info();
 // The trimmed answer of the public IP echo service, or "Unavailable".
 std::string fetch_public_ip();
 
-// Tests: every probe's time limit becomes at most `cap` (nothing: the real ones).
-void set_probe_timeout_cap_for_tests(std::optional<std::chrono::milliseconds> cap);
+// Tests: every probe's time limit becomes at most the cap held here (nothing:
+// the real ones).
+platform::Seam<std::optional<std::chrono::milliseconds>>& probe_timeout_cap_seam();
 
 }  // namespace voradoriva::core

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 namespace voradoriva::core {
@@ -22,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_program_mutex;
-std::string g_program_for_tests;
-
 // A failure that ends the set-up; its text is the set-up's message.
 struct SetupFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -32,8 +28,8 @@ struct SetupFailure : std::runtime_error {
 
 std::string program_to_copy()
 {
-    std::lock_guard lock(g_program_mutex);
-    return g_program_for_tests.empty() ? platform::current_executable_path() : g_program_for_tests;
+    std::string program = update_loop_program_seam().get();
+    return program.empty() ? platform::current_executable_path() : program;
 }
 
 platform::ProcessOptions powershell(const std::string& command)
@@ -252,10 +248,10 @@ void install_loop_files(const UpdateLoopPaths& paths)
 
 }  // namespace
 
-void set_update_loop_program_for_tests(std::string path)
+platform::Seam<std::string>& update_loop_program_seam()
 {
-    std::lock_guard lock(g_program_mutex);
-    g_program_for_tests = std::move(path);
+    static platform::Seam<std::string> seam;
+    return seam;
 }
 
 UpdateLoopPaths update_loop_paths(const std::string& desktop_dir)

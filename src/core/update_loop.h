@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seam.h"
+
 #include <string>
 #include <utility>
 
@@ -41,8 +43,8 @@ void run_preparation();
 // minutes: call it off the UI thread.
 std::pair<bool, std::string> run_update_loop_setup();
 
-// The program whose folder is copied into the protected subfolder (default:
+// The program whose folder is copied into the protected subfolder (empty:
 // the running executable). Tests give a small file instead.
-void set_update_loop_program_for_tests(std::string path);
+platform::Seam<std::string>& update_loop_program_seam();
 
 }  // namespace voradoriva::core

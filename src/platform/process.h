@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seam.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -115,10 +117,10 @@ std::string child_working_dir();
 // on PATH.
 std::string system_tool(const std::string& name);
 
-// Tests only: system_tool answers with the bare name on Windows too, so the
-// stand-ins a test puts on PATH are started. Set by code, never by anything
-// from outside.
-void set_system_tools_from_path_for_tests(bool on);
+// Tests only: while it holds true, system_tool answers with the bare name on
+// Windows too, so the stand-ins a test puts on PATH are started. Set by code,
+// never by anything from outside.
+Seam<bool>& system_tools_from_path_seam();
 // system_tool without that switch.
 std::string system_tool_path(const std::string& name);
 

@@ -26,13 +26,16 @@ std::string environment_problem(const std::vector<std::pair<std::string, std::st
     return {};
 }
 
-namespace {
-std::atomic<bool> g_tools_from_path{false};
+Seam<bool>& system_tools_from_path_seam()
+{
+    static Seam<bool> seam(false);
+    return seam;
 }
 
-void set_system_tools_from_path_for_tests(bool on) { g_tools_from_path = on; }
-
-std::string system_tool(const std::string& name) { return g_tools_from_path ? name : system_tool_path(name); }
+std::string system_tool(const std::string& name)
+{
+    return system_tools_from_path_seam().get() ? name : system_tool_path(name);
+}
 
 std::string launch_problem(const ProcessOptions& options)
 {

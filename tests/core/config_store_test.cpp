@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace voradoriva;
@@ -107,7 +108,8 @@ TEST_F(ConfigFixture, PermissionFailureRepairsOnceRetriesOnceThenWarns)
     test::ScopedPath path(tools.path());
     test::ScopedLogCapture log;
     int attempts = 0;
-    core::set_config_writer_for_tests([&](const std::string&, const std::string&) {
+    std::optional<platform::Seam<core::ConfigWriter>::Override> writer;
+    writer.emplace(core::config_writer_seam(), [&](const std::string&, const std::string&) {
         ++attempts;
         return std::make_error_code(std::errc::permission_denied);
     });
@@ -149,15 +151,11 @@ TEST_F(ConfigFixture, PermissionFailureRepairsOnceRetriesOnceThenWarns)
                                       [](const std::string& l) { return l.find("Granted") != std::string::npos; });
     EXPECT_EQ(grants, platform::is_elevated() ? 0 : 2);
     EXPECT_EQ(lines.back(), "WARNING Could not write " + file.string() + " - insufficient permissions.");
-    core::set_config_writer_for_tests(nullptr);
 
     // A repair that works lets the retry through.
     attempts = 0;
-    core::set_config_writer_for_tests([&](const std::string&, const std::string&) {
-        if (++attempts == 1)
-            return std::make_error_code(std::errc::permission_denied);
-        core::set_config_writer_for_tests(nullptr);
-        return std::error_code{};
+    writer.emplace(core::config_writer_seam(), [&](const std::string&, const std::string&) {
+        return ++attempts == 1 ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
     });
     core::save_configuration(core::default_configuration());
     EXPECT_EQ(attempts, 2);
@@ -229,8 +227,10 @@ TEST_F(ConfigFixture, AChangeThatCannotBeSavedReportsWhyAndTheFileKeepsTheOldVal
 {
     ASSERT_TRUE(core::assign_customer("00069").saved());
     ASSERT_TRUE(core::set_computer_type("NB").saved());
-    core::set_config_writer_for_tests(
-        [](const std::string&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); });
+    std::optional<platform::Seam<core::ConfigWriter>::Override> full_disk;
+    full_disk.emplace(core::config_writer_seam(), [](const std::string&, const std::string&) {
+        return std::make_error_code(std::errc::no_space_on_device);
+    });
     const std::string full = std::make_error_code(std::errc::no_space_on_device).message();
     const struct {
         const char* what;
@@ -249,7 +249,7 @@ TEST_F(ConfigFixture, AChangeThatCannotBeSavedReportsWhyAndTheFileKeepsTheOldVal
             EXPECT_NE(full.find(result.error), std::string::npos) << c.what << ": " << result.error;
         }
     }
-    core::set_config_writer_for_tests(nullptr);
+    full_disk.reset();
     const auto config = core::load_configuration();
     EXPECT_EQ(core::config_text(config, "customer_id"), "00069");
     EXPECT_EQ(core::config_text(config, "computer_type"), "NB");

@@ -6,6 +6,7 @@
 
 #include "core/background_work.h"
 #include "core/deployment_run.h"
+#include "core/deployment_state.h"
 #include "core/file_io.h"
 #include "core/resources.h"
 #include "core/settings.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <tuple>
 
@@ -175,6 +177,7 @@ struct DeploymentFixture : ::testing::Test {
     UploadRecorder uploads;
     core::RunTimings timings{std::chrono::milliseconds(20), {std::chrono::milliseconds(100), std::chrono::seconds(5)}};
     int state_writes = 0;
+    std::optional<platform::Seam<core::StateWriter>::Override> state_writer;
 
     core::Settings old_settings = core::settings();
 
@@ -198,7 +201,7 @@ struct DeploymentFixture : ::testing::Test {
         standin("winget", {"exit", "0"});
         standin("taskkill", {});
         standin("shutdown", {});
-        core::set_state_writer_for_tests([this](const std::string& p, const std::string& bytes) {
+        state_writer.emplace(core::state_writer_seam(), [this](const std::string& p, const std::string& bytes) {
             if (std::filesystem::path(p).filename() == "deployment_state.json")
                 ++state_writes;
             return core::write_file_atomic(p, bytes);
@@ -208,7 +211,7 @@ struct DeploymentFixture : ::testing::Test {
     {
         core::set_settings(old_settings);
         core::background_work().wait_idle();
-        core::set_state_writer_for_tests(nullptr);
+        state_writer.reset();
     }
 
     // Every stand-in records its arguments before it acts.

@@ -27,15 +27,16 @@ struct StateFixture : ::testing::Test {
     std::filesystem::path state_file = folder / "deployment_state.json";
     std::filesystem::path history_file = folder / "installed_programs.json";
     std::vector<std::string> writes;
+    std::optional<platform::Seam<core::StateWriter>::Override> writer;
 
     void SetUp() override
     {
-        core::set_state_writer_for_tests([this](const std::string& path, const std::string& bytes) {
+        writer.emplace(core::state_writer_seam(), [this](const std::string& path, const std::string& bytes) {
             writes.push_back(std::filesystem::path(path).filename().string());
             return core::write_file_atomic(path, bytes);
         });
     }
-    void TearDown() override { core::set_state_writer_for_tests(nullptr); }
+    void TearDown() override { writer.reset(); }
 };
 
 }  // namespace
@@ -105,7 +106,7 @@ TEST_F(StateFixture, HistoryOnlyGrowsAndSkipsDuplicateWrites)
 
 TEST_F(StateFixture, WritesReplaceTheFileWholeAndFailuresAreSwallowed)
 {
-    core::set_state_writer_for_tests(nullptr);
+    writer.reset();
     auto state = core::start_state({{"a.bat", "A"}});
     // A reader never sees a torn file: each write is a rename over the old one.
     std::atomic<bool> stop{false};

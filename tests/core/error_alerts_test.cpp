@@ -26,9 +26,11 @@ struct AlertFixture : ::testing::Test {
         [this] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(now.load())); },
         [](std::function<void()> work) { work(); });
 
+    platform::Seam<std::shared_ptr<core::MachineIdentityCache>>::Override fresh_identity{
+        core::machine_identity_cache_seam(), std::make_shared<core::MachineIdentityCache>()};
+
     void SetUp() override
     {
-        core::reset_machine_context_cache_for_tests();
         // An identity query that fails at once keeps these tests independent
         // of the machine; the header then says "Unknown".
         test::install_standin(machine.tools.path(), "cmd.exe", {"exit", "1"});

@@ -30,8 +30,9 @@ struct UploadFixture : ::testing::Test {
     test::ScopedFakeHttp http;
     test::ScopedLogCapture log;
     std::string record = (machine.dir / "cmd-calls.txt").string();
-
-    void SetUp() override { core::reset_machine_context_cache_for_tests(); }
+    // Each test queries the machine's identity anew.
+    platform::Seam<std::shared_ptr<core::MachineIdentityCache>>::Override fresh_identity{
+        core::machine_identity_cache_seam(), std::make_shared<core::MachineIdentityCache>()};
 
     void identity_standin(const std::vector<std::string>& actions)
     {
@@ -202,7 +203,8 @@ TEST_F(UploadFixture, FailedOrShortIdentityQueriesGiveUnknownAndAreNotRepeated)
         {{"hex", "ff fe 0a 41"}, "output is not valid UTF-8"},
     };
     for (const auto& c : cases) {
-        core::reset_machine_context_cache_for_tests();
+        const platform::Seam<std::shared_ptr<core::MachineIdentityCache>>::Override fresh{
+            core::machine_identity_cache_seam(), std::make_shared<core::MachineIdentityCache>()};
         std::filesystem::remove(record);
         identity_standin(c.actions);
         std::size_t warnings_before = log->count("Could not determine serial/model for log header");

@@ -22,8 +22,8 @@ void install_powershell(const std::filesystem::path& dir, const std::vector<std:
 }
 
 struct ShortTimeouts {
-    ShortTimeouts() { core::set_probe_timeout_cap_for_tests(std::chrono::milliseconds(700)); }
-    ~ShortTimeouts() { core::set_probe_timeout_cap_for_tests(std::nullopt); }
+    platform::Seam<std::optional<std::chrono::milliseconds>>::Override cap{core::probe_timeout_cap_seam(),
+                                                                           std::chrono::milliseconds(700)};
 };
 
 }  // namespace

@@ -54,6 +54,8 @@ struct SetupMachine : test::MachineSandbox {
     test::ScopedEnv home_env{"HOME", core::to_utf8(home)};
     test::ScopedEnv profile_env{"USERPROFILE", core::to_utf8(home)};
     std::string old_resources = core::resource_dir();
+    platform::Seam<std::string>::Override program{core::update_loop_program_seam(),
+                                                  core::to_utf8(app / "VoradoRiva (2).exe")};
     test::ScopedLogCapture log;
 
     SetupMachine()
@@ -72,14 +74,9 @@ struct SetupMachine : test::MachineSandbox {
         test::write_text(app / "voradoriva_media.dll", "media");
         test::write_text(app / "platforms" / "qwindows.dll", "plugin");
         core::set_resource_dir(core::to_utf8(resources));
-        core::set_update_loop_program_for_tests(core::to_utf8(app / "VoradoRiva (2).exe"));
         tools_as({}, {}, {});
     }
-    ~SetupMachine()
-    {
-        core::set_resource_dir(old_resources);
-        core::set_update_loop_program_for_tests({});
-    }
+    ~SetupMachine() { core::set_resource_dir(old_resources); }
 
     // Stand-ins that record every call; the given actions decide their
     // answers. PowerShell then prints the desktop folder.

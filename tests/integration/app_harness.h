@@ -24,6 +24,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include "app/app_controller.h"
 
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -91,6 +93,11 @@ inline ui::pages::DeploymentPage& open_deployment_page(ui::shell::MainWindow& wi
     ui::pages::DeploymentPage* page = deployment_page(window);
     if (!page || !page->selection())
         fail("the rail did not open the Deployment page");
+    // The page reads the resume record on the store queue; a step queued
+    // after it answers after it.
+    auto settled = std::make_shared<bool>(false);
+    ui::after_pending_writes(&window, [settled] { *settled = true; });
+    wait_until([settled] { return *settled; }, "the resume record");
     return *page;
 }
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 // The Windows tools are answered by the stand-ins each test puts on PATH; a
 // test of the real resolution turns this off in its own process.
-const bool g_tools_from_path = (platform::set_system_tools_from_path_for_tests(true), true);
+const platform::Seam<bool>::Override g_tools_from_path(platform::system_tools_from_path_seam(), true);
 }  // namespace
 
 TempDir::TempDir()

@@ -7,11 +7,15 @@
 namespace voradoriva::test {
 
 // Pins the OEM code page for one test, on every system.
-struct OemPage {
-    explicit OemPage(const std::string& page) { core::set_console_code_page_for_tests(std::stoul(page)); }
-    ~OemPage() { core::set_console_code_page_for_tests(std::nullopt); }
-    OemPage(const OemPage&) = delete;
-    OemPage& operator=(const OemPage&) = delete;
+class OemPage {
+public:
+    explicit OemPage(const std::string& page)
+        : m_pin(core::console_code_page_seam(), static_cast<unsigned>(std::stoul(page)))
+    {
+    }
+
+private:
+    platform::Seam<std::optional<unsigned>>::Override m_pin;
 };
 
 }  // namespace voradoriva::test

@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <memory>
+#include <optional>
 
 using namespace voradoriva;
 using namespace voradoriva::ui::customer;
@@ -200,8 +201,10 @@ private slots:
     {
         set_config("00042", "Kept Name", "NB");
         auto* s = services(stored());
-        core::set_config_writer_for_tests(
-            [](const std::string&, const std::string&) { return std::make_error_code(std::errc::no_space_on_device); });
+        std::optional<platform::Seam<core::ConfigWriter>::Override> full_disk;
+        full_disk.emplace(core::config_writer_seam(), [](const std::string&, const std::string&) {
+            return std::make_error_code(std::errc::no_space_on_device);
+        });
         const QString reason =
             QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message()).trimmed();
         save(s, "70");
@@ -212,7 +215,7 @@ private slots:
         s->set_computer_type(QStringLiteral("WS"));
         QTRY_VERIFY(m_window->snackBar()->text().startsWith(QStringLiteral("Could not save the computer type: ")));
         QCOMPARE(s->typeButton()->label(), QStringLiteral("Type: NB"));
-        core::set_config_writer_for_tests(nullptr);
+        full_disk.reset();
         QCOMPARE(stored("customer_id"), std::string("00042"));
         QCOMPARE(stored("computer_type"), std::string("NB"));
     }

@@ -46,11 +46,7 @@ namespace {
 class FakeProbes {
 public:
     FakeProbes() { install(); }
-    ~FakeProbes()
-    {
-        release();
-        ui::pages::set_dashboard_probes({});
-    }
+    ~FakeProbes() { release(); }
 
     void set(const std::string& probe, CheckStatus status)
     {
@@ -121,7 +117,7 @@ private:
             std::lock_guard lock(m_mutex);
             return m_hardware;
         };
-        ui::pages::set_dashboard_probes(probes);
+        m_installed.emplace(ui::pages::dashboard_probes_seam(), probes);
     }
 
     mutable std::mutex m_mutex;
@@ -129,6 +125,8 @@ private:
     std::map<std::string, CheckStatus> m_status;
     std::optional<core::HardwareInfo> m_hardware;
     std::map<std::string, int> m_calls;
+    // Last, so the real probes are back before the answers go.
+    std::optional<platform::Seam<ui::pages::DashboardProbes>::Override> m_installed;
 };
 
 // "state Label: text" for status rows, "... Text..." for waiting rows, in order.
@@ -507,7 +505,8 @@ private slots:
         QFETCH(bool, closed);
         test::ScopedLogCapture log;
         bool terminated = false;
-        ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
+        const platform::Seam<std::function<void()>>::Override terminate{ui::shell::MainWindow::terminate_seam(),
+                                                                        [&terminated] { terminated = true; }};
         std::atomic<int> runs{0};
         m_window->update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
             ++runs;
@@ -542,7 +541,6 @@ private slots:
             QCOMPARE(m_window->snackBar()->isVisible() ? m_window->snackBar()->text() : QString(), snack);
             QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
         }
-        ui::shell::MainWindow::setTerminateHookForTests({});
     }
 
     // The Dashboard may be built anew while the question is open or while the

@@ -353,8 +353,8 @@ private slots:
         // The elevated copy's Deployment page offers the kept selection.
         test::ScopedEnv administrator("VORADORIVA_ELEVATED", std::string("1"));
         DeploymentWindow elevated;
+        QTRY_VERIFY_WITH_TIMEOUT(elevated.dialog(), test::kRunTimeout);
         PageDialog* question = elevated.dialog();
-        QVERIFY(question);
         QCOMPARE(question->text(), QStringLiteral("A previous deployment was interrupted (0/3 tasks completed).\n"
                                                   "Resume the remaining 3 task(s)?"));
         QTest::mouseClick(question->action("Resume"), Qt::LeftButton);

@@ -21,6 +21,7 @@
 #include "ui/shell/main_layout.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/nav_rail.h"
+#include "ui/worker.h"
 
 #include <QtTest>
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,7 @@ public:
         setup.timings.pause_after_task = 20ms;
         setup.timings.runner.tick_interval = 50ms;
         setup.timings.runner.drain_timeout = 1000ms;
-        ui::pages::set_deployment_run_setup_for_tests(setup);
-        ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
+        m_setup.emplace(ui::pages::deployment_run_setup_seam(), setup);
         restore_points(false);
     }
 
@@ -96,8 +97,6 @@ public:
     ~DeploymentEnv()
     {
         core::set_settings(m_old_settings);
-        ui::pages::set_deployment_run_setup_for_tests(std::nullopt);
-        ui::shell::MainWindow::setTerminateHookForTests({});
         core::set_resource_dir(m_old_resources);
     }
 
@@ -137,6 +136,9 @@ private:
     ScopedEnv m_shell_log;
     ScopedPath m_path;
     std::string m_old_resources;
+    std::optional<platform::Seam<ui::pages::DeploymentRunSetup>::Override> m_setup;
+    platform::Seam<std::function<void()>>::Override m_terminate{ui::shell::MainWindow::terminate_seam(),
+                                                                [this] { ++terminated; }};
 };
 
 // The window with the main layout on screen and the Deployment page chosen on the rail.
@@ -144,17 +146,6 @@ class DeploymentWindow {
 public:
     DeploymentWindow()
     {
-        // The Dashboard opens first and checks the machine: quick, healthy
-        // answers that land before any test looks at the window's results.
-        ui::pages::DashboardProbes probes;
-        probes.system_info = [] {
-            return core::SystemInfoStatuses{{"ok", "Windows 11 Pro"}, {"ok", "64-bit"}, {"ok", "Installed"}};
-        };
-        probes.activation = [] { return core::CheckStatus{"ok", "Activated"}; };
-        probes.drivers = [] { return core::CheckStatus{"ok", "No driver errors"}; };
-        probes.antivirus = [] { return core::CheckStatus{"ok", "Installed"}; };
-        probes.hardware = [] { return std::optional<core::HardwareInfo>(); };
-        ui::pages::set_dashboard_probes(std::move(probes));
         window.resize(1280, 800);
         window.mainLayout()->show_page(0);
         window.showScreen(window.mainLayout());
@@ -198,6 +189,15 @@ public:
         QTRY_VERIFY(!window.floatingActionButton());
     }
 
+    // Until the store queue has answered everything queued so far (the
+    // page's read of the resume record among it).
+    void settle_store()
+    {
+        auto settled = std::make_shared<bool>(false);
+        ui::after_pending_writes(&window, [settled] { *settled = true; });
+        QVERIFY(QTest::qWaitFor([settled] { return *settled; }, kRunTimeout));
+    }
+
     // The dialog that ends a run, or null when none came in time.
     PageDialog* wait_for_end_dialog()
     {
@@ -206,6 +206,23 @@ public:
         return dialog();
     }
 
+    // The Dashboard opens first and checks the machine: quick, healthy
+    // answers that land before any test looks at the window's results.
+    static ui::pages::DashboardProbes healthy_probes()
+    {
+        ui::pages::DashboardProbes probes;
+        probes.system_info = [] {
+            return core::SystemInfoStatuses{{"ok", "Windows 11 Pro"}, {"ok", "64-bit"}, {"ok", "Installed"}};
+        };
+        probes.activation = [] { return core::CheckStatus{"ok", "Activated"}; };
+        probes.drivers = [] { return core::CheckStatus{"ok", "No driver errors"}; };
+        probes.antivirus = [] { return core::CheckStatus{"ok", "Installed"}; };
+        probes.hardware = [] { return std::optional<core::HardwareInfo>(); };
+        return probes;
+    }
+
+    // Declared before the window, which is gone before the real probes return.
+    platform::Seam<ui::pages::DashboardProbes>::Override probes{ui::pages::dashboard_probes_seam(), healthy_probes()};
     ui::shell::MainWindow window;
 };
 

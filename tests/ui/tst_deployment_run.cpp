@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <set>
 #include <stdexcept>
 
 using namespace voradoriva;
@@ -321,7 +322,8 @@ private slots:
             if (event == "task_started" && index == 2)
                 throw std::runtime_error("row could not be built");
         };
-        ui::pages::set_deployment_run_setup_for_tests(failing);
+        const platform::Seam<ui::pages::DeploymentRunSetup>::Override crashing{ui::pages::deployment_run_setup_seam(),
+                                                                               failing};
         w.start_run({kChrome, kFastBoot, kWidgets});
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
@@ -342,7 +344,7 @@ private slots:
         QCOMPARE(w.window.mainLayout()->navRail()->selectedIndex(), 3);
         w.click_rail(ui::shell::MainLayout::kDeploymentIndex);
         QVERIFY(w.page());
-        QTRY_VERIFY(w.dialog());
+        QTRY_VERIFY_WITH_TIMEOUT(w.dialog(), test::kRunTimeout);
         dialog = w.dialog();
         QCOMPARE(dialog->title(), QStringLiteral("Unfinished Deployment Found"));
         QCOMPARE(dialog->text(), QStringLiteral("A previous deployment was interrupted (2/5 tasks completed).\n"
@@ -350,6 +352,7 @@ private slots:
         QVERIFY(w.window.state().resume_dialog_open);
         // While the question is open, a second check asks nothing.
         w.page()->check_unfinished_deployment();
+        w.settle_store();
         int open = 0;
         for (const PageDialog* d : w.window.findChildren<PageDialog*>())
             open += d->isVisible();
@@ -368,7 +371,7 @@ private slots:
         w.click_rail(3);
         w.click_rail(ui::shell::MainLayout::kDeploymentIndex);
         QVERIFY(w.page());
-        QTest::qWait(50);
+        w.settle_store();
         QVERIFY(!w.dialog());
         QCOMPARE(w.selection().checkedIds(), (std::vector<std::string>{kFastBoot, kWidgets}));
     }
@@ -418,10 +421,10 @@ private slots:
         test::write_text(core::state_file_path(), state.toStdString());
         DeploymentWindow w;
         if (answer.isEmpty()) {
-            QTest::qWait(50);
+            w.settle_store();
             QVERIFY(!w.dialog());
         } else {
-            QVERIFY(w.dialog());
+            QTRY_VERIFY_WITH_TIMEOUT(w.dialog(), test::kRunTimeout);
             QCOMPARE(w.dialog()->text(), question);
             QTest::keyClick(w.dialog(), Qt::Key_Escape);  // no answer
             QVERIFY(w.dialog());
@@ -430,6 +433,51 @@ private slots:
             QCOMPARE(w.selection().checkedIds().empty(), answer == QLatin1String("Discard"));
         }
         QTRY_COMPARE(std::filesystem::exists(core::state_file_path()), file_kept);
+    }
+
+    // The record is read on the store queue: a start asked for before the
+    // answer arrives meets the question (one question) instead of the
+    // confirmation, and the start after it carries the resumed selection.
+    void a_start_before_the_resume_read_meets_the_question()
+    {
+        std::filesystem::create_directories(core::state_dir());
+        test::write_text(
+            core::state_file_path(),
+            core::serialize_state({"2025-06-30T10:00:00",
+                                   false,
+                                   {{kPrepare, "Preparing Deployment", "success"},
+                                    {kChrome, "Google Chrome", "failed"},
+                                    {R"(scripts\bat\finishDeployment.bat)", "Finishing Deployment", "pending"}}}));
+        // The store queue waits behind a held step until the start is asked for.
+        auto gate = std::make_shared<test::Gate>();
+        gate->hold();
+        struct Release {
+            std::shared_ptr<test::Gate> gate;
+            ~Release() { gate->release(); }
+        } const release{gate};
+        ui::run_detached(ui::WorkKind::store, [gate] { gate->pass(); });
+
+        DeploymentWindow w;
+        QVERIFY(!w.dialog());
+        w.check(kFastBoot);
+        w.key(Qt::Key_Return, Qt::ControlModifier);
+        w.page()->check_unfinished_deployment();
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(w.dialog(), test::kRunTimeout);
+        w.settle_store();
+        QCOMPARE(w.dialog()->title(), QStringLiteral("Unfinished Deployment Found"));
+        int open = 0;
+        for (const PageDialog* d : w.window.findChildren<PageDialog*>())
+            open += d->isVisible();
+        QCOMPARE(open, 1);
+
+        QTest::mouseClick(w.dialog()->action("Resume"), Qt::LeftButton);
+        const std::vector<std::string> ids = w.selection().checkedIds();
+        QCOMPARE(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{kChrome, kFastBoot}));
+        w.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(w.dialog() && w.dialog()->action("Start"), test::kRunTimeout);
+        QVERIFY(w.dialog()->text().contains(QStringLiteral("1 program(s) and 1 tweak(s) selected.")));
+        QTest::keyClick(w.dialog(), Qt::Key_Escape);
     }
 };
 

@@ -48,6 +48,11 @@ private:
     DomainJoinPage* build()
     {
         m_page.reset(static_cast<DomainJoinPage*>(ui::pages::get_domain_join_view(*m_window)));
+        auto hook = [this](const QString& title, const QString& proposed) {
+            m_dialogs << title + QLatin1Char('|') + proposed;
+            return m_answer;
+        };
+        m_page->set_file_dialogs(hook, hook);
         m_page->resize(900, 900);
         m_page->show();
         return m_page.get();
@@ -82,16 +87,10 @@ private slots:
         m_window = std::make_unique<ui::shell::MainWindow>();
         m_dialogs.clear();
         m_answer.clear();
-        auto hook = [this](const QString& title, const QString& proposed) {
-            m_dialogs << title + QLatin1Char('|') + proposed;
-            return m_answer;
-        };
-        DomainJoinPage::setFileDialogHooksForTests(hook, hook);
     }
 
     void cleanup()
     {
-        DomainJoinPage::setFileDialogHooksForTests({}, {});
         m_page.reset();
         m_window.reset();
         m_env.reset();

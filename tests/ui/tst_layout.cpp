@@ -196,6 +196,7 @@ class TstLayout : public QObject {
 
     std::unique_ptr<test::GateTestEnv> m_env;
     std::unique_ptr<test::ScopedEnv> m_host;
+    std::optional<platform::Seam<ui::pages::DashboardProbes>::Override> m_probes;
 
 private slots:
     void initTestCase()
@@ -215,7 +216,7 @@ private slots:
             hw.gpus = {"Intel(R) Iris(R) Xe Graphics"};
             return std::optional<core::HardwareInfo>(hw);
         };
-        ui::pages::set_dashboard_probes(probes);
+        m_probes.emplace(ui::pages::dashboard_probes_seam(), probes);
     }
 
     void init()

@@ -65,7 +65,6 @@ private slots:
     }
     void cleanup()
     {
-        MainWindow::setTerminateHookForTests(nullptr);
         m_programdata.reset();
         m_dir.reset();
     }
@@ -145,7 +144,8 @@ private slots:
         updater->setWork([] { return std::optional<std::string>("2.0"); },
                          [](const std::string&) { return std::make_pair(true, std::string("Update installed.")); });
         int terminated = 0;
-        MainWindow::setTerminateHookForTests([&] { ++terminated; });
+        const platform::Seam<std::function<void()>>::Override terminate{MainWindow::terminate_seam(),
+                                                                        [&] { ++terminated; }};
         updater->perform_update_check();
         QTRY_VERIFY(button->isEnabled());
         button->click();

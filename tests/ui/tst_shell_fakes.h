@@ -103,6 +103,8 @@ struct GateTestEnv {
     ScopedEnv programdata{"PROGRAMDATA", dir.str()};
     FakeAuthServer server;
     int terminated = 0;
+    platform::Seam<std::function<void()>>::Override terminate{ui::shell::MainWindow::terminate_seam(),
+                                                              [this] { ++terminated; }};
 
     GateTestEnv()
     {
@@ -110,9 +112,7 @@ struct GateTestEnv {
         s.base_url = "https://gate.test/";
         s.lab_wifi_passphrase = "lab-pass-123";
         core::set_settings(s);
-        ui::shell::MainWindow::setTerminateHookForTests([this] { ++terminated; });
     }
-    ~GateTestEnv() { ui::shell::MainWindow::setTerminateHookForTests(nullptr); }
     GateTestEnv(const GateTestEnv&) = delete;
     GateTestEnv& operator=(const GateTestEnv&) = delete;
 };

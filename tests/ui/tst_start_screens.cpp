@@ -79,7 +79,8 @@ private slots:
     void closeAndEscapeTerminate()
     {
         int calls = 0;
-        ui::shell::MainWindow::setTerminateHookForTests([&] { ++calls; });
+        const platform::Seam<std::function<void()>>::Override terminate{ui::shell::MainWindow::terminate_seam(),
+                                                                        [&] { ++calls; }};
         ui::shell::MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -88,7 +89,6 @@ private slots:
         QVERIFY(w.isVisible());
         QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
         QCOMPARE(calls, 2);
-        ui::shell::MainWindow::setTerminateHookForTests(nullptr);
     }
 };
 

@@ -27,6 +27,8 @@ private:
     std::unique_ptr<ui::shell::MainWindow> m_window;
     std::string m_old_resources;
     int m_terminated = 0;
+    std::optional<platform::Seam<std::function<void()>>::Override> m_terminate;
+    std::optional<platform::Seam<std::string>::Override> m_program;
 
     fs::path resources() const { return m_machine->dir / "res"; }
 
@@ -36,7 +38,7 @@ private slots:
         m_machine = std::make_unique<test::MachineSandbox>();
         m_window = std::make_unique<ui::shell::MainWindow>();
         m_terminated = 0;
-        ui::shell::MainWindow::setTerminateHookForTests([this] { ++m_terminated; });
+        m_terminate.emplace(ui::shell::MainWindow::terminate_seam(), [this] { ++m_terminated; });
         fs::create_directories(resources() / "scripts" / "bat");
         fs::create_directories(m_machine->dir / "desk");
         for (const char* name : {"runUpdates.bat", "stopUpdateLoop.bat", "prepare_system.bat"})
@@ -45,7 +47,7 @@ private slots:
         test::write_text(m_machine->dir / "app" / "program", "program");
         m_old_resources = core::resource_dir();
         core::set_resource_dir(core::to_utf8(resources()));
-        core::set_update_loop_program_for_tests(core::to_utf8(m_machine->dir / "app" / "program"));
+        m_program.emplace(core::update_loop_program_seam(), core::to_utf8(m_machine->dir / "app" / "program"));
         const auto tools = m_machine->tools.path();
         test::install_standin(tools, "powershell", {"print", core::to_utf8(m_machine->dir / "desk")});
         test::install_standin(tools, "schtasks", {"sleep", "300"});
@@ -54,9 +56,9 @@ private slots:
 
     void cleanup()
     {
-        ui::shell::MainWindow::setTerminateHookForTests({});
+        m_terminate.reset();
         core::set_resource_dir(m_old_resources);
-        core::set_update_loop_program_for_tests({});
+        m_program.reset();
         m_window.reset();
         m_machine.reset();
     }

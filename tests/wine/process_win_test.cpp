@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 using namespace voradoriva;
 using namespace std::chrono_literals;
@@ -169,7 +170,8 @@ TEST(Win32Process, WindowsToolsComeFromTheSystemFolder)
     wchar_t buffer[MAX_PATH + 1] = {};
     ASSERT_GT(::GetSystemDirectoryW(buffer, MAX_PATH + 1), 0u);
     const fs::path system32(buffer);
-    platform::set_system_tools_from_path_for_tests(false);
+    std::optional<platform::Seam<bool>::Override> real_tools;
+    real_tools.emplace(platform::system_tools_from_path_seam(), false);
     const struct {
         const char* tool;
         fs::path expected;
@@ -192,7 +194,7 @@ TEST(Win32Process, WindowsToolsComeFromTheSystemFolder)
     options.raw_command_line = true;
     const auto run = platform::run_captured(options, 60s);
     fs::current_path(old_cwd);
-    platform::set_system_tools_from_path_for_tests(true);
+    real_tools.reset();
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_FALSE(fs::exists(planted / "ran.log"));
     EXPECT_TRUE(fs::equivalent(test::path_of(run.out.substr(0, run.out.find_first_of("\r\n"))), system32)) << run.out;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <sstream>
 
 using namespace voradoriva;
@@ -99,11 +100,12 @@ TEST(UpdateLoopWin, SetupReachesTheScriptsThroughHostilePathsAndProtectsThem)
     test::ScopedEnv programdata("PROGRAMDATA", test::utf8_of(data_root));
     const std::string old_resources = core::resource_dir();
     core::set_resource_dir(test::utf8_of(resources));
-    core::set_update_loop_program_for_tests(test::utf8_of(dir / "app" / "program.exe"));
+    std::optional<platform::Seam<std::string>::Override> program;
+    program.emplace(core::update_loop_program_seam(), test::utf8_of(dir / "app" / "program.exe"));
 
     const auto result = core::run_update_loop_setup();
     core::set_resource_dir(old_resources);
-    core::set_update_loop_program_for_tests({});
+    program.reset();
     ASSERT_EQ(result, std::make_pair(true, std::string("Success")));
 
     const fs::path loop_dir = data_root / "VoradoRiva";

@@ -35,21 +35,18 @@ namespace {
 // What the quit question names while djoin runs.
 const QString kJoinWork = QStringLiteral("The domain join");
 
-DomainJoinPage::FileDialogHook g_save_hook;
-DomainJoinPage::FileDialogHook g_open_hook;
-
 const QString kTextFilter = QStringLiteral("Text files (*.txt)");
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string trimmed(const material::TextField* field) { return field->lineEdit()->text().trimmed().toStdString(); }
 
-// The platform's dialog, window-modal without a nested event loop; `done`
-// runs only when a file was chosen.
-void ask_for_file(QWidget* window, bool save, const QString& title, const QString& proposed,
-                  std::function<void(QString)> done)
+// The platform's dialog, window-modal without a nested event loop, unless
+// `instead` answers; `done` runs only when a file was chosen.
+void ask_for_file(QWidget* window, bool save, const DomainJoinPage::FileDialogHook& instead, const QString& title,
+                  const QString& proposed, std::function<void(QString)> done)
 {
-    if (const auto& hook = save ? g_save_hook : g_open_hook) {
-        if (QString path = hook(title, proposed); !path.isEmpty())
+    if (instead) {
+        if (QString path = instead(title, proposed); !path.isEmpty())
             done(path);
         return;
     }
@@ -144,10 +141,10 @@ std::pair<SpinnerButton*, QLabel*> add_action(QVBoxLayout* column, IconRef icon,
 
 QWidget* get_domain_join_view(shell::PageHost& window) { return new DomainJoinPage(window); }
 
-void DomainJoinPage::setFileDialogHooksForTests(FileDialogHook save, FileDialogHook open)
+void DomainJoinPage::set_file_dialogs(FileDialogHook save, FileDialogHook open)
 {
-    g_save_hook = std::move(save);
-    g_open_hook = std::move(open);
+    m_save_dialog = std::move(save);
+    m_open_dialog = std::move(open);
 }
 
 DomainJoinPage::DomainJoinPage(shell::PageHost& window)
@@ -242,7 +239,7 @@ void DomainJoinPage::on_generate_click()
     if (domain.empty() || machine.empty() || !m_domain->errorText().isEmpty())
         return;
     QPointer<DomainJoinPage> self(this);
-    ask_for_file(m_window.hostWidget(), true, QStringLiteral("Save Domain Join Blob"),
+    ask_for_file(m_window.hostWidget(), true, m_save_dialog, QStringLiteral("Save Domain Join Blob"),
                  qs(machine) + QStringLiteral(".txt"), [self, domain, machine, ou](const QString& path) {
                      if (self)
                          self->generate_to(qs(domain), qs(machine), qs(ou), path);
@@ -280,7 +277,7 @@ void DomainJoinPage::on_apply_click()
     if (m_apply_busy)
         return;
     QPointer<DomainJoinPage> self(this);
-    ask_for_file(m_window.hostWidget(), false, QStringLiteral("Select Domain Join Blob File"), QString(),
+    ask_for_file(m_window.hostWidget(), false, m_open_dialog, QStringLiteral("Select Domain Join Blob File"), QString(),
                  [self](const QString& path) {
                      if (self)
                          self->apply_from(path);

@@ -34,9 +34,9 @@ public:
     void show_apply_status(const QString& message, bool success);
 
     // A file dialog answers with a path, or an empty text when cancelled.
-    // Tests answer in place of the platform's dialogs.
+    // Tests answer in place of the platform's dialogs of this page.
     using FileDialogHook = std::function<QString(const QString& title, const QString& proposed_name)>;
-    static void setFileDialogHooksForTests(FileDialogHook save, FileDialogHook open);
+    void set_file_dialogs(FileDialogHook save, FileDialogHook open);
 
 private:
     QWidget* build_generate_tab();
@@ -56,6 +56,8 @@ private:
     QLabel* m_apply_status = nullptr;
     bool m_generate_busy = false;
     bool m_apply_busy = false;
+    FileDialogHook m_save_dialog;
+    FileDialogHook m_open_dialog;
 };
 
 // The question after a successful apply; it belongs to the window, so it

@@ -26,7 +26,6 @@
 namespace voradoriva::ui::shell {
 
 namespace {
-std::function<void()> g_terminate_hook;
 constexpr int kFabMargin = 24;
 // On the main layout the button sits in the page area's bottom padding, this
 // far above its foot, with its right edge on the page's; what it still covers
@@ -217,12 +216,16 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     post_to(this, [this] { placeFloatingActionButton(); });
 }
 
-void MainWindow::setTerminateHookForTests(std::function<void()> hook) { g_terminate_hook = std::move(hook); }
+platform::Seam<std::function<void()>>& MainWindow::terminate_seam()
+{
+    static platform::Seam<std::function<void()>> seam;
+    return seam;
+}
 
 void MainWindow::terminate()
 {
-    if (g_terminate_hook) {
-        g_terminate_hook();
+    if (const std::function<void()> instead = terminate_seam().get()) {
+        instead();
         return;
     }
     core::terminate_app();

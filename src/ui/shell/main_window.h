@@ -2,6 +2,7 @@
 
 #include "core/config_store.h"
 #include "page_host.h"
+#include "platform/seam.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -63,11 +64,10 @@ public:
     void removeFloatingActionButton() override;
     int floatingActionButtonOverlap() const override;
 
-    // Hook for tests: called instead of ending the process.
-    static void setTerminateHookForTests(std::function<void()> hook);
-
-    // Ends the application (the one way out).
+    // Ends the application (the one way out): core::terminate_app, unless a
+    // test has put in what is called instead.
     static void terminate();
+    static platform::Seam<std::function<void()>>& terminate_seam();
     void end_program() override { terminate(); }
 
     // A close or Escape: ends the application, after asking while work would

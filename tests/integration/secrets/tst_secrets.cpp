@@ -61,12 +61,12 @@ void act(MainWindow& window, const QString& mode)
 
     // The blob the technician picks; only its path may travel.
     const QString blob = qEnvironmentVariable("VR_SECRETS_BLOB");
-    ui::pages::DomainJoinPage::setFileDialogHooksForTests({}, [blob](const QString&, const QString&) { return blob; });
     open_page(window, kDomainJoinPage);
-    QWidget* join = window.mainLayout()->currentPage();
+    auto* join = dynamic_cast<ui::pages::DomainJoinPage*>(window.mainLayout()->currentPage());
     auto* tabs = join ? join->findChild<QTabWidget*>(QStringLiteral("tabs")) : nullptr;
     if (!tabs)
         fail("the rail did not open the Domain Join page");
+    join->set_file_dialogs({}, [blob](const QString&, const QString&) { return blob; });
     tabs->setCurrentIndex(1);
     QTest::mouseClick(join->findChild<ui::material::SpinnerButton*>(QStringLiteral("apply")), Qt::LeftButton);
     auto reboot = [&] { return window.findChild<ui::material::PageDialog*>(QStringLiteral("domainJoinRebootDialog")); };

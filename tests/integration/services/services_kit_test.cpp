@@ -37,6 +37,8 @@ struct KitFixture : ::testing::Test {
     test::ScopedServiceKeys upload{{{"POWER_AUTOMATE_UPLOAD_URL", KitEnvironment::var("KIT_UPLOAD_URL")}}};
     test::ScopedLogCapture log;
     std::unique_ptr<net::CurlHttpClient> http;
+    platform::Seam<std::shared_ptr<core::MachineIdentityCache>>::Override fresh_identity{
+        core::machine_identity_cache_seam(), std::make_shared<core::MachineIdentityCache>()};
 
     void SetUp() override
     {
@@ -45,7 +47,6 @@ struct KitFixture : ::testing::Test {
         ASSERT_TRUE(KitEnvironment::s_kit.running()) << KitEnvironment::s_kit.error();
         http = std::make_unique<net::CurlHttpClient>(KitEnvironment::var("KIT_CA_FILE"));
         core::set_http_client(http.get());
-        core::reset_machine_context_cache_for_tests();
     }
     void TearDown() override { core::set_http_client(nullptr); }
 

@@ -45,11 +45,7 @@ constexpr int HEADER_WIDTH = 110;
 constexpr int HEADER_HEIGHT = 50;
 constexpr int HEADER_ICON = 40;
 
-DashboardProbes& probes()
-{
-    static DashboardProbes instance;
-    return instance;
-}
+DashboardProbes probes() { return dashboard_probes_seam().get(); }
 
 // The five system-check rows: key in the window's state and label.
 constexpr std::pair<const char*, const char*> SYSTEM_ROWS[] = {
@@ -241,7 +237,11 @@ void start_hw_check(shell::PageHost& window, bool force)
 
 }  // namespace
 
-void set_dashboard_probes(DashboardProbes p) { probes() = std::move(p); }
+platform::Seam<DashboardProbes>& dashboard_probes_seam()
+{
+    static platform::Seam<DashboardProbes> seam;
+    return seam;
+}
 
 DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
 {

@@ -2,6 +2,7 @@
 
 #include "core/config_store.h"
 #include "core/system_probes.h"
+#include "platform/seam.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +26,7 @@ class PageHost;
 namespace voradoriva::ui::pages {
 
 // What the Dashboard asks about the machine; the real probes unless a test
-// puts fakes in.
+// puts fakes into the seam.
 struct DashboardProbes {
     std::function<core::SystemInfoStatuses()> system_info = core::get_system_info_async;
     std::function<core::CheckStatus()> activation = core::check_windows_activation;
@@ -33,7 +34,7 @@ struct DashboardProbes {
     std::function<core::CheckStatus()> antivirus = core::check_trend_micro_installed;
     std::function<std::optional<core::HardwareInfo>()> hardware = core::get_hardware_info;
 };
-void set_dashboard_probes(DashboardProbes probes);
+platform::Seam<DashboardProbes>& dashboard_probes_seam();
 
 // The first page: five cards about this PC. The slow results live in the
 // window's state, so a rebuilt page shows them at once; a probe that finishes

@@ -35,12 +35,6 @@ using material::PageDialog;
 
 namespace {
 
-std::optional<DeploymentRunSetup>& run_setup_override()
-{
-    static std::optional<DeploymentRunSetup> setup;
-    return setup;
-}
-
 // The page's floating action button: a rocket and "Start".
 class StartButton : public QPushButton {
 public:
@@ -114,9 +108,10 @@ DeploymentRunSetup default_run_setup()
     return setup;
 }
 
-void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup)
+platform::Seam<DeploymentRunSetup>& deployment_run_setup_seam()
 {
-    run_setup_override() = std::move(setup);
+    static platform::Seam<DeploymentRunSetup> seam(default_run_setup());
+    return seam;
 }
 
 DeploymentPage::DeploymentPage(shell::PageHost& window) : m_window(window)
@@ -316,7 +311,7 @@ void DeploymentPage::start_deployment()
     }
     if (m_observer)
         m_observer->deactivate();
-    const DeploymentRunSetup setup = run_setup_override().value_or(default_run_setup());
+    const DeploymentRunSetup setup = deployment_run_setup_seam().get();
     m_observer = std::make_unique<deployment::QueuedObserver>(this, static_cast<core::DeploymentObserver&>(*this),
                                                               setup.engine_hook);
     m_run = std::make_unique<core::DeploymentRun>(*m_observer, setup.services, setup.timings);
@@ -481,23 +476,40 @@ void DeploymentPage::show_crash_dialog(const QString& error)
 
 void DeploymentPage::check_unfinished_deployment()
 {
-    if (m_window.state().resume_dialog_open)
+    if (m_window.state().resume_dialog_open || m_resume_check_pending)
         return;
-    const std::optional<core::DeploymentState> state = core::load_state();
-    if (!state)
+    // On the store queue, the read comes after every state write queued before
+    // it, and its answer before that of a start asked for later: that start
+    // finds the question open and shows no confirmation over it.
+    m_resume_check_pending = true;
+    run_async(
+        WorkKind::store, this,
+        [] {
+            std::optional<core::DeploymentState> state = core::load_state();
+            // Every task went through, only the end was never recorded.
+            if (state && !state->finished && !core::resume_offer(*state))
+                core::clear_state();
+            return state;
+        },
+        [this](const std::optional<core::DeploymentState>& state) {
+            m_resume_check_pending = false;
+            if (state)
+                offer_resume(*state);
+        });
+}
+
+void DeploymentPage::offer_resume(const core::DeploymentState& state)
+{
+    if (m_window.state().resume_dialog_open || m_window.state().deployment_running || openDialog())
         return;
-    const std::optional<core::ResumeOffer> offer = core::resume_offer(*state);
-    if (!offer) {
-        // Every task went through, only the end was never recorded.
-        if (!state->finished)
-            run_detached(WorkKind::store, [] { core::clear_state(); });
+    const std::optional<core::ResumeOffer> offer = core::resume_offer(state);
+    if (!offer)
         return;
-    }
     // Taken already: the window keeps the selection that came of it.
-    if (!m_window.state().resume_taken_for.empty() && m_window.state().resume_taken_for == state->started_at)
+    if (!m_window.state().resume_taken_for.empty() && m_window.state().resume_taken_for == state.started_at)
         return;
     m_unfinished_ids = offer->ids;
-    m_offer_started_at = state->started_at;
+    m_offer_started_at = state.started_at;
     m_window.state().resume_dialog_open = true;
     m_resume_dialog = deployment::build_resume_dialog(m_window.hostWidget(), offer->done, offer->total,
                                                       offer->remaining,

@@ -3,6 +3,7 @@
 #include "core/config_store.h"
 #include "core/deployment_run.h"
 #include "deployment_observer.h"
+#include "platform/seam.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -38,8 +39,9 @@ struct DeploymentRunSetup {
 };
 // The company services and the standard timings.
 DeploymentRunSetup default_run_setup();
-// Tests replace the services and timings of every later run; nothing restores the defaults.
-void set_deployment_run_setup_for_tests(std::optional<DeploymentRunSetup> setup);
+// What every run started from now on uses: default_run_setup() unless a test
+// puts in its services and timings.
+platform::Seam<DeploymentRunSetup>& deployment_run_setup_seam();
 
 // The Deployment page: the selection, and from the first run on the progress
 // screen in its place. It hears the run on the UI thread only (through a
@@ -58,6 +60,8 @@ public:
     void request_start();
     void request_skip();
     void request_cancel();
+    // Reads the resume record on the store queue and asks the resume question
+    // when it arrives; one read at a time, nothing while the question is open.
     void check_unfinished_deployment();
     void handle_resume(bool resume);
 
@@ -80,6 +84,7 @@ private:
     // A new run of exactly these tasks, through the confirmation.
     void retry_tasks(const std::vector<std::string>& ids);
     void show_crash_dialog(const QString& error);
+    void offer_resume(const core::DeploymentState& state);
 
     // The run's reports, on the UI thread.
     void on_run_started(const std::vector<core::DeploymentTask>& tasks) override;
@@ -104,6 +109,8 @@ private:
     std::set<std::string> m_unfinished_ids;
     // A start waits for the configuration from the store queue.
     bool m_start_pending = false;
+    // The resume record is being read on the store queue.
+    bool m_resume_check_pending = false;
     // "Restart as Administrator" waits for its state write and the prompt.
     bool m_restart_pending = false;
     std::string m_offer_started_at;
