@@ -64,7 +64,8 @@ core::HttpResponse FakeServer::perform(const core::HttpRequest& request)
     const std::string path = request.url.substr(m_base.size());
     if (path.empty() || path.back() == '/')
         return listing(path);
-    if (!m_held.empty() && path.size() >= m_held.size() && path.compare(path.size() - m_held.size(), m_held.size(), m_held) == 0)
+    if (!m_held.empty() && path.size() >= m_held.size() &&
+        path.compare(path.size() - m_held.size(), m_held.size(), m_held) == 0)
         return held_download(request);
     if (request.on_response && !request.on_response(200, "application/octet-stream"))
         return answer(200, {});

@@ -29,8 +29,8 @@ QSize current_size()
 bool save(const QImage& image, const QString& name)
 {
     const QSize size = current_size();
-    const QString dir =
-        qEnvironmentVariable("VR_SHOTS_DIR") + QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
+    const QString dir = qEnvironmentVariable("VR_SHOTS_DIR") +
+                        QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     if (image.isNull() || !QDir().mkpath(dir) || !image.save(path))
         return false;

@@ -39,16 +39,16 @@ void settle();
 // the function. They wait for nothing but the drawing: a shot waits for what
 // it shows first (settle() where that is the workers' results).
 #define VR_SHOT(image, name) QVERIFY2(voradoriva::shots::save((image), QStringLiteral(name)), name)
-#define VR_SHOT_WINDOW(window, name)                                                                               \
-    do {                                                                                                           \
-        QCoreApplication::processEvents();                                                                         \
-        VR_SHOT((window).grab().toImage(), name);                                                                  \
+#define VR_SHOT_WINDOW(window, name)                                                                                   \
+    do {                                                                                                               \
+        QCoreApplication::processEvents();                                                                             \
+        VR_SHOT((window).grab().toImage(), name);                                                                      \
     } while (false)
-#define VR_SHOT_DIALOG(window, dialog, name)                                                                       \
-    do {                                                                                                           \
-        QVERIFY2(QTest::qWaitForWindowExposed(dialog), name);                                                      \
-        QCoreApplication::processEvents();                                                                         \
-        VR_SHOT(voradoriva::shots::with_dialog((window), *(dialog)), name);                                        \
+#define VR_SHOT_DIALOG(window, dialog, name)                                                                           \
+    do {                                                                                                               \
+        QVERIFY2(QTest::qWaitForWindowExposed(dialog), name);                                                          \
+        QCoreApplication::processEvents();                                                                             \
+        VR_SHOT(voradoriva::shots::with_dialog((window), *(dialog)), name);                                            \
     } while (false)
 
 #include "ui/pages/dashboard/dashboard_page.h"

@@ -62,14 +62,14 @@ private slots:
         test::DeploymentEnv env;
         write_customer(env);
         std::filesystem::create_directories(core::state_dir());
-        test::write_text(core::state_file_path(),
-                         core::serialize_state({"2025-06-30T10:00:00",
-                                                false,
-                                                {{R"(scripts\bat\prepareDeployment.bat)", "Preparing Deployment", "success"},
-                                                 {kChrome, "Google Chrome", "failed"},
-                                                 {kFastBoot, "Disable Fast Boot", "pending"},
-                                                 {R"(scripts\bat\finishDeployment.bat)", "Finishing Deployment",
-                                                  "pending"}}}));
+        test::write_text(
+            core::state_file_path(),
+            core::serialize_state({"2025-06-30T10:00:00",
+                                   false,
+                                   {{R"(scripts\bat\prepareDeployment.bat)", "Preparing Deployment", "success"},
+                                    {kChrome, "Google Chrome", "failed"},
+                                    {kFastBoot, "Disable Fast Boot", "pending"},
+                                    {R"(scripts\bat\finishDeployment.bat)", "Finishing Deployment", "pending"}}}));
         DeploymentWindow w;
         QVERIFY(shots::show_at_size(w.window));
         QTRY_VERIFY(w.dialog());

@@ -5,8 +5,8 @@
 #include "fake_page_host.h"
 #include "shots.h"
 #include "support_fakes.h"
-#include "ui/material/page_dialog.h"
 #include "tst_shell_fakes.h"
+#include "ui/material/page_dialog.h"
 #include "ui/pages/audio_video/audio_video_dialog.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/login_dialog.h"
@@ -15,6 +15,7 @@
 #include "ui/shell/start_screens.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -98,6 +99,12 @@ private slots:
         QVERIFY(open_dashboard(window));
         auto* page = dynamic_cast<ui::pages::DashboardPage*>(window.mainLayout()->currentPage());
         QVERIFY(page);
+        // The card may stand below the fold at the smaller size.
+        for (QWidget* w = page->updatesButton(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(page->updatesButton());
+                break;
+            }
         page->updatesButton()->click();
         auto* question = window.findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
         QVERIFY(question);
