@@ -94,7 +94,7 @@ core::HttpResponse FakeServer::held_download(const core::HttpRequest& request) c
 {
     if (request.on_response && !request.on_response(200, "application/octet-stream"))
         return answer(200, {});
-    const std::string piece(64 * 1024, 'x');
+    const std::string piece(std::size_t{64} * 1024, 'x');
     std::uint64_t received = 0;
     while (!m_released && received < m_held_size * 2 / 5) {
         if (request.on_data && !request.on_data(piece.data(), piece.size()))

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 using namespace voradoriva;
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 // A shot that cannot be made fails its function, which names the shot and
 // the size, and the tool ends with a non-zero status.
 
+#include "ui/pages/dashboard/dashboard_page.h"
 #include "ui/shell/main_window.h"
 
 #include <QImage>
@@ -33,6 +34,16 @@ bool show_at_size(ui::shell::MainWindow& window);
 // Lets the worker pools run dry and delivers their results.
 void settle();
 
+// The Dashboard's answers for a sample notebook, quick and healthy.
+ui::pages::DashboardProbes sample_notebook();
+// A stored customer and type in PROGRAMDATA, so the footer shows what it shows on a technician's PC.
+void write_customer(const std::filesystem::path& programdata);
+
+// The groups; each returns its number of failed shots.
+int run_start_shots(int argc, char** argv);
+int run_page_shots(int argc, char** argv);
+int run_deployment_shots(int argc, char** argv);
+
 }  // namespace voradoriva::shots
 
 // Saves the window, or a dialog over it, as shot `name`; a failed save fails
@@ -50,19 +61,3 @@ void settle();
         QCoreApplication::processEvents();                                                                             \
         VR_SHOT(voradoriva::shots::with_dialog((window), *(dialog)), name);                                            \
     } while (false)
-
-#include "ui/pages/dashboard/dashboard_page.h"
-
-namespace voradoriva::shots {
-
-// The Dashboard's answers for a sample notebook, quick and healthy.
-ui::pages::DashboardProbes sample_notebook();
-// A stored customer and type in PROGRAMDATA, so the footer shows what it shows on a technician's PC.
-void write_customer(const std::filesystem::path& programdata);
-
-// The groups; each returns its number of failed shots.
-int run_start_shots(int argc, char** argv);
-int run_page_shots(int argc, char** argv);
-int run_deployment_shots(int argc, char** argv);
-
-}  // namespace voradoriva::shots
