@@ -112,8 +112,10 @@ private slots:
         QVERIFY(open_page(window, 0));
         ui::shell::NavRail* rail = window.mainLayout()->navRail();
         for (int i = 0; i < rail->count(); ++i) {
-            window.mainLayout()->show_page(i);
+            // As the technician goes there: what a page leaves on the window goes with it.
             const QString name = page_shot_name(rail->destination(i).label);
+            QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(i).center());
+            QTRY_VERIFY2(rail->selectedIndex() == i, qPrintable(name));
             if (i == ui::shell::MainLayout::kFileDownloadsIndex)
                 QTRY_VERIFY2_WITH_TIMEOUT(test::status_of(window.mainLayout()->currentPage()).endsWith("item(s)"),
                                           qPrintable(name), kWait);
