@@ -42,12 +42,10 @@ QImage with_dialog(QWidget& window, QWidget& dialog)
 {
     QImage image = window.grab().toImage();
     const QImage d = dialog.grab().toImage();
-    // Where the dialog stands over the window; centred when it stands elsewhere.
-    QPoint at = dialog.geometry().topLeft() - window.geometry().topLeft();
-    if (!QRect(QPoint(), image.size()).contains(QRect(at, d.size())))
-        at = QPoint((image.width() - d.width()) / 2, (image.height() - d.height()) / 2);
+    // Centred, where a dialog of the window opens; also one opened before the
+    // window was brought to the size of the shot.
     QPainter p(&image);
-    p.drawImage(at, d);
+    p.drawImage((image.width() - d.width()) / 2, (image.height() - d.height()) / 2, d);
     return image;
 }
 

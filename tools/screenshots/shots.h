@@ -26,7 +26,7 @@ QSize current_size();
 
 // Writes `image` as <folder>/<width>x<height>/<name>.png; false when it cannot.
 bool save(const QImage& image, const QString& name);
-// The window as it stands with `dialog` drawn where it shows over it.
+// The window as it stands with `dialog` drawn over it, centred.
 QImage with_dialog(QWidget& window, QWidget& dialog);
 // Resizes the window to the current size, shows it and waits until it is
 // drawn and the work it started has answered.
