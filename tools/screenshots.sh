@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the screenshot tool (dev preset) and writes the screenshots of every
-# screen to docs/screenshots, or to the folder given as the first argument.
-# Those run on Qt's offscreen platform: no display needed.
+# screen at 1200x650 and 900x600 to docs/screenshots/<width>x<height>/, or
+# below the folder given as the first argument. Those run on Qt's offscreen
+# platform: no display needed. A shot that cannot be made ends this with an
+# error that names it.
 #
 # dashboard.png is the Dashboard as the program shows it on Linux: the real
 # start-up against a private server kit instance, on a virtual display, with the
@@ -21,7 +23,8 @@ nice cmake --build --preset dev -j"${VR_JOBS:-2}" --target vr_screenshots Vorado
 
 # From data/, as the program runs: its icons and version record are found there.
 (cd "$root/data" && QT_QPA_PLATFORM=offscreen VR_SHOTS_DIR="$out" \
-  exec "$root/build/dev/tools/screenshots/vr_screenshots" -silent)
+  exec "$root/build/dev/tools/screenshots/vr_screenshots" -silent) ||
+  { echo "screenshots: some shots could not be made (FAIL lines above)" >&2; exit 1; }
 
 # --- dashboard.png -----------------------------------------------------------------------
 missing=""
