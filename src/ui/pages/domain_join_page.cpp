@@ -182,7 +182,7 @@ void show_step_result(QLabel* label, const dj::DjoinRun& run, bool success)
 }
 
 // A report from djoin's threads, shown on the page when it is still there.
-dj::JoinReport step_reporter(QPointer<QLabel> label)
+dj::JoinReport step_reporter(const QPointer<QLabel>& label)
 {
     return [label](dj::JoinStep step, const std::string& line) {
         post_to(qApp, [label, step, line = QString::fromStdString(line)] {

@@ -50,8 +50,8 @@ bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finis
         setup = [](const core::UpdateLoopReport& report) { return core::run_update_loop_setup(report); };
     // Reports come from the worker; each is queued to the UI thread, so all
     // of them arrive before the result does.
-    core::UpdateLoopReport report = [window = QPointer<MainWindow>(&window), stepped](core::UpdateLoopStep step,
-                                                                                      core::StepOutcome outcome) {
+    core::UpdateLoopReport report = [window = QPointer<MainWindow>(&window), stepped = std::move(stepped)](
+                                        core::UpdateLoopStep step, core::StepOutcome outcome) {
         post_to(qApp, [window, stepped, step, outcome] {
             if (!window)
                 return;
