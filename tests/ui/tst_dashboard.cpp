@@ -611,6 +611,9 @@ private slots:
         QTRY_COMPARE(m_page->updateSteps()->running_step(), QStringLiteral("System preparation"));
         QVERIFY(m_page->updateSteps()->isVisible());
         QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        // The five rows fit the card above its button.
+        QTRY_VERIFY(m_page->updateSteps()->geometry().bottom() < m_page->updatesButton()->geometry().top());
+        QVERIFY(m_page->updateSteps()->height() >= m_page->updateSteps()->sizeHint().height());
         build();
         QVERIFY(m_page->updateSteps()->isVisible());
         QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=running, "
