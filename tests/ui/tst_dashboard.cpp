@@ -510,10 +510,13 @@ private slots:
         bool terminated = false;
         ui::shell::MainWindow::setTerminateHookForTests([&terminated] { terminated = true; });
         std::atomic<int> runs{0};
-        m_window->update_loop_setup = [outcome, &runs](const core::UpdateLoopReport&) -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [outcome,
+                                       &runs](const core::UpdateLoopReport& report) -> std::pair<bool, std::string> {
             ++runs;
-            if (outcome == 1)
+            if (outcome == 1) {
+                report(core::UpdateLoopStep::preparation, core::StepOutcome::running);
                 throw std::runtime_error("schtasks vanished");
+            }
             return {outcome == 2, outcome == 2 ? "" : "Source BAT not found"};
         };
         m_window->show();
@@ -542,6 +545,10 @@ private slots:
             QCOMPARE(button->text(), QStringLiteral("Start Updates"));
             QCOMPARE(m_window->snackBar()->isVisible() ? m_window->snackBar()->text() : QString(), snack);
             QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
+            // The stage it was in when it ended without a word stops there.
+            if (outcome == 1)
+                QCOMPARE(m_page->findChildren<QLabel*>(QStringLiteral("update_step"))[1]->property("outcome"),
+                         QVariant(QStringLiteral("failed")));
         }
         ui::shell::MainWindow::setTerminateHookForTests({});
     }

@@ -65,6 +65,10 @@ bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finis
         [window = &window, finished = std::move(finished)](const SetupOutcome& outcome) {
             window->state().update_loop_setup_running = false;
             const bool success = outcome.result && outcome.result->first;
+            // A set-up that ended without reporting its stage's end stopped there.
+            for (auto& [step, reached] : window->state().update_loop_steps)
+                if (reached == core::StepOutcome::running)
+                    reached = core::StepOutcome::failed;
             if (!outcome.result)
                 core::log_error("Error starting update loop: " + outcome.unexpected);
             else if (!success && window->snackBar())

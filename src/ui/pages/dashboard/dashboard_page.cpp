@@ -553,8 +553,10 @@ void DashboardPage::handle_start_updates()
     // A short pause lets "Processing..." be drawn before the work starts.
     QTimer::singleShot(100, window->hostWidget(), [window] {
         auto restore = [window](bool success) {
-            if (auto* page = current_page(*window); page && !success)
+            if (auto* page = current_page(*window); page && !success) {
                 page->set_updates_idle();
+                page->show_update_steps();
+            }
         };
         auto stepped = [window] {
             if (auto* page = current_page(*window))
