@@ -22,6 +22,8 @@ bool set_taskbar_progress(std::uintptr_t window, std::uint64_t done, std::uint64
 bool set_taskbar_state(std::uintptr_t window, TaskbarState state);
 // The same as set_taskbar_state(window, TaskbarState::none).
 bool clear_taskbar_progress(std::uintptr_t window);
+// Whether the calling thread reaches the shell's taskbar list at all.
+bool taskbar_progress_supported();
 
 // What the program last asked of a taskbar button, whether or not the shell
 // took it: the posix stand-in shows nothing, so tests read this.

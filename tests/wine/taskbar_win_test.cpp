@@ -46,7 +46,14 @@ TEST(Win32Taskbar, ProgressReachesTheButtonOrFailsCleanly)
     EXPECT_EQ(platform::last_taskbar_request().state, platform::TaskbarState::error);
 
     TopWindow window;
-    ASSERT_TRUE(window.hwnd) << ::GetLastError();
+    const DWORD made = window.hwnd ? 0 : ::GetLastError();
+    const bool list = platform::taskbar_progress_supported();
+    if (!window.hwnd && test::running_on_wine())
+        GTEST_SKIP() << "Wine gap: without a display driver Wine makes no window (error " << made
+                     << "), so there is no taskbar button; the shell's taskbar list "
+                     << (list ? "was made" : "could not be made");
+    ASSERT_TRUE(window.hwnd) << made;
+    EXPECT_TRUE(list);
     const bool value = platform::set_taskbar_progress(window.handle(), 30, 100);
     const bool paused = platform::set_taskbar_state(window.handle(), platform::TaskbarState::paused);
     const bool cleared = platform::clear_taskbar_progress(window.handle());

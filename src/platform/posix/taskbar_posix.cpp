@@ -15,4 +15,6 @@ bool set_taskbar_state(std::uintptr_t window, TaskbarState state)
     return true;
 }
 
+bool taskbar_progress_supported() { return false; }
+
 }  // namespace voradoriva::platform

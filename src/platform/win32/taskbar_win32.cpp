@@ -84,4 +84,6 @@ bool set_taskbar_state(std::uintptr_t window, TaskbarState state)
            SUCCEEDED(list->SetProgressState(window_of(window), flag_of(state)));
 }
 
+bool taskbar_progress_supported() { return taskbar_list() != nullptr; }
+
 }  // namespace voradoriva::platform
