@@ -163,11 +163,38 @@ platform::ProcessOptions apply_command(const std::string& load_path)
     return options;
 }
 
-DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& intro)
+DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& intro, JoinStep work,
+                   const JoinReport& report)
 {
     DjoinRun run;
     note_log(run, intro);
-    const platform::CapturedRun captured = platform::run_captured(command);
+    std::mutex report_mutex;
+    auto tell = [&](JoinStep step, const std::string& line) {
+        if (!report)
+            return;
+        std::lock_guard lock(report_mutex);
+        report(step, line);
+    };
+    tell(JoinStep::starting, {});
+    // djoin's lines name what it is doing; a line is shown once it is whole.
+    std::string pending;
+    platform::CaptureWatch watch;
+    watch.started = [&] {
+        run.step = work;
+        tell(work, {});
+    };
+    watch.output = [&](bool from_stderr, std::string_view piece) {
+        if (from_stderr || !report)
+            return;
+        pending.append(piece);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = trimmed_output(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            if (!line.empty())
+                tell(work, line);
+        }
+    };
+    const platform::CapturedRun captured = platform::run_captured(command, std::nullopt, watch);
     if (!captured.started) {
         run.error = captured.error.empty() ? "djoin could not be started" : captured.error;
         note_log(run, "Error: " + run.error);

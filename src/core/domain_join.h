@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,17 @@ platform::ProcessOptions provision_command(const std::string& domain, const std:
 // djoin /requestodj ... /windowspath %SystemRoot% /localos
 platform::ProcessOptions apply_command(const std::string& load_path);
 
+// The stages of a djoin run, in order: djoin is being started, then it does
+// the action's work.
+enum class JoinStep { starting, provisioning, applying };
+
+// Hears of the stage as it starts and of each line djoin prints on standard
+// output while it works (empty when the stage has just begun). Called on the
+// run's threads, one call at a time.
+using JoinReport = std::function<void(JoinStep step, const std::string& djoin_line)>;
+
 struct DjoinRun {
+    JoinStep step = JoinStep::starting;  // the last stage reached: where a failed run stopped
     bool started = false;
     std::uint32_t exit_code = 0;
     std::string output;     // decoded stdout and stderr, trimmed, joined by a line break
@@ -59,8 +70,10 @@ struct DjoinRun {
 
 // Logs `intro`, runs djoin to its end without a time limit, logs its output
 // (or "(no output, exit code N)"), or "Error: ..." when it did not run.
-// Blocking: call it off the UI thread.
-DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& intro);
+// `work` is the stage djoin is in once it runs. Blocking: call it off the UI
+// thread.
+DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& intro,
+                   JoinStep work = JoinStep::provisioning, const JoinReport& report = {});
 
 struct StepStatus {
     std::string text;

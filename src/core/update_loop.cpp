@@ -281,7 +281,7 @@ std::string find_desktop_folder()
     return join_path(platform::home_dir(), "Desktop");
 }
 
-void run_preparation()
+bool run_preparation()
 {
     const std::string script = update_loop_paths({}).prepare_script;
     auto options = through_cmd("\"%VR_PREPARE_SCRIPT%\"", {{"VR_PREPARE_SCRIPT", script}});
@@ -289,18 +289,39 @@ void run_preparation()
     platform::CapturedRun run = platform::run_captured(options);
     if (!run.started)
         throw std::runtime_error("Could not start '" + command_text(options) + "': " + run.error);
-    if (run.exit_code == 0)
+    if (run.exit_code == 0) {
         log_info("System preparation completed successfully.");
-    else
-        log_error("Error during system preparation: " + exit_description(options, run));
+        return true;
+    }
+    log_error("Error during system preparation: " + exit_description(options, run));
+    return false;
 }
 
-std::pair<bool, std::string> run_update_loop_setup()
+std::pair<bool, std::string> run_update_loop_setup(const UpdateLoopReport& report)
 {
+    UpdateLoopStep current = UpdateLoopStep::loop_script;
+    auto begin = [&](UpdateLoopStep step) {
+        current = step;
+        if (report)
+            report(step, StepOutcome::running);
+    };
+    auto end = [&](bool ok) {
+        if (report)
+            report(current, ok ? StepOutcome::done : StepOutcome::failed);
+    };
+    auto failed = [&](const std::string& message) {
+        end(false);
+        log_warning("Windows Update loop set-up failed: " + message);
+        return std::make_pair(false, message);
+    };
+
+    begin(UpdateLoopStep::loop_script);
     const UpdateLoopPaths paths = update_loop_paths(find_desktop_folder());
     std::error_code ec;
-    if (!fs::is_regular_file(to_path(paths.loop_script), ec))
+    if (!fs::is_regular_file(to_path(paths.loop_script), ec)) {
+        end(false);
         return {false, "Source BAT not found"};
+    }
     try {
         std::string error;
         if (!ensure_directory(paths.loop_dir, &error))
@@ -309,13 +330,23 @@ std::pair<bool, std::string> run_update_loop_setup()
         check(ec, "Could not delete " + paths.stop_flag);
         install_loop_files(paths);
         copy_keeping_time(paths.stop_script, paths.installed_stop);
+        end(true);
 
-        run_preparation();
-        run_step(powershell("if (!(Get-PackageProvider -Name NuGet -ListAvailable -ErrorAction SilentlyContinue)) "
-                            "{ Install-PackageProvider -Name NuGet -Force }"));
-        run_step(
-            powershell("if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"));
+        begin(UpdateLoopStep::preparation);
+        end(run_preparation());
 
+        begin(UpdateLoopStep::modules);
+        const bool provider =
+            run_step(powershell("if (!(Get-PackageProvider -Name NuGet -ListAvailable -ErrorAction SilentlyContinue)) "
+                                "{ Install-PackageProvider -Name NuGet -Force }"))
+                .exit_code == 0;
+        const bool module =
+            run_step(powershell(
+                         "if (!(Get-Module -ListAvailable PSWindowsUpdate)) { Install-Module PSWindowsUpdate -Force }"))
+                .exit_code == 0;
+        end(provider && module);
+
+        begin(UpdateLoopStep::scheduled_task);
         platform::ProcessOptions schtasks;
         schtasks.program = platform::system_tool("schtasks");
         schtasks.working_dir = platform::child_working_dir();
@@ -327,19 +358,20 @@ std::pair<bool, std::string> run_update_loop_setup()
                                 "'; $t.Settings.DisallowStartIfOnBatteries = $false; "
                                 "$t.Settings.StopIfGoingOnBatteries = $false; Set-ScheduledTask -InputObject $t | "
                                 "Out-Null"));
+        end(true);
 
         // `start` gives the loop a console window of its own; not awaited.
+        begin(UpdateLoopStep::start);
         auto start = through_cmd("start \"\" \"%VR_LOOP_SCRIPT%\"", {{"VR_LOOP_SCRIPT", paths.installed_loop}});
         start.console = platform::ConsoleMode::NoWindow;
         if (!platform::start_detached(start, &error))
             throw SetupFailure("Could not start '" + command_text(start) + "': " + error);
+        end(true);
     } catch (const SetupFailure& failure) {
-        log_warning(std::string("Windows Update loop set-up failed: ") + failure.what());
-        return {false, failure.what()};
+        return failed(failure.what());
     } catch (const std::exception& e) {
         // The preparation could not start, or memory ran out.
-        log_warning(std::string("Windows Update loop set-up failed: ") + e.what());
-        return {false, e.what()};
+        return failed(e.what());
     }
     log_info("Windows Update loop set up; the loop has started.");
     return {true, "Success"};

@@ -2,6 +2,8 @@
 
 #include "platform/seam.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -33,15 +35,34 @@ UpdateLoopPaths update_loop_paths(const std::string& desktop_dir);
 std::string find_desktop_folder();
 
 // Runs the preparation script in a console window of its own and waits for
-// it. Its exit code is logged (not 0: as an error); a failure to start the
-// command interpreter throws std::runtime_error.
-void run_preparation();
+// it. Its exit code is logged (not 0: as an error) and returned as whether it
+// succeeded; a failure to start the command interpreter throws
+// std::runtime_error.
+bool run_preparation();
+
+// The stages of the set-up, in the order they run.
+enum class UpdateLoopStep {
+    loop_script,     // the loop and stop scripts and the program copy
+    preparation,     // the preparation script
+    modules,         // NuGet and PSWindowsUpdate
+    scheduled_task,  // registered, and allowed on battery power
+    start,           // the loop started in its own window
+};
+inline constexpr std::size_t UPDATE_LOOP_STEP_COUNT = 5;
+
+enum class StepOutcome { running, done, failed };
+
+// Hears of each stage as it starts and as it ends, on the set-up's thread. A
+// stage can fail without ending the set-up: the preparation and the modules
+// are reported failed when they exit with a code other than 0, and the
+// set-up goes on.
+using UpdateLoopReport = std::function<void(UpdateLoopStep, StepOutcome)>;
 
 // Installs the scripts, runs the preparation, installs the PowerShell
 // prerequisites, registers the task and starts the loop. (true, "Success"),
 // (false, "Source BAT not found") or (false, what stopped it). Blocks for
 // minutes: call it off the UI thread.
-std::pair<bool, std::string> run_update_loop_setup();
+std::pair<bool, std::string> run_update_loop_setup(const UpdateLoopReport& report = {});
 
 // The program whose folder is copied into the protected subfolder (empty:
 // the running executable). Tests give a small file instead.

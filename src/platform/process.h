@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,6 +104,16 @@ struct CapturedRun {
 // Runs to completion (or until `timeout`, then kills the tree) reading both pipes.
 CapturedRun run_captured(const ProcessOptions& options,
                          std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// Hears of a captured run as it goes: `started` once the child runs, `output`
+// with each piece read from standard output (`from_stderr` false) or standard
+// error. `output` is called from two reader threads, possibly at once.
+struct CaptureWatch {
+    std::function<void()> started;
+    std::function<void(bool from_stderr, std::string_view piece)> output;
+};
+CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout,
+                         const CaptureWatch& watch);
 
 // Full path of a program found like the OS would find it, or empty.
 std::string find_program(const std::string& name);

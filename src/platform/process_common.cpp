@@ -48,6 +48,12 @@ std::string launch_problem(const ProcessOptions& options)
 
 CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
 {
+    return run_captured(options, timeout, CaptureWatch{});
+}
+
+CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout,
+                         const CaptureWatch& watch)
+{
     CapturedRun run;
     auto started = start_process(options);
     if (!started.process) {
@@ -55,15 +61,19 @@ CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chron
         return run;
     }
     run.started = true;
+    if (watch.started)
+        watch.started();
     Process& p = *started.process;
     std::atomic<int> readers_left{0};
-    auto pump = [&p, &readers_left](bool err, std::string& sink) {
+    auto pump = [&p, &readers_left, &watch](bool err, std::string& sink) {
         char buf[4096];
         for (;;) {
             std::size_t n = err ? p.read_stderr(buf, sizeof buf) : p.read_stdout(buf, sizeof buf);
             if (n == 0)
                 break;
             sink.append(buf, n);
+            if (watch.output)
+                watch.output(err, std::string_view(buf, n));
         }
         --readers_left;
     };

@@ -156,6 +156,36 @@ TEST(DomainJoinRun, StatusAndLogFollowTheExitCodeAndOutput)
     EXPECT_NE(m.log_text().find("] " + status.text + "\r\n"), std::string::npos);
 }
 
+TEST(DomainJoinRun, ReportsEachStageAsItStartsWithDjoinsLinesAndWhereItStopped)
+{
+    Machine m;
+    using Report = std::pair<dj::JoinStep, std::string>;
+    std::vector<Report> reports;
+    auto record = [&reports](dj::JoinStep step, const std::string& line) { reports.emplace_back(step, line); };
+
+    // A line in two pieces, one djoin writes on standard error and blank
+    // lines: whole lines of standard output only.
+    test::install_standin(m.tools.path(), "djoin",
+                          {"printn", "Loading provisioning ", "sleep", "100", "print", "data from the file.", "eprint",
+                           "not a step", "print", "  ", "print", "Applying.", "exit", "5"});
+    auto run = dj::run_djoin(dj::apply_command("C:\\b.txt"), "Applying", dj::JoinStep::applying, record);
+    EXPECT_EQ(reports, (std::vector<Report>{{dj::JoinStep::starting, ""},
+                                            {dj::JoinStep::applying, ""},
+                                            {dj::JoinStep::applying, "Loading provisioning data from the file."},
+                                            {dj::JoinStep::applying, "Applying."}}));
+    EXPECT_EQ(run.step, dj::JoinStep::applying);
+    EXPECT_EQ(run.exit_code, 5u);
+
+    // djoin that cannot be started stops where it began.
+    reports.clear();
+    auto missing = dj::provision_command("a.b", "PC", "", "C:\\b.txt");
+    missing.program = "no-such-djoin-tool";
+    run = dj::run_djoin(missing, "Generating", dj::JoinStep::provisioning, record);
+    EXPECT_FALSE(run.started);
+    EXPECT_EQ(run.step, dj::JoinStep::starting);
+    EXPECT_EQ(reports, (std::vector<Report>{{dj::JoinStep::starting, ""}}));
+}
+
 TEST(DomainJoinRun, AnUnwritableLogIsReportedAndTheStepStillRuns)
 {
     Machine m;

@@ -226,6 +226,86 @@ TEST(UpdateLoopSetup, MissingScriptsAndAFailedPreparation)
     }
 }
 
+TEST(UpdateLoopSetup, ReportsEachStageAsItStartsAndEnds)
+{
+    using core::StepOutcome;
+    using core::UpdateLoopStep;
+    using Report = std::pair<UpdateLoopStep, StepOutcome>;
+    auto run_and_done = [](UpdateLoopStep step) {
+        return std::vector<Report>{{step, StepOutcome::running}, {step, StepOutcome::done}};
+    };
+    auto joined = [](std::initializer_list<std::vector<Report>> parts) {
+        std::vector<Report> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto scripts = run_and_done(UpdateLoopStep::loop_script);
+    const auto task_started = joined(
+        {run_and_done(UpdateLoopStep::scheduled_task), run_and_done(UpdateLoopStep::start)});
+    struct Case {
+        const char* name;
+        std::vector<std::string> powershell, schtasks, cmd;
+        bool remove_loop_script;
+        bool ok;
+        std::vector<Report> reports;
+    };
+    const Case cases[] = {
+        {"all goes well",
+         {},
+         {},
+         {},
+         false,
+         true,
+         joined({scripts, run_and_done(UpdateLoopStep::preparation), run_and_done(UpdateLoopStep::modules),
+                 task_started})},
+        // A failed preparation or module install is shown and the set-up goes on.
+        {"preparation and a module fail",
+         {"exit-if-arg", "PSWindowsUpdate", "1"},
+         {},
+         {"exit-if-arg", "VR_PREPARE_SCRIPT", "3"},
+         false,
+         true,
+         joined({scripts,
+                 {{UpdateLoopStep::preparation, StepOutcome::running},
+                  {UpdateLoopStep::preparation, StepOutcome::failed},
+                  {UpdateLoopStep::modules, StepOutcome::running},
+                  {UpdateLoopStep::modules, StepOutcome::failed}},
+                 task_started})},
+        {"schtasks refused",
+         {},
+         {"exit", "1"},
+         {},
+         false,
+         false,
+         joined({scripts,
+                 run_and_done(UpdateLoopStep::preparation),
+                 run_and_done(UpdateLoopStep::modules),
+                 {{UpdateLoopStep::scheduled_task, StepOutcome::running},
+                  {UpdateLoopStep::scheduled_task, StepOutcome::failed}}})},
+        {"no loop script",
+         {},
+         {},
+         {},
+         true,
+         false,
+         {{UpdateLoopStep::loop_script, StepOutcome::running}, {UpdateLoopStep::loop_script, StepOutcome::failed}}},
+    };
+    for (const auto& c : cases) {
+        SetupMachine m;
+        m.tools_as(c.powershell, c.schtasks, c.cmd);
+        if (c.remove_loop_script)
+            fs::remove(m.resources / "scripts" / "bat" / "runUpdates.bat");
+        std::vector<Report> reports;
+        const auto result = core::run_update_loop_setup(
+            [&](UpdateLoopStep step, StepOutcome outcome) { reports.emplace_back(step, outcome); });
+        EXPECT_EQ(result.first, c.ok) << c.name << ": " << result.second;
+        EXPECT_EQ(reports, c.reports) << c.name;
+        if (c.ok)
+            m.wait_for_start(2);
+    }
+}
+
 TEST(UpdateLoopSetup, DesktopFallsBackToTheHomeFolder)
 {
     // Windows takes the profile folder from the system, not from a variable

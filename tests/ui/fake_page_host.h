@@ -32,9 +32,9 @@ public:
             return audio_video_hook(page, std::move(on_complete));
         return MainWindow::open_audio_video_dialog(page, std::move(on_complete));
     }
-    bool start_update_loop_setup(std::function<void(bool)> finished) override
+    bool start_update_loop_setup(std::function<void(bool)> finished, std::function<void()> stepped) override
     {
-        return ui::shell::start_update_loop_setup(*this, std::move(finished), update_loop_setup);
+        return ui::shell::start_update_loop_setup(*this, std::move(finished), update_loop_setup, std::move(stepped));
     }
 };
 

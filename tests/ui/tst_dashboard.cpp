@@ -13,6 +13,7 @@
 #include "ui/material/widgets.h"
 #include "ui/pages/dashboard/dashboard_page.h"
 #include "ui/pages/dashboard/dashboard_rows.h"
+#include "ui/pages/dashboard/update_steps.h"
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
@@ -508,10 +509,13 @@ private slots:
         const platform::Seam<std::function<void()>>::Override terminate{ui::shell::MainWindow::terminate_seam(),
                                                                         [&terminated] { terminated = true; }};
         std::atomic<int> runs{0};
-        m_window->update_loop_setup = [outcome, &runs]() -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [outcome,
+                                       &runs](const core::UpdateLoopReport& report) -> std::pair<bool, std::string> {
             ++runs;
-            if (outcome == 1)
+            if (outcome == 1) {
+                report(core::UpdateLoopStep::preparation, core::StepOutcome::running);
                 throw std::runtime_error("schtasks vanished");
+            }
             return {outcome == 2, outcome == 2 ? "" : "Source BAT not found"};
         };
         m_window->show();
@@ -540,6 +544,10 @@ private slots:
             QCOMPARE(button->text(), QStringLiteral("Start Updates"));
             QCOMPARE(m_window->snackBar()->isVisible() ? m_window->snackBar()->text() : QString(), snack);
             QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
+            // The stage it was in when it ended without a word stops there.
+            if (outcome == 1)
+                QCOMPARE(m_page->findChildren<QLabel*>(QStringLiteral("update_step"))[1]->property("outcome"),
+                         QVariant(QStringLiteral("failed")));
         }
     }
 
@@ -550,7 +558,7 @@ private slots:
         auto gate = std::make_shared<test::Gate>();
         auto started = std::make_shared<std::atomic<int>>(0);
         gate->hold();
-        m_window->update_loop_setup = [gate, started]() -> std::pair<bool, std::string> {
+        m_window->update_loop_setup = [gate, started](const core::UpdateLoopReport&) -> std::pair<bool, std::string> {
             ++*started;
             gate->pass();
             return {false, "Source BAT not found"};
@@ -569,6 +577,69 @@ private slots:
         gate->release();
         QTRY_VERIFY(m_page->updatesButton()->isEnabled());
         QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
+    }
+
+    // The set-up's stages show as they run, also on a Dashboard built anew,
+    // and after a failure where it stopped.
+    void windows_updates_show_each_stage_as_it_runs()
+    {
+        using core::StepOutcome;
+        using core::UpdateLoopStep;
+        auto first = std::make_shared<test::Gate>();
+        auto second = std::make_shared<test::Gate>();
+        first->hold();
+        second->hold();
+        m_window->update_loop_setup = [first, second](const core::UpdateLoopReport& report) {
+            report(UpdateLoopStep::loop_script, StepOutcome::running);
+            report(UpdateLoopStep::loop_script, StepOutcome::done);
+            report(UpdateLoopStep::preparation, StepOutcome::running);
+            first->pass();
+            report(UpdateLoopStep::preparation, StepOutcome::failed);
+            report(UpdateLoopStep::modules, StepOutcome::running);
+            report(UpdateLoopStep::modules, StepOutcome::done);
+            report(UpdateLoopStep::scheduled_task, StepOutcome::running);
+            second->pass();
+            report(UpdateLoopStep::scheduled_task, StepOutcome::failed);
+            return std::make_pair(false, std::string("schtasks returned exit code 1"));
+        };
+        auto outcomes = [this] {
+            QStringList words;
+            for (auto* label : m_page->updateSteps()->findChildren<QLabel*>(QStringLiteral("update_step")))
+                words << label->text() + QLatin1Char('=') + label->property("outcome").toString();
+            return words.join(QStringLiteral(", "));
+        };
+        m_window->show();
+        build();
+        QVERIFY(!m_page->updateSteps()->isVisible());
+        m_page->handle_start_updates();
+
+        QTRY_COMPARE(m_page->updateSteps()->running_step(), QStringLiteral("System preparation"));
+        QVERIFY(m_page->updateSteps()->isVisible());
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
+        // The five rows fit the card above its button.
+        QTRY_VERIFY(m_page->updateSteps()->geometry().bottom() < m_page->updatesButton()->geometry().top());
+        QVERIFY(m_page->updateSteps()->height() >= m_page->updateSteps()->sizeHint().height());
+        build();
+        QVERIFY(m_page->updateSteps()->isVisible());
+        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=running, "
+                                            "PowerShell modules=waiting, Scheduled task=waiting, "
+                                            "Starting the loop=waiting"));
+
+        first->release();
+        QTRY_COMPARE(m_page->updateSteps()->running_step(), QStringLiteral("Scheduled task"));
+        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=failed, "
+                                            "PowerShell modules=done, Scheduled task=running, "
+                                            "Starting the loop=waiting"));
+
+        second->release();
+        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
+        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
+        QCOMPARE(m_window->snackBar()->text(), QStringLiteral("Error: schtasks returned exit code 1"));
+        QVERIFY(m_page->updateSteps()->isVisible());
+        QCOMPARE(m_page->updateSteps()->running_step(), QString());
+        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=failed, "
+                                            "PowerShell modules=done, Scheduled task=failed, "
+                                            "Starting the loop=waiting"));
     }
 };
 

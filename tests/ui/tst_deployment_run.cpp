@@ -3,6 +3,7 @@
 #include "core/deployment_state.h"
 #include "core/deployment_tasks.h"
 #include "core/file_io.h"
+#include "platform/taskbar_progress.h"
 #include "tst_deployment_fixture.h"
 #include "ui/material/palette.h"
 #include "ui/theme.h"
@@ -66,7 +67,7 @@ private slots:
         // The error comes last, right before the exit, after the panel's last refresh.
         m_env->write_script(kFastBoot,
                             {"print", "powercfg said no", "sleep", "200", "eprint", "access denied", "exit", "1603"});
-        m_env->write_script(kWidgets, {"exit", "0"});
+        m_env->write_script(kWidgets, {"sleep", "1500", "exit", "0"});
         DeploymentWindow w;
         // The second click of a quick double press finds the run already started.
         for (const auto& id : {kChrome, kFastBoot, kWidgets})
@@ -84,6 +85,11 @@ private slots:
         QTRY_COMPARE(screen.row(1)->statusLabel()->text(), QStringLiteral("Running Batch Script..."));
         QTRY_VERIFY(screen.skipButton()->isEnabled());
         QTRY_VERIFY(screen.row(1)->output()->toPlainText().contains("chrome installed"));
+        // The taskbar button shows the share of tasks done, red once one failed.
+        auto bar = platform::last_taskbar_request();
+        QCOMPARE(bar.window, static_cast<std::uintptr_t>(w.window.winId()));
+        QCOMPARE(bar.state, platform::TaskbarState::normal);
+        QCOMPARE(bar.done * 5, bar.total);
         QPointer<QWidget> page = w.page();
         w.click_rail(3);
         QCOMPARE(w.window.mainLayout()->navRail()->selectedIndex(), ui::shell::MainLayout::kDeploymentIndex);
@@ -100,8 +106,12 @@ private slots:
         w.window.setKeyHandler(
             [p = QPointer<DeploymentPage>(w.page())](QKeyEvent* e) { return p && p->on_keyboard(e); });
 
+        QTRY_COMPARE_WITH_TIMEOUT(platform::last_taskbar_request().state, platform::TaskbarState::error,
+                                  test::kRunTimeout);
+        QCOMPARE(platform::last_taskbar_request().done * 5, platform::last_taskbar_request().total * 3);
         PageDialog* dialog = w.wait_for_end_dialog();
         QVERIFY(dialog);
+        QCOMPARE(platform::last_taskbar_request().state, platform::TaskbarState::none);
         QCOMPARE(dialog->title(), QStringLiteral("Deployment Finished"));
         QCOMPARE(dialog->text(), QStringLiteral("4 succeeded, 1 failed.\n\n"
                                                 "Disable Fast Boot: Error (Code: 1603) (ERROR_INSTALL_FAILURE)\n\n"

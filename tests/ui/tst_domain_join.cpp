@@ -165,6 +165,7 @@ private slots:
         QVERIFY(field("domain")->isEnabled());
         QCOMPARE(label("generateStatus")->text(), QStringLiteral("Blob saved to C:\\Blobs\\PC 05.txt"));
         QVERIFY(label("generateStatus")->isVisible());
+        QVERIFY(!label("generateStep")->isVisible());
         QCOMPARE(m_dialogs.size(), 2);
         const auto args = nlohmann::json::parse(recorded("djoin.log"));
         QVERIFY(args == nlohmann::json({"/provision", "/domain", "customer.local", "/machine", "PC 05", "/machineou",
@@ -185,6 +186,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(button("generate")->isEnabled(), 15000);
         QCOMPARE(label("generateStatus")->text(), QStringLiteral("djoin failed with exit code 87."));
         QCOMPARE(label("generateStatus")->palette().color(QPalette::WindowText), ui::material::red_accent_400());
+        QCOMPARE(label("generateStep")->text(), QStringLiteral("Failed at: Provisioning the computer account"));
+    }
+
+    // While djoin works the page names its stage and djoin's last line; a
+    // failed apply names the stage it stopped in.
+    void applyShowsTheStageAsItRuns()
+    {
+        test::install_standin(m_env->machine.tools.path(), "djoin",
+                              {"print", "Loading provisioning data from the following file: [PC.txt].", "sleep", "4000",
+                               "eprint", "The blob is damaged.", "exit", "5"});
+        build();
+        m_page->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+        m_answer = QStringLiteral("C:\\PC.txt");
+        QTest::mouseClick(button("apply"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(label("applyStep")->text(),
+                                  QStringLiteral("Applying the blob to this computer...\n"
+                                                 "djoin: Loading provisioning data from the following file: [PC.txt]."),
+                                  15000);
+        QVERIFY(label("applyStep")->isVisible());
+        QVERIFY(!label("applyStatus")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(button("apply")->isEnabled(), 15000);
+        QCOMPARE(label("applyStep")->text(), QStringLiteral("Failed at: Applying the blob to this computer"));
+        QCOMPARE(label("applyStatus")->text(),
+                 QStringLiteral("Loading provisioning data from the following file: [PC.txt].\nThe blob is damaged."));
     }
 
     void applyAsksToRebootAndBothAnswersAreLogged()

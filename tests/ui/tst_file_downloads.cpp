@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "file_downloads_rows.h"
 #include "net/curl_http.h"
+#include "platform/taskbar_progress.h"
 #include "support_env.h"
 #include "support_fakes.h"
 #include "support_kit.h"
@@ -65,6 +66,7 @@ private slots:
     void searchIsDelayedAndCaseInsensitive();
     void secondClickOnRunningDownloadDoesNothing();
     void runningDownloadShowsProgressAndCancels();
+    void keyboardCancelsAndTheTaskbarShowsTheDownload();
     void clearDownloadsFollowsTheFolder();
     void fileThatCannotBeOpenedSaysItArrived();
     void programFileShowsTheDialogFolderOpens();
@@ -256,6 +258,49 @@ void TestFileDownloads::runningDownloadShowsProgressAndCancels()
     QVERIFY(shell_log().empty());
 }
 
+void TestFileDownloads::keyboardCancelsAndTheTaskbarShowsTheDownload()
+{
+    click_row(m_page, QStringLiteral("Slow"));
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("2 item(s)"), kWait);
+    m_client->hold("/ui/Slow/large.iso", test::HoldingClient::HoldAt::first_progress);
+    const int requests = m_client->requests_ending_with("/ui/Slow/large.iso");
+    auto* rows = static_cast<ui::pages::FileListView*>(list_of(m_page));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    rows->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(rows->hasFocus());
+    rows->setCurrentIndex(row_of(m_page, QStringLiteral("large.iso")));
+    QTest::keyClick(rows, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->held(), kWait);
+    QTRY_VERIFY(busy(m_page, QStringLiteral("large.iso")));
+
+    // The button shows the share of the declared length that has arrived.
+    const auto window = static_cast<std::uintptr_t>(m_window->winId());
+    QTRY_VERIFY_WITH_TIMEOUT(platform::last_taskbar_request().total == 1000, kWait);
+    auto bar = platform::last_taskbar_request();
+    QCOMPARE(bar.window, window);
+    QCOMPARE(bar.state, platform::TaskbarState::normal);
+    QVERIFY(bar.done < 1000);
+
+    // Enter on the running row does not start it again; Tab reaches its
+    // Cancel, Shift+Tab goes back, and Space on Cancel presses it.
+    QTest::keyClick(rows, Qt::Key_Return);
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QVERIFY(rows->hasFocus());
+    QVERIFY(rows->property("cancelFocus").toBool());
+    QTest::keyClick(rows, Qt::Key_Backtab);
+    QVERIFY(!rows->property("cancelFocus").toBool());
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTest::keyClick(rows, Qt::Key_Space);
+    m_client->release();
+    QTRY_COMPARE_WITH_TIMEOUT(status_of(m_page), QStringLiteral("Download cancelled (large.iso)"), kWait);
+    QCOMPARE(m_client->requests_ending_with("/ui/Slow/large.iso"), requests + 1);
+    QVERIFY(!fs::exists(fs::path(core::DOWNLOAD_DIR()) / "large.iso"));
+    QTRY_VERIFY(!busy(m_page, QStringLiteral("large.iso")));
+    QCOMPARE(platform::last_taskbar_request().state, platform::TaskbarState::none);
+    QVERIFY(shell_log().empty());
+}
+
 void TestFileDownloads::fileThatCannotBeOpenedSaysItArrived()
 {
     // The open request cannot be recorded: the stand-in for a file nothing opens.
@@ -303,6 +348,8 @@ void TestFileDownloads::clearDownloadsFollowsTheFolder()
     QVERIFY(!fs::exists(core::DOWNLOAD_DIR()));
     QApplication::processEvents();
     QCOMPARE(trail->y(), trail_y);
+    // The word about the download goes with the file.
+    QCOMPARE(status_of(m_page), QStringLiteral("9 item(s)"));
 }
 
 void TestFileDownloads::programFileShowsTheDialogFolderOpens()

@@ -2,6 +2,7 @@
 // (About, the quit question); the Windows Update loop's start from the
 // Dashboard; the audio/video check on a machine without devices.
 
+#include "core/update_loop.h"
 #include "fake_page_host.h"
 #include "shots.h"
 #include "support_fakes.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/quit_question.h"
 #include "ui/shell/start_screens.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -92,7 +94,13 @@ private slots:
         auto gate = std::make_shared<test::Gate>();
         gate->hold();
         test::FakePageHost window;
-        window.update_loop_setup = [gate]() -> std::pair<bool, std::string> {
+        window.update_loop_setup = [gate](const core::UpdateLoopReport& report) -> std::pair<bool, std::string> {
+            // Two stages done, the modules being installed when the shot is taken.
+            for (auto step : {core::UpdateLoopStep::loop_script, core::UpdateLoopStep::preparation}) {
+                report(step, core::StepOutcome::running);
+                report(step, core::StepOutcome::done);
+            }
+            report(core::UpdateLoopStep::modules, core::StepOutcome::running);
             gate->pass();
             return {false, "the shot is taken"};
         };
@@ -106,11 +114,12 @@ private slots:
                 break;
             }
         page->updatesButton()->click();
-        auto* question = window.findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
+        QPointer<ui::material::PageDialog> question = window.findChild<ui::material::PageDialog*>(
+            QStringLiteral("start_updates_dialog"));
         QVERIFY(question);
         VR_SHOT_DIALOG(window, question, "windows-updates-question");
         question->action(QStringLiteral("Start"))->click();
-        QTRY_VERIFY(window.state().update_loop_setup_running && !question->isVisible());
+        QTRY_VERIFY(window.state().update_loop_setup_running && (!question || !question->isVisible()));
         VR_SHOT_WINDOW(window, "windows-updates-running");
         gate->release();
         QTRY_VERIFY_WITH_TIMEOUT(!window.state().update_loop_setup_running, 20000);

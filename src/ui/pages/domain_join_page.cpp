@@ -13,6 +13,7 @@
 #include "ui/shell/page_host.h"
 #include "ui/worker.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <tuple>
 #include <utility>
 
 namespace voradoriva::ui::pages {
@@ -120,9 +120,15 @@ QLabel* make_intro(const QString& text, QWidget* parent)
     return intro;
 }
 
-// The action's button and its status text under it, which end the column.
-std::pair<SpinnerButton*, QLabel*> add_action(QVBoxLayout* column, IconRef icon, const QString& caption,
-                                              const QString& name)
+struct ActionParts {
+    SpinnerButton* button;
+    QLabel* step;
+    QLabel* status;
+};
+
+// The action's button, the line of the stage it is in and its status text
+// under it, which end the column.
+ActionParts add_action(QVBoxLayout* column, IconRef icon, const QString& caption, const QString& name)
 {
     QWidget* content = column->parentWidget();
     auto* button = new SpinnerButton(icon, caption, content);
@@ -130,11 +136,57 @@ std::pair<SpinnerButton*, QLabel*> add_action(QVBoxLayout* column, IconRef icon,
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(name);
     column->addWidget(button);
+    QLabel* step = make_status(content);
+    step->setObjectName(name + QStringLiteral("Step"));
+    step->setTextFormat(Qt::PlainText);  // it carries djoin's lines
+    column->addWidget(step);
     QLabel* status = make_status(content);
     status->setObjectName(name + QStringLiteral("Status"));
     column->addWidget(status);
     column->addStretch();
-    return {button, status};
+    return {button, step, status};
+}
+
+QString step_name(dj::JoinStep step)
+{
+    switch (step) {
+    case dj::JoinStep::starting: return QStringLiteral("Starting djoin");
+    case dj::JoinStep::provisioning: return QStringLiteral("Provisioning the computer account");
+    case dj::JoinStep::applying: return QStringLiteral("Applying the blob to this computer");
+    }
+    return {};
+}
+
+// The stage that runs, and under it djoin's last line about it.
+void show_running_step(QLabel* label, dj::JoinStep step, const QString& djoin_line)
+{
+    label->setText(step_name(step) + QStringLiteral("...") +
+                   (djoin_line.isEmpty() ? QString() : QStringLiteral("\ndjoin: ") + djoin_line));
+    style_text(label, 12, grey(400), false);
+    label->show();
+}
+
+// After the run: nothing when it succeeded, else the stage where it stopped.
+void show_step_result(QLabel* label, const dj::DjoinRun& run, bool success)
+{
+    if (success) {
+        label->hide();
+        return;
+    }
+    label->setText(QStringLiteral("Failed at: ") + step_name(run.step));
+    style_text(label, 12, red_accent_400(), true);
+    label->show();
+}
+
+// A report from djoin's threads, shown on the page when it is still there.
+dj::JoinReport step_reporter(const QPointer<QLabel>& label)
+{
+    return [label](dj::JoinStep step, const std::string& line) {
+        post_to(qApp, [label, step, line = QString::fromStdString(line)] {
+            if (label)
+                show_running_step(label, step, line);
+        });
+    };
 }
 
 }  // namespace
@@ -191,8 +243,11 @@ QWidget* DomainJoinPage::build_generate_tab()
     for (auto* field : {m_domain, m_machine, m_ou})
         column->addWidget(field);
     column->addSpacing(10);
-    std::tie(m_generate, m_generate_status) = add_action(column, mi("save", IconStyle::Round),
-                                                         QStringLiteral("Generate Blob"), QStringLiteral("generate"));
+    const ActionParts parts = add_action(column, mi("save", IconStyle::Round), QStringLiteral("Generate Blob"),
+                                         QStringLiteral("generate"));
+    m_generate = parts.button;
+    m_generate_step = parts.step;
+    m_generate_status = parts.status;
     connect(m_generate, &QPushButton::clicked, this, &DomainJoinPage::on_generate_click);
     return tab;
 }
@@ -215,8 +270,11 @@ QWidget* DomainJoinPage::build_apply_tab()
     row->addStretch();
     column->addLayout(row);
     column->addSpacing(10);
-    std::tie(m_apply, m_apply_status) = add_action(column, mi("folder_open", IconStyle::Round),
-                                                   QStringLiteral("Select Blob & Apply"), QStringLiteral("apply"));
+    const ActionParts parts = add_action(column, mi("folder_open", IconStyle::Round),
+                                         QStringLiteral("Select Blob & Apply"), QStringLiteral("apply"));
+    m_apply = parts.button;
+    m_apply_step = parts.step;
+    m_apply_status = parts.status;
     connect(m_apply, &QPushButton::clicked, this, &DomainJoinPage::on_apply_click);
     return tab;
 }
@@ -261,12 +319,16 @@ void DomainJoinPage::generate_to(const QString& domain, const QString& machine, 
     // The window receives the result: djoin's log lines are written even when
     // the page has been left meanwhile.
     run_async(
-        WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
+        WorkKind::probe, window->hostWidget(),
+        [command, intro, report = step_reporter(m_generate_step)] {
+            return dj::run_djoin(command, intro, dj::JoinStep::provisioning, report);
+        },
         [self, window, save_path](const dj::DjoinRun& run) {
             window->state().end_work(kJoinWork);
             if (!self)
                 return;
             const dj::StepStatus status = dj::generate_status(run, save_path);
+            show_step_result(self->m_generate_step, run, status.success);
             self->show_generate_status(qs(status.text), status.success);
             self->set_generate_busy(false);
         });
@@ -295,11 +357,15 @@ void DomainJoinPage::apply_from(const QString& path)
     shell::PageHost* window = &m_window;
     window->state().begin_work(kJoinWork);
     run_async(
-        WorkKind::probe, window->hostWidget(), [command, intro] { return dj::run_djoin(command, intro); },
+        WorkKind::probe, window->hostWidget(),
+        [command, intro, report = step_reporter(m_apply_step)] {
+            return dj::run_djoin(command, intro, dj::JoinStep::applying, report);
+        },
         [self, window](const dj::DjoinRun& run) {
             window->state().end_work(kJoinWork);
             const dj::StepStatus status = dj::apply_status(run);
             if (self) {
+                show_step_result(self->m_apply_step, run, status.success);
                 self->show_apply_status(qs(status.text), status.success);
                 self->set_apply_busy(false);
             }
@@ -316,8 +382,10 @@ void DomainJoinPage::set_generate_busy(bool busy)
     m_generate->setLabel(busy ? QStringLiteral("Generating...") : QStringLiteral("Generate Blob"));
     for (auto* field : {m_domain, m_machine, m_ou})
         field->setEnabled(!busy);
-    if (busy)
+    if (busy) {
         m_generate_status->hide();
+        m_generate_step->hide();
+    }
 }
 
 void DomainJoinPage::show_generate_status(const QString& message, bool success)
@@ -330,8 +398,10 @@ void DomainJoinPage::set_apply_busy(bool busy)
     m_apply_busy = busy;
     m_apply->setBusy(busy);
     m_apply->setLabel(busy ? QStringLiteral("Applying...") : QStringLiteral("Select Blob & Apply"));
-    if (busy)
+    if (busy) {
         m_apply_status->hide();
+        m_apply_step->hide();
+    }
 }
 
 void DomainJoinPage::show_apply_status(const QString& message, bool success)

@@ -52,6 +52,9 @@ private:
     material::TextField* m_ou = nullptr;
     material::SpinnerButton* m_generate = nullptr;
     material::SpinnerButton* m_apply = nullptr;
+    // The stage djoin is in while it runs, and where a failed run stopped.
+    QLabel* m_generate_step = nullptr;
+    QLabel* m_apply_step = nullptr;
     QLabel* m_generate_status = nullptr;
     QLabel* m_apply_status = nullptr;
     bool m_generate_busy = false;

@@ -6,6 +6,7 @@
 #include "main_layout.h"
 #include "quit_question.h"
 #include "start_screens.h"
+#include "taskbar_progress.h"
 #include "ui/material/icons.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/audio_video/audio_video_dialog.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_loading);
     m_stack->setCurrentWidget(m_loading);
     m_snack = new material::SnackBar(this);
+    m_taskbar = std::make_unique<TaskbarProgress>(*this);
 
     restoreDefaultKeyHandler();
     qApp->installEventFilter(this);
@@ -142,10 +144,18 @@ AudioVideoDialogEntry MainWindow::open_audio_video_dialog(QWidget* page, std::fu
             }};
 }
 
-bool MainWindow::start_update_loop_setup(std::function<void(bool)> finished)
+bool MainWindow::start_update_loop_setup(std::function<void(bool)> finished, std::function<void()> stepped)
 {
-    return shell::start_update_loop_setup(*this, std::move(finished));
+    return shell::start_update_loop_setup(*this, std::move(finished), {}, std::move(stepped));
 }
+
+void MainWindow::report_progress(ProgressKind kind, const QString& name, std::uint64_t done, std::uint64_t total,
+                                 bool failed)
+{
+    m_taskbar->report(kind, name, done, total, failed);
+}
+
+void MainWindow::end_progress(ProgressKind kind, const QString& name) { m_taskbar->end(kind, name); }
 
 void MainWindow::setKeyHandler(KeyHandler handler) { m_key_handler = std::move(handler); }
 

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace voradoriva::ui::material {
 class SnackBar;
@@ -23,6 +25,7 @@ class OfflineScreen;
 class LoginDialog;
 class QuitQuestionDialog;
 class MainLayout;
+class TaskbarProgress;
 
 // The one window. It assembles the screens; pages and dialogs live elsewhere.
 class MainWindow : public QWidget, public PageHost {
@@ -35,7 +38,10 @@ public:
     void navigate(PageId page) override;
     void show_snack_bar(const QString& text, int msec = 4000) override;
     AudioVideoDialogEntry open_audio_video_dialog(QWidget* page, std::function<void(bool)> on_complete) override;
-    bool start_update_loop_setup(std::function<void(bool)> finished) override;
+    bool start_update_loop_setup(std::function<void(bool)> finished, std::function<void()> stepped) override;
+    void report_progress(ProgressKind kind, const QString& name, std::uint64_t done, std::uint64_t total,
+                         bool failed = false) override;
+    void end_progress(ProgressKind kind, const QString& name) override;
 
     LoadingScreen* loadingScreen() const { return m_loading; }
     // Built on first use: the loading screen is painted before the rest.
@@ -97,6 +103,7 @@ private:
     QPointer<QWidget> m_fab;
     QPointer<QuitQuestionDialog> m_quit_question;
     KeyHandler m_key_handler;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
 };
 
 }  // namespace voradoriva::ui::shell

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/system_probes.h"
+#include "core/update_loop.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,9 @@ namespace voradoriva::ui::shell {
 
 // The pages of the rail, in the rail's order.
 enum class PageId { dashboard, deployment, file_downloads, useful_links, domain_join };
+
+// Work whose progress the window's taskbar button shows.
+enum class ProgressKind { download, deployment };
 
 // Failed one-time-password attempts since the start; only a success resets it.
 struct OtpLockout {
@@ -56,6 +61,8 @@ struct AppState {
     // The Windows Update loop set-up runs on a worker; while it does, neither
     // a second set-up nor a deployment may start.
     bool update_loop_setup_running = false;
+    // Where the latest set-up stands: the stages reported so far.
+    std::map<core::UpdateLoopStep, core::StepOutcome> update_loop_steps;
     // The key set; held in memory only, never written to a file or the log.
     nlohmann::json remote_keys = nlohmann::json::object();
     bool otp_busy = false;
@@ -133,8 +140,16 @@ public:
     virtual AudioVideoDialogEntry open_audio_video_dialog(QWidget* page,
                                                           std::function<void(bool passed)> on_complete) = 0;
     // The Windows Update loop set-up (see update_loop_setup.h): false when one
-    // runs already; `finished(success)` runs last.
-    virtual bool start_update_loop_setup(std::function<void(bool success)> finished) = 0;
+    // runs already; `stepped` runs after each report of a stage (in the
+    // state's update_loop_steps), `finished(success)` runs last.
+    virtual bool start_update_loop_setup(std::function<void(bool success)> finished, std::function<void()> stepped) = 0;
+
+    // The taskbar button's progress: `name` tells the pieces of one kind apart
+    // (the file of a download). A piece shows until it is ended; `failed`
+    // marks that something of it went wrong.
+    virtual void report_progress(ProgressKind kind, const QString& name, std::uint64_t done, std::uint64_t total,
+                                 bool failed = false) = 0;
+    virtual void end_progress(ProgressKind kind, const QString& name) = 0;
 };
 
 }  // namespace voradoriva::ui::shell

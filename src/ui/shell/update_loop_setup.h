@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/update_loop.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,8 +18,11 @@ class MainWindow;
 // the loop takes over); a failure shows "Error: " and the message in the snack
 // bar; a set-up that ends without a result logs "Error starting update loop: ..."
 // and shows nothing. `finished(success)` runs last, so that a card can restore
-// its button. `setup` is the blocking set-up itself (tests give their own).
-using UpdateLoopSetup = std::function<std::pair<bool, std::string>()>;
-bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished = {}, UpdateLoopSetup setup = {});
+// its button. Each stage the set-up reports goes into the window's
+// update_loop_steps, and then `stepped` runs. `setup` is the blocking set-up
+// itself (tests give their own); it reports through the function it is given.
+using UpdateLoopSetup = std::function<std::pair<bool, std::string>(const core::UpdateLoopReport& report)>;
+bool start_update_loop_setup(MainWindow& window, std::function<void(bool)> finished = {}, UpdateLoopSetup setup = {},
+                             std::function<void()> stepped = {});
 
 }  // namespace voradoriva::ui::shell

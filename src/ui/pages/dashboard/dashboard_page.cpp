@@ -2,6 +2,7 @@
 
 #include "dashboard_rows.h"
 #include "ui/pages/page_builders.h"
+#include "update_steps.h"
 
 #include "core/config_ops.h"
 #include "core/config_store.h"
@@ -79,6 +80,7 @@ struct CardParts {
     QVBoxLayout* content;
     QToolButton* refresh = nullptr;
     QPushButton* button = nullptr;
+    QLabel* description = nullptr;
 };
 
 // Header icon (with an optional refresh button over its top right corner),
@@ -123,6 +125,7 @@ CardParts make_card(QWidget* parent, IconRef icon, const QString& title, bool wi
         text->setAlignment(Qt::AlignHCenter);
         text->setFixedWidth(CARD_WIDTH - 2 * CARD_PADDING);
         column->addWidget(text, 0, Qt::AlignHCenter);
+        parts.description = text;
     }
     column->addStretch(1);
     parts.content = new QVBoxLayout;
@@ -308,10 +311,15 @@ DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
                              QStringLiteral("Start Updates"));
     m_updates_button = updates.button;
     m_updates_button->setObjectName(QStringLiteral("start_updates_button"));
+    m_updates_description = updates.description;
+    m_update_steps = new UpdateStepList(updates.card);
+    m_update_steps->hide();
+    updates.content->addWidget(m_update_steps);
     connect(m_updates_button, &QPushButton::clicked, this, [this] { request_start_updates(); });
     if (m_window.state().update_loop_setup_running) {
         m_updates_button->setEnabled(false);
         m_updates_button->setText(QStringLiteral("Processing..."));
+        show_update_steps();
     }
 
     for (auto* card : {m_system_card, m_av_card, m_av_check_card, m_device_card, updates.card})
@@ -527,6 +535,15 @@ void DashboardPage::set_updates_processing()
     m_updates_button->setText(QStringLiteral("Processing..."));
 }
 
+void DashboardPage::show_update_steps()
+{
+    // The stages take the description's place while the set-up runs, and
+    // after a failure show where it stopped.
+    m_updates_description->hide();
+    m_update_steps->show_steps(m_window.state().update_loop_steps);
+    m_update_steps->show();
+}
+
 void DashboardPage::handle_start_updates()
 {
     if (!m_updates_button->isEnabled() || m_window.state().update_loop_setup_running)
@@ -540,15 +557,23 @@ void DashboardPage::handle_start_updates()
     // A short pause lets "Processing..." be drawn before the work starts.
     QTimer::singleShot(100, window->hostWidget(), [window] {
         auto restore = [window](bool success) {
-            if (auto* page = current_page(*window); page && !success)
+            if (auto* page = current_page(*window); page && !success) {
                 page->set_updates_idle();
+                page->show_update_steps();
+            }
         };
-        const bool started = window->start_update_loop_setup(restore);
+        auto stepped = [window] {
+            if (auto* page = current_page(*window))
+                page->show_update_steps();
+        };
+        const bool started = window->start_update_loop_setup(restore, stepped);
         if (auto* page = current_page(*window)) {
-            if (started)
+            if (started) {
                 page->set_updates_processing();
-            else
+                page->show_update_steps();
+            } else {
                 page->set_updates_idle();
+            }
         }
     });
 }

@@ -25,6 +25,8 @@ class PageHost;
 
 namespace voradoriva::ui::pages {
 
+class UpdateStepList;
+
 // What the Dashboard asks about the machine; the real probes unless a test
 // puts fakes into the seam.
 struct DashboardProbes {
@@ -58,6 +60,9 @@ public:
     void request_start_updates();
     void handle_start_updates();
     void on_audio_video_complete(bool passed);
+    // The Windows Updates card shows the set-up's stages from the window's state.
+    void show_update_steps();
+    UpdateStepList* updateSteps() const { return m_update_steps; }
 
     // Redraw a card from the window's state (called when a probe ends).
     void show_system_check();
@@ -86,6 +91,8 @@ private:
     // A verdict of this visit outranks the stored one that may arrive after it.
     bool m_av_verdict_shown = false;
     QPushButton* m_updates_button;
+    QLabel* m_updates_description = nullptr;
+    UpdateStepList* m_update_steps = nullptr;
 };
 
 }  // namespace voradoriva::ui::pages

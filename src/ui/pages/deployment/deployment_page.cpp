@@ -335,6 +335,8 @@ void DeploymentPage::request_cancel()
 void DeploymentPage::on_run_started(const std::vector<core::DeploymentTask>& tasks)
 {
     m_selection->setEnabled(true);
+    m_task_failed = false;
+    m_window.report_progress(shell::ProgressKind::deployment, {}, 0, tasks.size());
     if (m_progress) {
         m_stack->removeWidget(m_progress);
         m_progress->deleteLater();
@@ -382,16 +384,19 @@ void DeploymentPage::on_task_finished(std::size_t index, const core::TaskResult&
         row->finish(result);
     if (m_progress)
         m_progress->countResult(result.status);
+    m_task_failed = m_task_failed || result.status == "failed";
 }
 
 void DeploymentPage::on_progress(std::size_t finished, std::size_t total)
 {
     if (m_progress)
         m_progress->setProgress(finished, total);
+    m_window.report_progress(shell::ProgressKind::deployment, {}, finished, total, m_task_failed);
 }
 
 void DeploymentPage::on_run_finished(const core::RunSummary& summary)
 {
+    m_window.end_progress(shell::ProgressKind::deployment, {});
     if (m_progress) {
         m_progress->hideControls();
         m_progress->markNotStarted();
@@ -404,6 +409,7 @@ void DeploymentPage::on_run_finished(const core::RunSummary& summary)
 
 void DeploymentPage::on_run_crashed(const std::string& error)
 {
+    m_window.end_progress(shell::ProgressKind::deployment, {});
     m_selection->setEnabled(true);
     m_window.state().deployment_running = false;
     show_crash_dialog(QString::fromStdString(error));
@@ -411,6 +417,7 @@ void DeploymentPage::on_run_crashed(const std::string& error)
 
 void DeploymentPage::on_run_empty()
 {
+    m_window.end_progress(shell::ProgressKind::deployment, {});
     m_selection->setEnabled(true);
     m_window.state().deployment_running = false;
 }

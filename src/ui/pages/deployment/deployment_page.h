@@ -113,6 +113,8 @@ private:
     bool m_resume_check_pending = false;
     // "Restart as Administrator" waits for its state write and the prompt.
     bool m_restart_pending = false;
+    // A task of the run shown has failed: the taskbar button turns red.
+    bool m_task_failed = false;
     std::string m_offer_started_at;
     // The observer is declared first so that it outlives the run's thread.
     std::unique_ptr<deployment::QueuedObserver> m_observer;

@@ -179,10 +179,24 @@ void FileDownloadsPage::build_easter_egg_dialog()
     m_easter_egg = make_easter_egg_dialog(m_window.hostWidget(), qs(core::get_resource_path(kEasterEggGif)));
 }
 
-void FileDownloadsPage::set_status(const QString& text, const QColor& color)
+void FileDownloadsPage::set_status(const QString& text, const QColor& color, bool about_download)
 {
     m_status->setText(text);
     style_text(m_status, 12, color, false);
+    m_status_about_download = about_download;
+}
+
+void FileDownloadsPage::show_count_status()
+{
+    if (m_model->rowCount() == 0) {
+        set_status(QString(), grey(400));
+        return;
+    }
+    const QString count = QString::number(m_model->rowCount());
+    set_status(m_filter->search_text().isEmpty() ? count + QStringLiteral(" item(s)")
+                                                 : QString::number(m_filter->rowCount()) + QStringLiteral(" of ") +
+                                                       count + QStringLiteral(" item(s)"),
+               grey(400));
 }
 
 QWidget* FileDownloadsPage::build_list()
@@ -249,7 +263,7 @@ void FileDownloadsPage::show_listing(core::ListingResult result)
     }
     m_model->set_entries(std::move(result.entries));
     m_view->listing_shown();
-    set_status(QString::number(m_model->rowCount()) + QStringLiteral(" item(s)"), grey(400));
+    show_count_status();
 }
 
 void FileDownloadsPage::build_breadcrumbs()
@@ -316,6 +330,7 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_window.state().downloads_cancel[name] = cancel;
     download_state_changed(m_window, name);
+    m_window.report_progress(shell::ProgressKind::download, name, 0, 0);
 
     struct Outcome {
         bool ok = false;
@@ -328,11 +343,12 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     // Reports come at most a few times a second; each one repaints the rows
     // of the name on every page shown.
     auto progress = [window, host = QPointer<QWidget>(window->hostWidget()), name](const core::DownloadProgress& p) {
-        post_to(qApp, [window, host, name, text = qs(core::progress_text(p))] {
+        post_to(qApp, [window, host, name, text = qs(core::progress_text(p)), p] {
             if (!host || !window->state().downloads_busy.count(name))
                 return;
             window->state().downloads_progress[name] = text;
             download_state_changed(*window, name);
+            window->report_progress(shell::ProgressKind::download, name, p.received, p.total);
         });
     };
     // The work goes on when the page is left and the file is still opened;
@@ -354,7 +370,7 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
             if (self)
                 self->set_status(QStringLiteral("Downloaded ") + qs(core::visible_name(name)) +
                                      QStringLiteral(" \u2014 launching..."),
-                                 green_400());
+                                 green_400(), true);
         });
         // The file is there: the status says that only opening it failed.
         if (!platform::shell_open(dest, &error))
@@ -364,17 +380,19 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
               [window, self, name, shown = qs(core::visible_name(entry.name))](const Outcome& outcome) {
                   if (self && outcome.cancelled)
-                      self->set_status(QStringLiteral("Download cancelled (") + shown + QStringLiteral(")"), grey(400));
+                      self->set_status(QStringLiteral("Download cancelled (") + shown + QStringLiteral(")"), grey(400),
+                                       true);
                   else if (self && !outcome.ok)
                       self->set_status((outcome.arrived
                                             ? QStringLiteral("Downloaded ") + shown +
                                                   QStringLiteral(", but it could not be opened: ")
                                             : QStringLiteral("Download failed (") + shown + QStringLiteral("): ")) +
                                            qs(outcome.error),
-                                       red_accent_400());
+                                       red_accent_400(), true);
                   window->state().downloads_busy.erase(name);
                   window->state().downloads_progress.erase(name);
                   window->state().downloads_cancel.erase(name);
+                  window->end_progress(shell::ProgressKind::download, name);
                   download_state_changed(*window, name);
                   for (auto* page : window->hostWidget()->findChildren<FileDownloadsPage*>())
                       page->refresh_delete_button();
@@ -407,13 +425,8 @@ void FileDownloadsPage::clear_search()
 void FileDownloadsPage::apply_search_filter(const QString& search_term)
 {
     m_filter->set_search_text(search_term);
-    if (m_model->rowCount() == 0)
-        return;
-    const QString count = QString::number(m_model->rowCount());
-    set_status(search_term.isEmpty() ? count + QStringLiteral(" item(s)")
-                                     : QString::number(m_filter->rowCount()) + QStringLiteral(" of ") + count +
-                                           QStringLiteral(" item(s)"),
-               grey(400));
+    if (m_model->rowCount() > 0)
+        show_count_status();
 }
 
 void FileDownloadsPage::refresh_delete_button() { m_clear_button->setVisible(core::folder_has_files()); }
@@ -438,8 +451,12 @@ void FileDownloadsPage::do_delete()
                 core::log_error("Failed to clear downloads folder: " + error);
         },
         [self] {
-            if (self)
-                self->refresh_delete_button();
+            if (!self)
+                return;
+            self->refresh_delete_button();
+            // What the status said about downloaded files goes with them.
+            if (self->m_status_about_download)
+                self->show_count_status();
         });
 }
 

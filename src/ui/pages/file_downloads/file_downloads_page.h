@@ -64,7 +64,12 @@ private:
     void confirm_delete();
     void do_delete();
     void on_row_clicked(const QModelIndex& row);
-    void set_status(const QString& text, const QColor& color);
+    // `about_download`: the text tells of a download, and Clear Downloads
+    // removes it with the files.
+    void set_status(const QString& text, const QColor& color, bool about_download = false);
+    // The folder's count line ("12 item(s)", "3 of 12 item(s)"), or nothing
+    // for a folder without rows.
+    void show_count_status();
     // After a download of `name` started or ended, on every page that is shown.
     static void download_state_changed(shell::PageHost& window, const QString& name);
 
@@ -82,6 +87,7 @@ private:
     QLineEdit* m_search = nullptr;
     material::ProgressRing* m_loading_ring = nullptr;
     QLabel* m_status = nullptr;
+    bool m_status_about_download = false;
     FileListModel* m_model = nullptr;  // the rows of the folder shown
     FileFilterProxy* m_filter = nullptr;
     FileListView* m_view = nullptr;

@@ -64,6 +64,7 @@ public:
 
     // `term` is already lower-cased; empty matches every row.
     void set_search_text(const QString& term);
+    const QString& search_text() const { return m_term; }
     int source_row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

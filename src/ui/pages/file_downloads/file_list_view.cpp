@@ -137,7 +137,8 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(Qt::NoPen);
     painter->setBrush(with_opacity(Qt::white, 0.05));
     painter->drawRoundedRect(QRectF(tile), kRadius, kRadius);
-    if (option.state & QStyle::State_HasFocus) {
+    const bool cancel_focus = m_view.cancel_has_focus(index);
+    if ((option.state & QStyle::State_HasFocus) && !cancel_focus) {
         painter->setPen(QPen(with_opacity(primary(), 0.6), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
@@ -156,6 +157,11 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Trailing kind = busy ? Trailing::cancel : is_dir ? Trailing::folder : Trailing::file;
     QStyleOptionToolButton opt = button_option(&m_view, button_rect(option.rect), kind, hovered);
     m_view.style()->drawComplexControl(QStyle::CC_ToolButton, &opt, painter, &m_view);
+    if (cancel_focus) {
+        painter->setPen(QPen(primary(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(QRectF(opt.rect).adjusted(2, 2, -2, -2));
+    }
 
     // Names are the server's text: drawn as they are, never as markup or mnemonics.
     const int text_left = icon.right() + 1 + kGap;
@@ -297,12 +303,66 @@ void FileListView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
+bool FileListView::current_is_running() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && !current.data(IsDirRole).toBool() && current.data(BusyRole).toBool();
+}
+
+bool FileListView::cancel_has_focus(const QModelIndex& index) const
+{
+    return m_cancel_focus && hasFocus() && index == currentIndex() && current_is_running();
+}
+
+void FileListView::set_cancel_focus(bool on)
+{
+    if (on == m_cancel_focus)
+        return;
+    m_cancel_focus = on;
+    setProperty("cancelFocus", on);
+    if (currentIndex().isValid())
+        viewport()->update(visualRect(currentIndex()));
+}
+
+bool FileListView::focusNextPrevChild(bool next)
+{
+    // Tab goes from a running row to its Cancel button before it leaves the
+    // list; Shift+Tab comes back.
+    if (hasFocus() && current_is_running() && next != m_cancel_focus) {
+        set_cancel_focus(next);
+        return true;
+    }
+    set_cancel_focus(false);
+    return QListView::focusNextPrevChild(next);
+}
+
+void FileListView::focusOutEvent(QFocusEvent* event)
+{
+    set_cancel_focus(false);
+    QListView::focusOutEvent(event);
+}
+
+void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    set_cancel_focus(false);
+    QListView::currentChanged(current, previous);
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
+        if (m_cancel_focus) {
+            // A download that has ended meanwhile has no Cancel to press, and
+            // the key must not start it again.
+            const bool running = current_is_running();
+            set_cancel_focus(false);
+            if (running && on_cancel)
+                on_cancel(currentIndex());
+            return;
+        }
         if (currentIndex().isValid() && on_activate) {
             on_activate(currentIndex());
             return;

@@ -42,7 +42,9 @@ private:
 
 // The list of the folder's rows. A click anywhere on a tile, on its trailing
 // button, or Enter/Space on the current row calls `on_activate` with the row;
-// a click on the Cancel button of a running download calls `on_cancel`.
+// a click on the Cancel button of a running download calls `on_cancel`. The
+// Cancel button is also a stop of the Tab chain after its row, where
+// Enter/Space press it, as a button in the row would be.
 class FileListView : public QListView {
 public:
     explicit FileListView(QWidget* parent = nullptr);
@@ -55,6 +57,8 @@ public:
     int ring_angle() const { return m_ring_angle; }
     // The row whose trailing button is under the mouse, if any.
     QModelIndex hovered_button() const { return m_hovered_button; }
+    // Whether the keyboard focus is on the Cancel button of `index`'s running download.
+    bool cancel_has_focus(const QModelIndex& index) const;
     // The tooltip of the trailing button at a point of the viewport, or empty.
     QString tooltip_at(const QPoint& pos) const;
     // A listing has just been shown: presses are ignored for the double-click
@@ -69,17 +73,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // The row at `pos` when `pos` is on its tile.
     QModelIndex tile_at(const QPoint& pos) const;
     bool on_button(const QModelIndex& index, const QPoint& pos) const;
     void set_hovered_button(const QModelIndex& index);
+    bool current_is_running() const;
+    void set_cancel_focus(bool on);
 
     FileRowDelegate* m_delegate;
     QPersistentModelIndex m_pressed;
     bool m_pressed_on_button = false;
     QPersistentModelIndex m_hovered_button;
+    bool m_cancel_focus = false;  // on the current row's Cancel button
     QTimer m_ring_timer;
     int m_ring_angle = 0;
     QTimer m_settle_timer;
