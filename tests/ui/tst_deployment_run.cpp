@@ -231,7 +231,7 @@ private slots:
         QTest::keyClick(question, Qt::Key_Escape);
         PageDialog* end = nullptr;
         // The cancelled run still runs its finishing step before it ends.
-        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, kRunTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, test::kRunTimeout);
         QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
         QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
