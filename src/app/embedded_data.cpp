@@ -86,9 +86,10 @@ bool make_staging(const QString& staging, bool elevated, std::string* error)
 {
     if (elevated) {
         // Removes our own leftover (the name carries our process id) first.
-        std::string why;
-        if (!platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
-            return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
+        if (auto made = platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString()); !made)
+            return fail(
+                error,
+                QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(made.error().message)));
         return true;
     }
     remove_folder(staging);  // our own leftover: the name carries our process id

@@ -209,8 +209,8 @@ bool run_netsh(const std::string& arguments)
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::NoWindow;
     auto run = platform::run_captured(options);  // output and exit code are of no use
-    if (!run.started) {
-        log_warning("Wi-Fi Error: " + run.error);
+    if (!run) {
+        log_warning("Wi-Fi Error: " + run.error().message);
         return false;
     }
     return true;
@@ -260,8 +260,8 @@ void remove_lab_wifi_profile()
     options.stderr_mode = platform::StreamMode::Null;
     // Also run on the way out: a netsh that hangs must not hold the exit long.
     auto run = platform::run_captured(options, std::chrono::seconds(10));
-    if (!run.started)
-        log_warning("Wi-Fi Error: " + run.error);
+    if (!run)
+        log_warning("Wi-Fi Error: " + run.error().message);
 }
 
 }  // namespace voradoriva::core

@@ -167,18 +167,19 @@ DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& i
 {
     DjoinRun run;
     note_log(run, intro);
-    const platform::CapturedRun captured = platform::run_captured(command);
-    if (!captured.started) {
-        run.error = captured.error.empty() ? "djoin could not be started" : captured.error;
+    const auto captured = platform::run_captured(command);
+    if (!captured) {
+        const std::string& why = captured.error().message;
+        run.error = why.empty() ? "djoin could not be started" : why;
         note_log(run, "Error: " + run.error);
         return run;
     }
     run.started = true;
-    run.exit_code = captured.exit_code;
+    run.exit_code = captured->exit_code;
     // The provisioning data goes to the save file only; djoin prints progress
     // and reasons, which the log may hold.
-    const std::string out = trimmed_output(captured.out);
-    const std::string err = trimmed_output(captured.err);
+    const std::string out = trimmed_output(captured->out);
+    const std::string err = trimmed_output(captured->err);
     run.output = out.empty() || err.empty() ? out + err : out + "\n" + err;
     note_log(run, run.output.empty() ? "(no output, exit code " + std::to_string(run.exit_code) + ")" : run.output);
     return run;
@@ -211,8 +212,8 @@ std::string answer_reboot(bool restart)
     options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
-    if (!platform::start_detached(options, &failure)) {
-        failure = failure.empty() ? "shutdown could not be started" : failure;
+    if (auto started = platform::start_detached(options); !started) {
+        failure = started.error().message.empty() ? "shutdown could not be started" : started.error().message;
         log_warning("Could not start the reboot: " + failure);
     }
     return failure;

@@ -157,7 +157,13 @@ std::string prepare_folder(const std::string& dir, std::string* error)
         (made.count(dir) && platform::directory_owner_state(dir) == platform::OwnerState::Trusted))
         return dir;
     std::string why;
-    if (!ensure_directory(machine_data_dir(), &why) || !platform::create_protected_directory(dir, &why)) {
+    bool ready = ensure_directory(machine_data_dir(), &why);
+    if (ready) {
+        auto made = platform::create_protected_directory(dir);
+        ready = made.has_value();
+        why = made.error_message();
+    }
+    if (!ready) {
         if (error)
             *error = "cannot create " + dir + ": " + why;
         return {};

@@ -60,9 +60,8 @@ DataFolderCheck secure_machine_data_dir()
     if (!platform::is_elevated() || !platform::is_native_absolute(dir) ||
         platform::directory_owner_state(dir) != platform::OwnerState::Foreign)
         return {};
-    std::string error;
-    if (!platform::take_over_directory(dir, &error))
-        return {false, "Could not take over the data folder " + dir + ": " + error};
+    if (auto taken = platform::take_over_directory(dir); !taken)
+        return {false, "Could not take over the data folder " + dir + ": " + taken.error().message};
     return {true, "The data folder " + dir +
                       " belonged to another account; it now belongs to the administrators and its access rights "
                       "were set anew."};

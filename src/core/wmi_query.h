@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/expected.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -19,12 +20,14 @@ struct WmiQueryOutput {
 WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout);
 
 // The same start as run_wmi_query, for callers that judge the run themselves
-// (exit code, time-out, raw bytes). Standard error is discarded.
-platform::CapturedRun run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout);
+// (exit code, time-out, raw bytes); the error says why it did not start.
+// Standard error is discarded.
+Expected<platform::CapturedRun> run_wmi_command_line(const std::string& command_line,
+                                                     std::chrono::milliseconds timeout);
 
 // Starts `program` (powershell or powershell.exe) with separate arguments and a
 // hidden console, both streams captured; on time-out the whole tree is killed.
-platform::CapturedRun run_powershell(const std::string& program, const std::vector<std::string>& args,
-                                     std::chrono::milliseconds timeout);
+Expected<platform::CapturedRun> run_powershell(const std::string& program, const std::vector<std::string>& args,
+                                               std::chrono::milliseconds timeout);
 
 }  // namespace voradoriva::core

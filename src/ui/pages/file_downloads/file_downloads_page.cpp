@@ -352,8 +352,10 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
                                  green_400());
         });
         // The file is there: the status says that only opening it failed.
-        if (!platform::shell_open(dest, &error))
-            return {false, error.empty() ? std::string("no program opens it") : error, true};
+        if (auto opened = platform::shell_open(dest); !opened) {
+            const std::string& why = opened.error().message;
+            return {false, why.empty() ? std::string("no program opens it") : why, true};
+        }
         return {true, {}};
     };
     run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
@@ -428,9 +430,8 @@ void FileDownloadsPage::do_delete()
     run_async(
         WorkKind::transfer, qApp,
         [dir = core::DOWNLOAD_DIR()] {
-            std::string error;
-            if (!platform::remove_tree(dir, &error))
-                core::log_error("Failed to clear downloads folder: " + error);
+            if (auto removed = platform::remove_tree(dir); !removed)
+                core::log_error("Failed to clear downloads folder: " + removed.error().message);
         },
         [self] {
             if (self)
