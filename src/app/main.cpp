@@ -61,8 +61,7 @@ bool acquire_lock(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    std::string log_error;
-    bool logging = core::setup_application_log(&log_error);
+    const auto logging = core::setup_application_log();
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
     ui::route_qt_messages_to_log();
@@ -71,7 +70,8 @@ int main(int argc, char** argv)
     const std::string version = carried.empty() ? core::VELMOR_TOOL_VERSION() : carried;
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
-        std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
+        std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(),
+                     logging.error().message.c_str());
     QApplication app(argc, argv);
     // The package checks its data folder (and unpacks it where needed) on a
     // worker while the fonts load; nothing reads the folder before the check

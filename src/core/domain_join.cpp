@@ -107,8 +107,7 @@ std::error_code log_step(const std::string& message)
     const auto now = system_clock::now();
     const std::string line = format_log_line(message, now);
     std::lock_guard lock(g_log_mutex);
-    std::string error;
-    if (!ensure_directory(log_dir(), &error))
+    if (!ensure_directory(log_dir()))
         return std::make_error_code(std::errc::no_such_file_or_directory);
     return append_file(log_file_path(now), line);
 }
@@ -199,24 +198,25 @@ StepStatus apply_status(const DjoinRun& run)
     return failure_status(run);
 }
 
-std::string answer_reboot(bool restart)
+Expected<void> answer_reboot(bool restart)
 {
-    std::string failure;
     if (std::error_code ec = log_step(restart ? "User initiated system reboot after applying blob."
                                               : "User postponed reboot after applying blob."))
         log_warning("Could not write the domain join log: " + ec.message());
     if (!restart)
-        return failure;
+        return {};
     platform::ProcessOptions options;
     options.program = platform::system_tool("shutdown");
     options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
     if (auto started = platform::start_detached(options); !started) {
-        failure = started.error().message.empty() ? "shutdown could not be started" : started.error().message;
+        const std::string failure = started.error().message.empty() ? "shutdown could not be started"
+                                                                    : started.error().message;
         log_warning("Could not start the reboot: " + failure);
+        return Error{failure};
     }
-    return failure;
+    return {};
 }
 
 }  // namespace voradoriva::core::domain_join

@@ -244,9 +244,10 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
         return {false, *refusal};
     }
 
-    std::string error;
-    if (!ensure_directory(env.update_dir, &error))
-        return {false, error.empty() ? "cannot create the update folder " + env.update_dir : error};
+    if (auto made = ensure_directory(env.update_dir); !made) {
+        const std::string& why = made.error().message;
+        return {false, why.empty() ? "cannot create the update folder " + env.update_dir : why};
+    }
     const std::string new_exe = join_path(env.update_dir, NEW_EXE_NAME);
     if (auto done = platform::write_file_synced(new_exe, exe.body); !done)
         return {false, done.error().message};

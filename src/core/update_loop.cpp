@@ -304,9 +304,8 @@ std::pair<bool, std::string> run_update_loop_setup()
     if (!fs::is_regular_file(to_path(paths.loop_script), ec))
         return {false, "Source BAT not found"};
     try {
-        std::string error;
-        if (!ensure_directory(paths.loop_dir, &error))
-            throw SetupFailure("Could not create " + paths.loop_dir + ": " + error);
+        if (auto made = ensure_directory(paths.loop_dir); !made)
+            throw SetupFailure("Could not create " + paths.loop_dir + ": " + made.error().message);
         fs::remove(to_path(paths.stop_flag), ec);
         check(ec, "Could not delete " + paths.stop_flag);
         install_loop_files(paths);

@@ -37,20 +37,19 @@ Expected<platform::CapturedRun> run_powershell(const std::string& program, const
     return platform::run_captured(options, timeout);
 }
 
-WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
+Expected<std::string> run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
 {
     auto run = run_wmi_command_line(command_line, timeout);
-
-    WmiQueryOutput result;
     if (!run)
-        result.failure = run.error().message;
-    else if (run->timed_out)
-        result.failure = "timed out after " + std::to_string(timeout.count()) + " seconds";
-    else if (run->exit_code != 0)
-        result.failure = "exit code " + std::to_string(run->exit_code);
-    else if (!(result.text = platform::decode_code_page(run->out, 65001)))
-        result.failure = "output is not valid UTF-8";
-    return result;
+        return run.error();
+    if (run->timed_out)
+        return Error{"timed out after " + std::to_string(timeout.count()) + " seconds"};
+    if (run->exit_code != 0)
+        return Error{"exit code " + std::to_string(run->exit_code)};
+    auto text = platform::decode_code_page(run->out, 65001);
+    if (!text)
+        return Error{"output is not valid UTF-8"};
+    return std::move(*text);
 }
 
 }  // namespace voradoriva::core

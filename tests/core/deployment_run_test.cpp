@@ -156,7 +156,7 @@ TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
     standin("winget", {"env", "HUDU_API_KEY", "env", "ATERA_API_KEY", "exit", "0"});
     run(core::collect_tasks({kNotifications, kFastBoot, "Valve.Steam"}));
 
-    const std::string downloads = core::prepare_script_download_dir();
+    const std::string downloads = core::prepare_script_download_dir().value_or("");
     ASSERT_FALSE(downloads.empty());
     const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n" + downloads + "\r\n";
     const std::string log = step_log();
