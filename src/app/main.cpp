@@ -80,9 +80,9 @@ int main(int argc, char** argv)
     // run reads the files from the working directory.
     QFuture<std::pair<std::optional<std::string>, std::string>> unpacking = QtConcurrent::run(
         &ui::worker_pool(ui::WorkKind::probe), [] {
-            std::string error;
-            std::optional<std::string> dir = ui::unpack_embedded_data(&error);
-            return std::pair{std::move(dir), std::move(error)};
+            auto dir = ui::unpack_embedded_data();
+            return dir ? std::pair{std::move(*dir), std::string()}
+                       : std::pair{std::optional<std::string>(), dir.error().message};
         });
     ui::apply_dark_theme(app, /*regular_font_only=*/true);
 
