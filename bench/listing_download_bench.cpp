@@ -39,8 +39,8 @@ int main(int argc, char** argv)
     auto result = voradoriva::core::download_file(argv[1], argv[2]);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long peak = status_kb("VmHWM:");
-    if (!result.ok) {
-        std::cerr << "download failed: " << result.error << "\n";
+    if (!result) {
+        std::cerr << "download failed: " << result.error().message << "\n";
         return 1;
     }
     std::error_code ec;

@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     options.use_job = true;
     const auto start = std::chrono::steady_clock::now();
     auto started = platform::start_process(options);
-    if (!started.process) {
-        std::fprintf(stderr, "cannot start cat: %s\n", started.error.c_str());
+    if (!started) {
+        std::fprintf(stderr, "cannot start cat: %s\n", started.error_message().c_str());
         return 1;
     }
     core::SkipSignal skip;
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     std::size_t refreshes = 0;
     view.on_tick = [&](const std::string&, const std::optional<std::string>& out) { refreshes += out ? 1 : 0; };
     view.log_line = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    auto outcome = core::run_task_process(*started.process, {}, skip, view);
+    auto outcome = core::run_task_process(**started, {}, skip, view);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const long peak = status_kib("VmHWM");

@@ -54,8 +54,14 @@ fail_on "libcurl used outside src/net" '^\s*#\s*include\s*<curl/' \
 fail_on "OpenCV or PortAudio used outside the media module's back-ends" '^\s*#\s*include\s*<(opencv2/|portaudio\.h)' \
   "${cxx[@]/#/src/}" ':!src/media/opencv_camera.cpp' ':!src/media/portaudio_audio.cpp'
 
-fail_on "platform includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(core|net|ui|app)/' \
-  "${cxx[@]/#/src/platform/}"
+# core/expected.h, the result type every layer below the UI returns, depends on
+# the standard library alone: the one header of core that platform includes.
+platform_hits=$(git grep --untracked -nE '^\s*#\s*include\s*"(\.\./)*(core|net|ui|app)/' -- "${cxx[@]/#/src/platform/}" |
+  grep -vE '#\s*include\s*"core/expected\.h"' || true)
+if [[ -n $platform_hits ]]; then
+  printf 'check-layering: platform includes a higher layer\n%s\n' "$platform_hits" >&2
+  status=1
+fi
 fail_on "core includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(net|ui|app)/' "${cxx[@]/#/src/core/}"
 fail_on "net includes a higher layer" '^\s*#\s*include\s*"(\.\./)*(ui|app)/' "${cxx[@]/#/src/net/}"
 fail_on "ui includes the composition root in src/app" '^\s*#\s*include\s*"(\.\./)*app/' "${cxx[@]/#/src/ui/}"

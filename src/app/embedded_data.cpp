@@ -21,12 +21,7 @@ namespace {
 const QString kRoot = QStringLiteral(":/data");
 const QString kManifest = QStringLiteral(":/data-manifest/manifest.txt");
 
-bool fail(std::string* error, const QString& text)
-{
-    if (error)
-        *error = text.toStdString();
-    return false;
-}
+core::Error fail(const QString& text) { return core::Error{text.toStdString()}; }
 
 bool safe_relative_path(const QString& path)
 {
@@ -54,7 +49,7 @@ QByteArray file_sha256(QFile& file)
 
 // Copies the manifest's files into an empty folder and checks each copy, so a
 // short write never passes for a complete folder.
-bool copy_files(const QString& source_root, const DataManifest& manifest, const QString& target, std::string* error)
+core::Expected<void> copy_files(const QString& source_root, const DataManifest& manifest, const QString& target)
 {
     for (const auto& entry : manifest.files) {
         const QString dest = target + QLatin1Char('/') + entry.path;
@@ -62,13 +57,13 @@ bool copy_files(const QString& source_root, const DataManifest& manifest, const 
         QFile in(source_root + QLatin1Char('/') + entry.path);
         QFile out(dest);
         if (!in.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("cannot read %1: %2").arg(entry.path, in.errorString()));
+            return fail(QStringLiteral("cannot read %1: %2").arg(entry.path, in.errorString()));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(in.readAll()) < 0 || !out.flush())
-            return fail(error, QStringLiteral("cannot unpack %1: %2").arg(entry.path, out.errorString()));
+            return fail(QStringLiteral("cannot unpack %1: %2").arg(entry.path, out.errorString()));
     }
     if (!matches_manifest(target, manifest))
-        return fail(error, QStringLiteral("the unpacked files in %1 differ from the program's own").arg(target));
-    return true;
+        return fail(QStringLiteral("the unpacked files in %1 differ from the program's own").arg(target));
+    return {};
 }
 
 // Only a folder this program made as administrators-only can be trusted by
@@ -82,17 +77,19 @@ bool usable(const QString& dir, const DataManifest& manifest, bool elevated)
     return matches_manifest(dir, manifest);
 }
 
-bool make_staging(const QString& staging, bool elevated, std::string* error)
+core::Expected<void> make_staging(const QString& staging, bool elevated)
 {
     if (elevated) {
         // Removes our own leftover (the name carries our process id) first.
-        std::string why;
-        if (!platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString(), &why))
-            return fail(error, QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(why)));
-        return true;
+        if (auto made = platform::create_protected_directory(QDir::toNativeSeparators(staging).toStdString()); !made)
+            return fail(
+                QStringLiteral("cannot create %1: %2").arg(staging, QString::fromStdString(made.error().message)));
+        return {};
     }
     remove_folder(staging);  // our own leftover: the name carries our process id
-    return QDir().mkpath(staging) || fail(error, QStringLiteral("cannot create %1").arg(staging));
+    if (!QDir().mkpath(staging))
+        return fail(QStringLiteral("cannot create %1").arg(staging));
+    return {};
 }
 
 }  // namespace
@@ -129,8 +126,8 @@ bool matches_manifest(const QString& dir, const DataManifest& manifest)
     return true;
 }
 
-std::optional<QString> unpack_data(const QString& source_root, const DataManifest& manifest, const QString& version,
-                                   const UnpackPlace& place, std::string* error)
+core::Expected<QString> unpack_data(const QString& source_root, const DataManifest& manifest, const QString& version,
+                                    const UnpackPlace& place)
 {
     const QString target = place.base + QStringLiteral("/VoradoRiva-") + version + QLatin1Char('-') +
                            manifest.content_hash.left(16);
@@ -141,9 +138,12 @@ std::optional<QString> unpack_data(const QString& source_root, const DataManifes
 
     const QString pid = QString::number(platform::current_process_id());
     const QString staging = target + QStringLiteral(".tmp") + pid;
-    if (!make_staging(staging, place.elevated, error) || !copy_files(source_root, manifest, staging, error)) {
+    core::Expected<void> unpacked = make_staging(staging, place.elevated);
+    if (unpacked)
+        unpacked = copy_files(source_root, manifest, staging);
+    if (!unpacked) {
         remove_folder(staging);
-        return std::nullopt;
+        return unpacked.error();
     }
     // A folder that fails the check is moved aside, never emptied in place, so
     // a copy that still reads it sees either all old or all new files. What
@@ -174,26 +174,24 @@ std::string embedded_version()
     return plain ? version : "0.0.0";
 }
 
-std::optional<std::string> unpack_embedded_data(std::string* error)
+core::Expected<std::optional<std::string>> unpack_embedded_data()
 {
     QFile manifest_file(kManifest);
     if (!manifest_file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return std::optional<std::string>();
     auto manifest = parse_data_manifest(manifest_file.readAll());
-    if (!manifest) {
-        fail(error, QStringLiteral("the program's list of data files is unreadable"));
-        return std::nullopt;
-    }
+    if (!manifest)
+        return fail(QStringLiteral("the program's list of data files is unreadable"));
     // An elevated run executes these scripts with the service keys: its copy
     // lives where only administrators can change it.
     UnpackPlace place;
     place.elevated = platform::is_elevated();
     place.base = QDir::fromNativeSeparators(
         QString::fromStdString(place.elevated ? core::program_data_dir() : platform::temp_dir()));
-    auto dir = unpack_data(kRoot, *manifest, QString::fromStdString(embedded_version()), place, error);
+    auto dir = unpack_data(kRoot, *manifest, QString::fromStdString(embedded_version()), place);
     if (!dir)
-        return std::nullopt;
-    return QDir::toNativeSeparators(*dir).toStdString();
+        return dir.error();
+    return std::optional<std::string>(QDir::toNativeSeparators(*dir).toStdString());
 }
 
 }  // namespace voradoriva::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,15 +38,17 @@ struct UnpackPlace {
 // Makes `<base>/VoradoRiva-<version>-<hash>` hold exactly the manifest's files
 // from `source_root`: an existing folder is used when it matches (and, for an
 // elevated run, only administrators can have changed it), else the files are
-// unpacked beside it and swapped in. Returns the folder to use.
-std::optional<QString> unpack_data(const QString& source_root, const DataManifest& manifest, const QString& version,
-                                   const UnpackPlace& place, std::string* error = nullptr);
+// unpacked beside it and swapped in. Returns the folder to use, or why none
+// could be made.
+core::Expected<QString> unpack_data(const QString& source_root, const DataManifest& manifest, const QString& version,
+                                    const UnpackPlace& place);
 
 // The packaged program carries its data files as resources. An elevated run
 // unpacks them under the machine's program data folder, others into the
 // user's temporary folder; the result is the resource folder. Nothing when
-// the program carries no data (a development run).
-std::optional<std::string> unpack_embedded_data(std::string* error = nullptr);
+// the program carries no data (a development run); an error when it carries
+// data that could not be unpacked.
+core::Expected<std::optional<std::string>> unpack_embedded_data();
 
 // The version record of the carried data, read without unpacking; empty when
 // the program carries none.

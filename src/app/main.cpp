@@ -61,8 +61,7 @@ bool acquire_lock(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    std::string log_error;
-    bool logging = core::setup_application_log(&log_error);
+    const auto logging = core::setup_application_log();
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
     ui::route_qt_messages_to_log();
@@ -71,7 +70,8 @@ int main(int argc, char** argv)
     const std::string version = carried.empty() ? core::VELMOR_TOOL_VERSION() : carried;
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
-        std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(), log_error.c_str());
+        std::fprintf(stderr, "Cannot create the log folder %s: %s\n", core::log_dir().c_str(),
+                     logging.error().message.c_str());
     QApplication app(argc, argv);
     // The package checks its data folder (and unpacks it where needed) on a
     // worker while the fonts load; nothing reads the folder before the check
@@ -80,9 +80,9 @@ int main(int argc, char** argv)
     // run reads the files from the working directory.
     QFuture<std::pair<std::optional<std::string>, std::string>> unpacking = QtConcurrent::run(
         &ui::worker_pool(ui::WorkKind::probe), [] {
-            std::string error;
-            std::optional<std::string> dir = ui::unpack_embedded_data(&error);
-            return std::pair{std::move(dir), std::move(error)};
+            auto dir = ui::unpack_embedded_data();
+            return dir ? std::pair{std::move(*dir), std::string()}
+                       : std::pair{std::optional<std::string>(), dir.error().message};
         });
     ui::apply_dark_theme(app, /*regular_font_only=*/true);
 

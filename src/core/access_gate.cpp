@@ -169,29 +169,23 @@ bool safe_for_command_line(const std::string& path)
 
 // Writes a new file only we can read (it holds the pass phrase). `created`
 // tells the caller whether there is a file of ours to remove afterwards.
-bool write_private_file(const std::string& path, const std::string& bytes, bool& created, std::string& error)
+Expected<void> write_private_file(const std::string& path, const std::string& bytes, bool& created)
 {
     namespace fs = std::filesystem;
     created = false;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(to_path(path), ec))) {
-        error = "the file " + path + " already exists";
-        return false;
-    }
+    if (fs::exists(fs::symlink_status(to_path(path), ec)))
+        return Error{"the file " + path + " already exists"};
     std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create the profile file " + path;
-        return false;
-    }
+    if (!out)
+        return Error{"cannot create the profile file " + path};
     created = true;
     fs::permissions(to_path(path), fs::perms::owner_read | fs::perms::owner_write, ec);
     out << bytes;
     out.close();
-    if (!out) {
-        error = "cannot write the profile file " + path;
-        return false;
-    }
-    return true;
+    if (!out)
+        return Error{"cannot write the profile file " + path};
+    return {};
 }
 
 // Set while a profile this run added may still be on the machine.
@@ -209,8 +203,8 @@ bool run_netsh(const std::string& arguments)
     options.raw_command_line = true;
     options.console = platform::ConsoleMode::NoWindow;
     auto run = platform::run_captured(options);  // output and exit code are of no use
-    if (!run.started) {
-        log_warning("Wi-Fi Error: " + run.error);
+    if (!run) {
+        log_warning("Wi-Fi Error: " + run.error().message);
         return false;
     }
     return true;
@@ -232,13 +226,13 @@ void connect_lab_wifi(const std::string& passphrase)
         return;
     }
     bool created = false;
-    std::string error;
-    if (write_private_file(path, to_crlf(build_wlan_profile_xml(passphrase)), created, error)) {
+    const auto written = write_private_file(path, to_crlf(build_wlan_profile_xml(passphrase)), created);
+    if (written) {
         g_profile_added = true;
         if (run_netsh("wlan add profile filename=\"" + path + "\""))
             run_netsh("wlan connect name=\"Velmor Lab\"");
     } else {
-        log_warning("Wi-Fi Error: " + error);
+        log_warning("Wi-Fi Error: " + written.error().message);
     }
     if (created) {
         std::error_code ec;
@@ -260,8 +254,8 @@ void remove_lab_wifi_profile()
     options.stderr_mode = platform::StreamMode::Null;
     // Also run on the way out: a netsh that hangs must not hold the exit long.
     auto run = platform::run_captured(options, std::chrono::seconds(10));
-    if (!run.started)
-        log_warning("Wi-Fi Error: " + run.error);
+    if (!run)
+        log_warning("Wi-Fi Error: " + run.error().message);
 }
 
 }  // namespace voradoriva::core

@@ -52,9 +52,9 @@ std::optional<std::string> detect_computer_type()
     auto output = run_wmi_query("powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -command "
                                 "\"(Get-WmiObject -Class Win32_SystemEnclosure).ChassisTypes[0]\"",
                                 DETECTION_TIMEOUT);
-    std::string failure = output.failure;
-    if (output.text) {
-        std::string_view text = trim(*output.text);
+    std::string failure = output.error_message();
+    if (output) {
+        std::string_view text = trim(*output);
         if (text.empty())
             return std::nullopt;
         long number = 0;

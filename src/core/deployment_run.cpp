@@ -130,9 +130,8 @@ void answer_reboot_question(bool reboot_now)
     options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
-    std::string error;
-    if (!platform::start_detached(options, &error))
-        log_warning("Could not start the reboot: " + error);
+    if (auto started = platform::start_detached(options); !started)
+        log_warning("Could not start the reboot: " + started.error().message);
 }
 
 DeploymentRun::DeploymentRun(DeploymentObserver& observer, DeploymentServices services, RunTimings timings)
@@ -350,8 +349,8 @@ void DeploymentRun::refresh_winget_sources()
         options.console = platform::ConsoleMode::HiddenConsole;
         options.use_job = true;
         auto started = platform::start_process(options);
-        if (!started.process) {
-            m_log->write("Winget Source Update failed: " + started.error);
+        if (!started) {
+            m_log->write("Winget Source Update failed: " + started.error().message);
             return;
         }
         // The limit sets the same signal as Skip, which ends the whole tree.
@@ -361,7 +360,7 @@ void DeploymentRun::refresh_winget_sources()
                 skip->set();
         });
         try {
-            run_task_process(*started.process, {}, *skip, quiet, m_timings.runner);
+            run_task_process(**started, {}, *skip, quiet, m_timings.runner);
         } catch (const std::exception& e) {
             ended.set();
             limit.join();
@@ -513,8 +512,8 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     // child and supervising it; a skip that comes first ends it at once.
     m_observer.on_skip_enabled(true);
     auto started = platform::start_process(options);
-    if (!started.process)
-        throw std::runtime_error(started.error);
+    if (!started)
+        throw std::runtime_error(started.error().message);
 
     TaskRunnerView view;
     view.has_output_panel = !task.detached;
@@ -535,7 +534,7 @@ TaskResult DeploymentRun::supervise(std::size_t index, const DeploymentTask& tas
     };
     const PipedStreams streams{options.stdout_mode == platform::StreamMode::Pipe,
                                options.stderr_mode == platform::StreamMode::Pipe};
-    const TaskOutcome outcome = run_task_process(*started.process, streams, *skip, view, timings);
+    const TaskOutcome outcome = run_task_process(**started, streams, *skip, view, timings);
 
     const TaskJudgement judgement = judge_outcome(task, outcome);
     if (judgement.log_text)

@@ -167,7 +167,7 @@ std::optional<platform::ProcessOptions> build_task_process(const DeploymentTask&
     // the company server (empty when no safe folder could be made).
     if (method == "bat" || method == "ps1") {
         options.environment = service_key_environment();
-        options.environment.emplace_back("VORADORIVA_DOWNLOADS", prepare_script_download_dir());
+        options.environment.emplace_back("VORADORIVA_DOWNLOADS", prepare_script_download_dir().value_or(""));
     }
     return options;
 }

@@ -107,8 +107,7 @@ std::error_code log_step(const std::string& message)
     const auto now = system_clock::now();
     const std::string line = format_log_line(message, now);
     std::lock_guard lock(g_log_mutex);
-    std::string error;
-    if (!ensure_directory(log_dir(), &error))
+    if (!ensure_directory(log_dir()))
         return std::make_error_code(std::errc::no_such_file_or_directory);
     return append_file(log_file_path(now), line);
 }
@@ -194,18 +193,19 @@ DjoinRun run_djoin(const platform::ProcessOptions& command, const std::string& i
                 tell(work, line);
         }
     };
-    const platform::CapturedRun captured = platform::run_captured(command, std::nullopt, watch);
-    if (!captured.started) {
-        run.error = captured.error.empty() ? "djoin could not be started" : captured.error;
+    const auto captured = platform::run_captured(command, std::nullopt, watch);
+    if (!captured) {
+        const std::string& why = captured.error().message;
+        run.error = why.empty() ? "djoin could not be started" : why;
         note_log(run, "Error: " + run.error);
         return run;
     }
     run.started = true;
-    run.exit_code = captured.exit_code;
+    run.exit_code = captured->exit_code;
     // The provisioning data goes to the save file only; djoin prints progress
     // and reasons, which the log may hold.
-    const std::string out = trimmed_output(captured.out);
-    const std::string err = trimmed_output(captured.err);
+    const std::string out = trimmed_output(captured->out);
+    const std::string err = trimmed_output(captured->err);
     run.output = out.empty() || err.empty() ? out + err : out + "\n" + err;
     note_log(run, run.output.empty() ? "(no output, exit code " + std::to_string(run.exit_code) + ")" : run.output);
     return run;
@@ -225,24 +225,25 @@ StepStatus apply_status(const DjoinRun& run)
     return failure_status(run);
 }
 
-std::string answer_reboot(bool restart)
+Expected<void> answer_reboot(bool restart)
 {
-    std::string failure;
     if (std::error_code ec = log_step(restart ? "User initiated system reboot after applying blob."
                                               : "User postponed reboot after applying blob."))
         log_warning("Could not write the domain join log: " + ec.message());
     if (!restart)
-        return failure;
+        return {};
     platform::ProcessOptions options;
     options.program = platform::system_tool("shutdown");
     options.working_dir = platform::child_working_dir();
     options.args = {"/r", "/t", "5"};
     options.console = platform::ConsoleMode::HiddenConsole;
-    if (!platform::start_detached(options, &failure)) {
-        failure = failure.empty() ? "shutdown could not be started" : failure;
+    if (auto started = platform::start_detached(options); !started) {
+        const std::string failure = started.error().message.empty() ? "shutdown could not be started"
+                                                                    : started.error().message;
         log_warning("Could not start the reboot: " + failure);
+        return Error{failure};
     }
-    return failure;
+    return {};
 }
 
 }  // namespace voradoriva::core::domain_join

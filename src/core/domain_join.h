@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/expected.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -86,8 +87,8 @@ StepStatus generate_status(const DjoinRun& run, const std::string& save_path);
 StepStatus apply_status(const DjoinRun& run);
 
 // The answer to "reboot now?" after an apply: the log line and, for yes,
-// `shutdown /r /t 5` with a hidden console, not awaited. Returns a failure
-// text, empty on success.
-std::string answer_reboot(bool restart);
+// `shutdown /r /t 5` with a hidden console, not awaited; an error when the
+// reboot could not be started.
+Expected<void> answer_reboot(bool restart);
 
 }  // namespace voradoriva::core::domain_join

@@ -142,10 +142,13 @@ namespace {
 // be one no other account can change between the download and the start.
 // A folder made so earlier is kept with its files; anything else in its
 // place (a folder a user created first, a link) is replaced.
-std::string prepare_folder(const std::string& dir, std::string* error)
+Expected<std::string> prepare_folder(const std::string& dir)
 {
-    if (!platform::is_elevated())
-        return ensure_directory(dir, error) ? dir : std::string();
+    if (!platform::is_elevated()) {
+        if (auto made = ensure_directory(dir); !made)
+            return made.error();
+        return dir;
+    }
     // One at a time: a second download must not make anew the folder the
     // first is writing into. A folder made so in this run stays trusted while
     // it is still a plain folder of ours (also where the system cannot read
@@ -156,24 +159,23 @@ std::string prepare_folder(const std::string& dir, std::string* error)
     if (platform::has_protected_security(dir) ||
         (made.count(dir) && platform::directory_owner_state(dir) == platform::OwnerState::Trusted))
         return dir;
-    std::string why;
-    if (!ensure_directory(machine_data_dir(), &why) || !platform::create_protected_directory(dir, &why)) {
-        if (error)
-            *error = "cannot create " + dir + ": " + why;
-        return {};
-    }
+    Expected<void> ready = ensure_directory(machine_data_dir());
+    if (ready)
+        ready = platform::create_protected_directory(dir);
+    if (!ready)
+        return Error{"cannot create " + dir + ": " + ready.error().message};
     made.insert(dir);
     return dir;
 }
 
 }  // namespace
 
-std::string prepare_download_dir(std::string* error) { return prepare_folder(DOWNLOAD_DIR(), error); }
+Expected<std::string> prepare_download_dir() { return prepare_folder(DOWNLOAD_DIR()); }
 
-std::string prepare_script_download_dir(std::string* error)
+Expected<std::string> prepare_script_download_dir()
 {
     if (platform::is_elevated())
-        return prepare_folder(join_path(machine_data_dir(), "ScriptDownloads"), error);
+        return prepare_folder(join_path(machine_data_dir(), "ScriptDownloads"));
     // Not elevated, the scripts make the folder themselves when they need it.
     return join_path(platform::temp_dir(), "VoradoRivaDownloads");
 }
@@ -250,15 +252,12 @@ std::string progress_text(const DownloadProgress& progress)
     return text;
 }
 
-DownloadResult download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress,
+Expected<void> download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress,
                              const std::atomic<bool>* cancel)
 {
-    DownloadResult result;
     HttpClient* client = http_client();
-    if (!client) {
-        result.error = "no HTTP client";
-        return result;
-    }
+    if (!client)
+        return Error{"no HTTP client"};
     FileSink sink(dest_path);
     HttpRequest request;
     request.url = url;
@@ -288,17 +287,15 @@ DownloadResult download_file(const std::string& url, const std::string& dest_pat
         // Whatever came, also a transfer that ended while the cancel was on its way.
         std::error_code ec;
         std::filesystem::remove(to_path(dest_path), ec);
-        result.cancelled = true;
-        result.error = "cancelled";
-    } else if (response.status >= 400)
-        result.error = response.status_error();
-    else if (!sink.error().empty())
-        result.error = sink.error();
-    else if (!response.completed)
-        result.error = response.error.empty() ? "download failed" : response.error;
-    else
-        result.ok = true;
-    return result;
+        return Error{"cancelled", DOWNLOAD_CANCELLED};
+    }
+    if (response.status >= 400)
+        return Error{response.status_error(), static_cast<int>(response.status)};
+    if (!sink.error().empty())
+        return Error{sink.error()};
+    if (!response.completed)
+        return Error{response.error.empty() ? "download failed" : response.error};
+    return {};
 }
 
 std::string download_name_problem(std::string_view name)

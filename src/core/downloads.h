@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -19,22 +21,21 @@ inline constexpr std::size_t DOWNLOAD_PIECE_BYTES = 262'144;
 // which only administrators can change.
 std::string DOWNLOAD_DIR();
 
-// Makes DOWNLOAD_DIR ready for a download and returns it; empty, with
-// `error` set, when it cannot be made. An elevated run keeps the folder only
-// when no one but administrators can change it and otherwise makes it anew so.
-std::string prepare_download_dir(std::string* error = nullptr);
+// Makes DOWNLOAD_DIR ready for a download and returns it, or why it cannot be
+// made. An elevated run keeps the folder only when no one but administrators
+// can change it and otherwise makes it anew so.
+Expected<std::string> prepare_download_dir();
 
 // The folder the deployment scripts download into (their VORADORIVA_DOWNLOADS):
 // %TEMP%\VoradoRivaDownloads, or for an elevated run <machine data
-// folder>\ScriptDownloads, made administrators-only like DOWNLOAD_DIR. Empty
-// when that folder cannot be made.
-std::string prepare_script_download_dir(std::string* error = nullptr);
+// folder>\ScriptDownloads, made administrators-only like DOWNLOAD_DIR; an
+// error when that folder cannot be made.
+Expected<std::string> prepare_script_download_dir();
 
-struct DownloadResult {
-    bool ok = false;
-    bool cancelled = false;  // stopped by the caller; the part file is gone
-    std::string error;       // the HTTP layer's or the file system's description when !ok
-};
+// The code of a download's error when the caller stopped it; the part file
+// is gone then. Other errors carry the HTTP status where the server answered
+// with one, else 0, and the HTTP layer's or the file system's description.
+inline constexpr int DOWNLOAD_CANCELLED = -1;
 
 // Where a running download stands.
 struct DownloadProgress {
@@ -63,7 +64,7 @@ using ProgressFn = std::function<void(const DownloadProgress&)>;
 // transfer cut short leaves what arrived. `on_progress` hears of the transfer
 // at most once per PROGRESS_INTERVAL; a set `cancel` stops it and removes
 // the part file.
-DownloadResult download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress = {},
+Expected<void> download_file(const std::string& url, const std::string& dest_path, const ProgressFn& on_progress = {},
                              const std::atomic<bool>* cancel = nullptr);
 
 // Why a listed name cannot be used as a local file name in the download

@@ -99,10 +99,10 @@ bool _try_open_incognito(const std::string& url)
         options.working_dir = platform::child_working_dir();
         options.args = {flag.argument, url};
         options.console = platform::ConsoleMode::Visible;
-        std::string error;
-        if (platform::start_detached(options, &error))
+        const auto started = platform::start_detached(options);
+        if (started)
             return true;
-        log_warning("Could not start " + *path + ": " + error);
+        log_warning("Could not start " + *path + ": " + started.error().message);
     }
     return false;
 }
@@ -122,7 +122,9 @@ LinkOpenResult open_link(const std::string& url)
         }
         result.show_notice = true;
     }
-    result.opened = platform::shell_open(url, &result.error);
+    const auto opened = platform::shell_open(url);
+    result.opened = opened.has_value();
+    result.error = opened.error_message();
     if (!result.opened)
         log_warning("Could not open " + url + ": " + result.error);
     return result;

@@ -563,14 +563,11 @@ std::string decode_listing_body(std::string_view body, std::string_view content_
     return utf8_with_replacement(body);
 }
 
-ListingResult fetch_listing(const std::string& url)
+Expected<std::vector<ListingEntry>> fetch_listing(const std::string& url)
 {
-    ListingResult result;
     HttpClient* client = http_client();
-    if (!client) {
-        result.error = "no HTTP client";
-        return result;
-    }
+    if (!client)
+        return Error{"no HTTP client"};
     HttpRequest request;
     request.url = url;
     request.connect_timeout = std::chrono::seconds(10);
@@ -578,17 +575,11 @@ ListingResult fetch_listing(const std::string& url)
     request.follow_redirects = true;
     request.max_body_bytes = LISTING_MAX_BYTES;
     HttpResponse response = client->perform(request);
-    if (!response.completed) {
-        result.error = response.error.empty() ? "request failed" : response.error;
-        return result;
-    }
-    if (response.status >= 400) {
-        result.error = response.status_error();
-        return result;
-    }
-    result.entries = parse_listing(decode_listing_body(response.body, response.content_type));
-    result.ok = true;
-    return result;
+    if (!response.completed)
+        return Error{response.error.empty() ? "request failed" : response.error};
+    if (response.status >= 400)
+        return Error{response.status_error(), static_cast<int>(response.status)};
+    return parse_listing(decode_listing_body(response.body, response.content_type));
 }
 
 const char* file_icon_for(std::string_view name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,14 +58,10 @@ std::string size_with_unit(std::string_view printed);
 // Unicode lower case of UTF-8 text (invalid bytes pass through).
 std::string lower_name(std::string_view utf8);
 
-struct ListingResult {
-    bool ok = false;
-    std::vector<ListingEntry> entries;
-    std::string error;  // the HTTP layer's description when !ok
-};
-
-// GET of a folder address (ends in "/"); blocks, for a worker thread.
-ListingResult fetch_listing(const std::string& url);
+// GET of a folder address (ends in "/"); blocks, for a worker thread. The
+// entries, or the HTTP layer's description of what failed (the code is the
+// HTTP status where the server answered with an error).
+Expected<std::vector<ListingEntry>> fetch_listing(const std::string& url);
 
 // Material icon name for a file row, by extension.
 const char* file_icon_for(std::string_view name);

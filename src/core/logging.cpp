@@ -120,23 +120,20 @@ void Logger::log(LogLevel level, const std::string& message, const std::string& 
         second->write(record, line);
 }
 
-bool setup_application_log(std::string* error)
+Expected<void> setup_application_log()
 {
-    // Before the first write into the data folder.
-    const DataFolderCheck check = secure_machine_data_dir();
-    if (!check.ok) {
-        // Logs in a folder another account controls would be written where it points.
-        if (error)
-            *error = check.message;
-        return false;
-    }
+    // Before the first write into the data folder. Logs in a folder another
+    // account controls would be written where it points.
+    const auto check = secure_machine_data_dir();
+    if (!check)
+        return check.error();
     std::string dir = log_dir();
-    if (!ensure_directory(dir, error))
-        return false;
+    if (auto made = ensure_directory(dir); !made)
+        return made;
     Logger::instance().set_file_sink(std::make_shared<RotatingFileSink>(join_path(dir, "app.log")));
-    if (!check.message.empty())
-        log_warning(check.message);
-    return true;
+    if (!check->empty())
+        log_warning(*check);
+    return {};
 }
 
 void log_info(const std::string& message) { Logger::instance().log(LogLevel::Info, message); }

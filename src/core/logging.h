@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,9 +66,10 @@ private:
     std::shared_ptr<LogSink> m_second;
 };
 
-// Creates the log folder and attaches "app.log" in it. False when the folder
-// cannot be created (logging then goes nowhere rather than stopping the start).
-bool setup_application_log(std::string* error = nullptr);
+// Creates the log folder and attaches "app.log" in it. An error when the
+// folder cannot be created or trusted (logging then goes nowhere rather than
+// stopping the start).
+Expected<void> setup_application_log();
 
 void log_info(const std::string& message);
 void log_warning(const std::string& message);

@@ -54,35 +54,28 @@ std::string config_file_path() { return join_path(machine_data_dir(), "velmor_co
 
 std::string log_dir() { return join_path(machine_data_dir(), "logs"); }
 
-DataFolderCheck secure_machine_data_dir()
+Expected<std::string> secure_machine_data_dir()
 {
     const std::string dir = machine_data_dir();
     if (!platform::is_elevated() || !platform::is_native_absolute(dir) ||
         platform::directory_owner_state(dir) != platform::OwnerState::Foreign)
-        return {};
-    std::string error;
-    if (!platform::take_over_directory(dir, &error))
-        return {false, "Could not take over the data folder " + dir + ": " + error};
-    return {true, "The data folder " + dir +
-                      " belonged to another account; it now belongs to the administrators and its access rights "
-                      "were set anew."};
+        return std::string();
+    if (auto taken = platform::take_over_directory(dir); !taken)
+        return Error{"Could not take over the data folder " + dir + ": " + taken.error().message};
+    return "The data folder " + dir +
+           " belonged to another account; it now belongs to the administrators and its access rights "
+           "were set anew.";
 }
 
-bool ensure_directory(const std::string& dir, std::string* error)
+Expected<void> ensure_directory(const std::string& dir)
 {
-    if (!platform::is_native_absolute(dir)) {
-        if (error)
-            *error = "not an absolute path on this system: " + dir;
-        return false;
-    }
+    if (!platform::is_native_absolute(dir))
+        return Error{"not an absolute path on this system: " + dir};
     std::error_code ec;
     std::filesystem::create_directories(to_path(dir), ec);
-    if (ec) {
-        if (error)
-            *error = ec.message();
-        return false;
-    }
-    return true;
+    if (ec)
+        return Error{ec.message(), ec.value()};
+    return {};
 }
 
 }  // namespace voradoriva::core

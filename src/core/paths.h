@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <filesystem>
 #include <string>
 
@@ -22,18 +24,14 @@ std::string config_file_path();
 std::string program_data_dir();
 std::string log_dir();
 
-struct DataFolderCheck {
-    bool ok = true;
-    std::string message;  // for the log; empty when there was nothing to do
-};
-
 // An elevated run trusts what is in the machine data folder: one that another
 // account owns (it was there first: the name is fixed) is taken over before
-// anything is written into it. Not elevated, nothing happens.
-DataFolderCheck secure_machine_data_dir();
+// anything is written into it. Not elevated, nothing happens. The value is
+// what the log should say about it, empty when there was nothing to do.
+Expected<std::string> secure_machine_data_dir();
 
 // Creates the folder and its parents. Refuses a path that is not absolute on
 // this OS, so a "C:\\..." path never becomes a folder in the working directory.
-bool ensure_directory(const std::string& dir, std::string* error = nullptr);
+Expected<void> ensure_directory(const std::string& dir);
 
 }  // namespace voradoriva::core

@@ -73,12 +73,12 @@ MachineIdentity query_machine_identity()
         "powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "
         "\"(Get-WmiObject Win32_BIOS).SerialNumber; (Get-WmiObject Win32_ComputerSystem).Model\"",
         IDENTITY_QUERY_TIMEOUT);
-    if (!output.text) {
-        log_warning("Could not determine serial/model for log header: " + output.failure);
+    if (!output) {
+        log_warning("Could not determine serial/model for log header: " + output.error().message);
         return identity;
     }
 
-    std::string all = trim(*output.text);
+    std::string all = trim(*output);
     std::vector<std::string> lines;
     for (std::size_t start = 0; !all.empty();) {
         auto end = all.find('\n', start);

@@ -244,27 +244,29 @@ std::pair<bool, std::string> start_self_update(const std::string& offered_versio
         return {false, *refusal};
     }
 
-    std::string error;
-    if (!ensure_directory(env.update_dir, &error))
-        return {false, error.empty() ? "cannot create the update folder " + env.update_dir : error};
+    if (auto made = ensure_directory(env.update_dir); !made) {
+        const std::string& why = made.error().message;
+        return {false, why.empty() ? "cannot create the update folder " + env.update_dir : why};
+    }
     const std::string new_exe = join_path(env.update_dir, NEW_EXE_NAME);
-    if (!platform::write_file_synced(new_exe, exe.body, &error))
-        return {false, error};
+    if (auto done = platform::write_file_synced(new_exe, exe.body); !done)
+        return {false, done.error().message};
     ReplaceJob job;
     job.script = join_path(env.update_dir, REPLACE_SCRIPT_NAME);
     job.old_exe = env.executable_path;
     job.new_exe = new_exe;
     job.result = join_path(env.update_dir, UPDATE_RESULT_NAME);
     job.pid = platform::current_process_id();
-    if (!platform::write_file_synced(job.script, to_crlf(build_replace_script()), &error))
-        return {false, error};
+    if (auto done = platform::write_file_synced(job.script, to_crlf(build_replace_script())); !done)
+        return {false, done.error().message};
     // The next start tells whether the swap took: what it expects, and no
     // outcome from an earlier attempt.
     remove_quietly(job.result);
-    if (!platform::write_file_synced(join_path(env.update_dir, UPDATE_PENDING_NAME), offered_version + "\n", &error))
-        return {false, error};
-    if (!platform::start_detached(replace_script_launch(job), &error))
-        return {false, error};
+    if (auto done = platform::write_file_synced(join_path(env.update_dir, UPDATE_PENDING_NAME), offered_version + "\n");
+        !done)
+        return {false, done.error().message};
+    if (auto done = platform::start_detached(replace_script_launch(job)); !done)
+        return {false, done.error().message};
     log_info("Update to " + offered_version + " downloaded; the replace script swaps " + env.executable_path +
              " once the application has ended and starts it again");
     return {true, "Update installed."};

@@ -212,13 +212,13 @@ CheckStatus check_windows_activation()
         "\"(Get-WmiObject -Query 'SELECT LicenseStatus FROM SoftwareLicensingProduct WHERE PartialProductKey IS "
         "NOT NULL').LicenseStatus\"",
         limit(ACTIVATION_TIMEOUT));
-    if (!run.started)
+    if (!run)
         return {"error", "Check Failed"};
-    if (run.timed_out)
+    if (run->timed_out)
         return {"warning", "Timeout"};
     // Held here: the lines are views into it, and a temporary in the loop's
     // range would be gone before the first line is read.
-    const std::string text = decode_utf8_dropping_invalid(run.out);
+    const std::string text = decode_utf8_dropping_invalid(run->out);
     for (auto line : split_lines(text))
         if (digit_line(line) == 1)
             return {"ok", "Activated"};
@@ -231,21 +231,21 @@ DriverCount _count_driver_errors(const std::string& command, std::chrono::second
     args.insert(args.end(), {"-Command", command});
     auto run = run_powershell("powershell", args, limit(timeout));
     DriverCount result;
-    if (!run.started) {
-        result.failure = run.error;
+    if (!run) {
+        result.failure = run.error().message;
         return result;
     }
-    if (run.timed_out) {
+    if (run->timed_out) {
         result.timed_out = true;
         return result;
     }
-    const std::string out = decode_utf8_dropping_invalid(run.out);
+    const std::string out = decode_utf8_dropping_invalid(run->out);
     for (auto line : split_lines(out))
         if (auto n = digit_line(line))
             result.count = n;
     if (!result.count) {
-        const std::string err = decode_utf8_dropping_invalid(run.err);
-        log_warning("Driver check produced no count (exit " + std::to_string(run.exit_code) + "): stdout=" +
+        const std::string err = decode_utf8_dropping_invalid(run->err);
+        log_warning("Driver check produced no count (exit " + std::to_string(run->exit_code) + "): stdout=" +
                     quoted(first_chars(trim_text(out), 500)) + " stderr=" + quoted(first_chars(trim_text(err), 500)));
     }
     return result;
@@ -360,16 +360,16 @@ std::optional<HardwareInfo> get_hardware_info()
     auto args = powershell_switches();
     args.insert(args.end(), {"-File", get_resource_path("scripts/ps1/getHardwareInfo.ps1")});
     auto run = run_powershell("powershell.exe", args, limit(HARDWARE_TIMEOUT));
-    if (!run.started) {
-        log_warning("Device Info error: " + run.error);
+    if (!run) {
+        log_warning("Device Info error: " + run.error().message);
         return std::nullopt;
     }
-    if (run.timed_out) {
+    if (run->timed_out) {
         log_warning("Device Info error: powershell.exe timed out after " + std::to_string(HARDWARE_TIMEOUT.count()) +
                     " seconds");
         return std::nullopt;
     }
-    HardwareInfo hw = parse_hardware_output(decode_utf8_dropping_invalid(run.out));
+    HardwareInfo hw = parse_hardware_output(decode_utf8_dropping_invalid(run->out));
     hw.public_ip = fetch_public_ip();
     return hw;
 }

@@ -82,10 +82,10 @@ std::string exit_description(const platform::ProcessOptions& options, const plat
 // ends the set-up.
 platform::CapturedRun run_step(const platform::ProcessOptions& options)
 {
-    platform::CapturedRun run = platform::run_captured(options);
-    if (!run.started)
-        throw SetupFailure("Could not start '" + command_text(options) + "': " + run.error);
-    return run;
+    auto run = platform::run_captured(options);
+    if (!run)
+        throw SetupFailure("Could not start '" + command_text(options) + "': " + run.error().message);
+    return std::move(run).value();
 }
 
 void run_required(const platform::ProcessOptions& options)
@@ -211,9 +211,8 @@ void clear_folder_except(const std::string& dir, const std::string& keep)
         std::error_code same;
         if (fs::equivalent(entry.path(), to_path(keep), same))
             continue;
-        std::string error;
-        if (!platform::remove_tree(to_utf8(entry.path()), &error))
-            throw SetupFailure("Could not delete " + error);
+        if (auto removed = platform::remove_tree(to_utf8(entry.path())); !removed)
+            throw SetupFailure("Could not delete " + removed.error().message);
     }
     check(ec, "Could not clear " + dir);
 }
@@ -223,12 +222,11 @@ void clear_folder_except(const std::string& dir, const std::string& keep)
 // with the program copy it restarts.
 void install_loop_files(const UpdateLoopPaths& paths)
 {
-    std::string error;
     auto script = read_file(paths.loop_script);
     if (!script)
         throw SetupFailure("Could not read " + paths.loop_script);
-    if (!platform::write_protected_file(paths.installed_loop, *script, &error))
-        throw SetupFailure("Could not install the loop script: " + error);
+    if (auto written = platform::write_protected_file(paths.installed_loop, *script); !written)
+        throw SetupFailure("Could not install the loop script: " + written.error().message);
     keep_time(paths.loop_script, paths.installed_loop);
     std::error_code ec;
 
@@ -241,8 +239,8 @@ void install_loop_files(const UpdateLoopPaths& paths)
         clear_folder_except(paths.private_dir, paths.program_dir);
         return;
     }
-    if (!platform::create_protected_directory(paths.private_dir, &error))
-        throw SetupFailure("Could not create the loop's folder: " + error);
+    if (auto made = platform::create_protected_directory(paths.private_dir); !made)
+        throw SetupFailure("Could not create the loop's folder: " + made.error().message);
     copy_program_folder(program, paths);
 }
 
@@ -273,8 +271,8 @@ UpdateLoopPaths update_loop_paths(const std::string& desktop_dir)
 std::string find_desktop_folder()
 {
     const auto run = platform::run_captured(powershell("[Environment]::GetFolderPath('Desktop')"));
-    if (run.started && run.exit_code == 0) {
-        std::string folder(trim_text(decode_console_output(run.out)));
+    if (run && run->exit_code == 0) {
+        std::string folder(trim_text(decode_console_output(run->out)));
         if (!folder.empty())
             return folder;
     }
@@ -286,14 +284,14 @@ bool run_preparation()
     const std::string script = update_loop_paths({}).prepare_script;
     auto options = through_cmd("\"%VR_PREPARE_SCRIPT%\"", {{"VR_PREPARE_SCRIPT", script}});
     options.console = platform::ConsoleMode::OwnConsole;
-    platform::CapturedRun run = platform::run_captured(options);
-    if (!run.started)
-        throw std::runtime_error("Could not start '" + command_text(options) + "': " + run.error);
-    if (run.exit_code == 0) {
+    auto run = platform::run_captured(options);
+    if (!run)
+        throw std::runtime_error("Could not start '" + command_text(options) + "': " + run.error().message);
+    if (run->exit_code == 0) {
         log_info("System preparation completed successfully.");
         return true;
     }
-    log_error("Error during system preparation: " + exit_description(options, run));
+    log_error("Error during system preparation: " + exit_description(options, *run));
     return false;
 }
 
@@ -323,9 +321,8 @@ std::pair<bool, std::string> run_update_loop_setup(const UpdateLoopReport& repor
         return {false, "Source BAT not found"};
     }
     try {
-        std::string error;
-        if (!ensure_directory(paths.loop_dir, &error))
-            throw SetupFailure("Could not create " + paths.loop_dir + ": " + error);
+        if (auto made = ensure_directory(paths.loop_dir); !made)
+            throw SetupFailure("Could not create " + paths.loop_dir + ": " + made.error().message);
         fs::remove(to_path(paths.stop_flag), ec);
         check(ec, "Could not delete " + paths.stop_flag);
         install_loop_files(paths);
@@ -364,8 +361,8 @@ std::pair<bool, std::string> run_update_loop_setup(const UpdateLoopReport& repor
         begin(UpdateLoopStep::start);
         auto start = through_cmd("start \"\" \"%VR_LOOP_SCRIPT%\"", {{"VR_LOOP_SCRIPT", paths.installed_loop}});
         start.console = platform::ConsoleMode::NoWindow;
-        if (!platform::start_detached(start, &error))
-            throw SetupFailure("Could not start '" + command_text(start) + "': " + error);
+        if (auto started = platform::start_detached(start); !started)
+            throw SetupFailure("Could not start '" + command_text(start) + "': " + started.error().message);
         end(true);
     } catch (const SetupFailure& failure) {
         return failed(failure.what());

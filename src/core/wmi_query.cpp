@@ -5,7 +5,7 @@
 
 namespace voradoriva::core {
 
-platform::CapturedRun run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout)
+Expected<platform::CapturedRun> run_wmi_command_line(const std::string& command_line, std::chrono::milliseconds timeout)
 {
     platform::ProcessOptions options;
     options.program = platform::system_tool("cmd.exe");
@@ -25,8 +25,8 @@ platform::CapturedRun run_wmi_command_line(const std::string& command_line, std:
     return platform::run_captured(options, timeout);
 }
 
-platform::CapturedRun run_powershell(const std::string& program, const std::vector<std::string>& args,
-                                     std::chrono::milliseconds timeout)
+Expected<platform::CapturedRun> run_powershell(const std::string& program, const std::vector<std::string>& args,
+                                               std::chrono::milliseconds timeout)
 {
     platform::ProcessOptions options;
     options.program = platform::system_tool(program);
@@ -37,20 +37,19 @@ platform::CapturedRun run_powershell(const std::string& program, const std::vect
     return platform::run_captured(options, timeout);
 }
 
-WmiQueryOutput run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
+Expected<std::string> run_wmi_query(const std::string& command_line, std::chrono::seconds timeout)
 {
     auto run = run_wmi_command_line(command_line, timeout);
-
-    WmiQueryOutput result;
-    if (!run.started)
-        result.failure = run.error;
-    else if (run.timed_out)
-        result.failure = "timed out after " + std::to_string(timeout.count()) + " seconds";
-    else if (run.exit_code != 0)
-        result.failure = "exit code " + std::to_string(run.exit_code);
-    else if (!(result.text = platform::decode_code_page(run.out, 65001)))
-        result.failure = "output is not valid UTF-8";
-    return result;
+    if (!run)
+        return run.error();
+    if (run->timed_out)
+        return Error{"timed out after " + std::to_string(timeout.count()) + " seconds"};
+    if (run->exit_code != 0)
+        return Error{"exit code " + std::to_string(run->exit_code)};
+    auto text = platform::decode_code_page(run->out, 65001);
+    if (!text)
+        return Error{"output is not valid UTF-8"};
+    return std::move(*text);
 }
 
 }  // namespace voradoriva::core

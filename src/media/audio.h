@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -52,12 +54,13 @@ public:
 
     // Opens and starts a mono float input stream on the default input device
     // at the recorder's sample rate, delivering blocks to `recorder`, which
-    // must outlive the stream. Null with `error` set when that fails.
-    virtual std::unique_ptr<InputStream> start_input(Recorder& recorder, std::string& error) = 0;
+    // must outlive the stream. An error saying why when that fails.
+    virtual core::Expected<std::unique_ptr<InputStream>> start_input(Recorder& recorder) = 0;
 
     // Plays mono samples on the default output device and blocks until the
-    // playback has ended or `abort` is set. Empty on success, else the reason.
-    virtual std::string play(const std::vector<float>& samples, int sample_rate, const std::atomic<bool>& abort) = 0;
+    // playback has ended or `abort` is set; an error with the reason.
+    virtual core::Expected<void> play(const std::vector<float>& samples, int sample_rate,
+                                      const std::atomic<bool>& abort) = 0;
 };
 
 std::shared_ptr<AudioSystem> make_portaudio_system();

@@ -94,10 +94,13 @@ struct AudioVideoRun::Shared {
         std::string error;
         std::unique_ptr<InputStream> stream;
         // Opening the audio system enumerates devices, which can take a moment.
-        if (!devices.audio)
+        if (!devices.audio) {
             error = "no audio system";
-        else
-            stream = devices.audio->start_input(recorder, error);
+        } else if (auto started = devices.audio->start_input(recorder)) {
+            stream = std::move(started).value();
+        } else {
+            error = started.error().message;
+        }
         const bool heard = stream != nullptr;
         if (!heard) {
             // The countdown runs all the same: the camera can still be judged.
@@ -177,9 +180,11 @@ std::vector<float> AudioVideoRun::stop_recording()
 void AudioVideoRun::play(std::vector<float> samples)
 {
     std::thread([shared = m_shared, samples = std::move(samples)] {
-        std::string error = shared->devices.audio ? shared->devices.audio->play(samples, shared->recorder.sample_rate(),
-                                                                                shared->abort_playback)
-                                                  : std::string("no audio system");
+        const std::string error = shared->devices.audio
+                                      ? shared->devices.audio
+                                            ->play(samples, shared->recorder.sample_rate(), shared->abort_playback)
+                                            .error_message()
+                                      : std::string("no audio system");
         shared->report([&](AudioVideoObserver& o) { o.on_playback_finished(error); });
     }).detach();
 }

@@ -81,19 +81,15 @@ int output_callback(const void*, void* output, unsigned long frames, const PaStr
 
 class PortAudioSystem final : public AudioSystem {
 public:
-    std::unique_ptr<InputStream> start_input(Recorder& recorder, std::string& error) override
+    core::Expected<std::unique_ptr<InputStream>> start_input(Recorder& recorder) override
     {
         std::lock_guard lock(g_portaudio_mutex);
         auto session = std::make_unique<Session>();
-        if (session->error() != paNoError) {
-            error = pa_error("audio system not available", session->error());
-            return nullptr;
-        }
+        if (session->error() != paNoError)
+            return core::Error{pa_error("audio system not available", session->error())};
         PaDeviceIndex device = Pa_GetDefaultInputDevice();
-        if (device == paNoDevice) {
-            error = "no default input device";
-            return nullptr;
-        }
+        if (device == paNoDevice)
+            return core::Error{"no default input device"};
         PaStreamParameters params{};
         params.device = device;
         params.channelCount = 1;
@@ -102,19 +98,17 @@ public:
         PaStream* stream = nullptr;
         PaError rc = Pa_OpenStream(&stream, &params, nullptr, recorder.sample_rate(), paFramesPerBufferUnspecified,
                                    paClipOff, input_callback, &recorder);
-        if (rc != paNoError) {
-            error = pa_error("cannot open the input stream", rc);
-            return nullptr;
-        }
+        if (rc != paNoError)
+            return core::Error{pa_error("cannot open the input stream", rc)};
         if ((rc = Pa_StartStream(stream)) != paNoError) {
             Pa_CloseStream(stream);
-            error = pa_error("cannot start the input stream", rc);
-            return nullptr;
+            return core::Error{pa_error("cannot start the input stream", rc)};
         }
         return std::make_unique<PortAudioInput>(std::move(session), stream);
     }
 
-    std::string play(const std::vector<float>& samples, int sample_rate, const std::atomic<bool>& abort) override
+    core::Expected<void> play(const std::vector<float>& samples, int sample_rate,
+                              const std::atomic<bool>& abort) override
     {
         Playback playback{&samples};
         PaStream* stream = nullptr;
@@ -124,7 +118,7 @@ public:
             // Failures end the session while the lock is still held.
             auto fail = [&session](std::string reason) {
                 session.reset();
-                return reason;
+                return core::Error{std::move(reason)};
             };
             session = std::make_unique<Session>();
             if (session->error() != paNoError)
@@ -178,7 +172,9 @@ public:
             Pa_AbortStream(stream);
         Pa_CloseStream(stream);
         session.reset();
-        return error;
+        if (!error.empty())
+            return core::Error{error};
+        return {};
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <string>
 #include <system_error>
 
@@ -18,8 +20,8 @@ bool is_elevated();
 // removed first, never followed; creation fails when the name is taken again
 // in between. Files created inside a protected folder inherit its entries.
 // The posix stand-in: owned by this user, mode 0755.
-bool create_protected_directory(const std::string& path, std::string* error = nullptr);
-bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+core::Expected<void> create_protected_directory(const std::string& path);
+core::Expected<void> write_protected_file(const std::string& path, const std::string& bytes);
 
 // True when no one but administrators and SYSTEM can change the file or
 // folder: its owner is one of them, its access list is protected and grants no
@@ -49,7 +51,7 @@ OwnerState directory_owner_state(const std::string& path);
 // never followed, and so are names of files that have further names
 // elsewhere (changing their rights would change the other file's). The posix
 // stand-in: this user as owner, folders 0755, files 0644, links removed.
-bool take_over_directory(const std::string& path, std::string* error = nullptr);
+core::Expected<void> take_over_directory(const std::string& path);
 
 // Replaces `target` with `source` (same folder). Where the target exists its
 // access list is kept, as Windows' ReplaceFileW does; a plain rename would

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/expected.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,7 @@ std::string sha256_hex(std::string_view bytes);
 
 // Creates or replaces the file with `bytes` and forces them to the disk before
 // returning, so a file that another process picks up next is complete.
-bool write_file_synced(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+core::Expected<void> write_file_synced(const std::string& path, std::string_view bytes);
 
 // True when a regular file exists at `path`, a Windows path such as
 // "C:\\Program Files\\x.exe". On other systems a drive "X:" stands for the
@@ -26,8 +28,8 @@ bool is_link_or_junction(const std::string& path);
 // Deletes `path` and, for a folder, everything in it. A link, junction or
 // other reparse point is deleted itself wherever it sits in the tree; what it
 // points to is never entered. A missing path is no error. Entries that cannot
-// be deleted (a file held open) stay, the rest goes, and `error` names the
+// be deleted (a file held open) stay, the rest goes, and the error names the
 // first that stayed.
-bool remove_tree(const std::string& path, std::string* error = nullptr);
+core::Expected<void> remove_tree(const std::string& path);
 
 }  // namespace voradoriva::platform

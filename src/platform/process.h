@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/expected.h"
 #include "seam.h"
 
 #include <chrono>
@@ -70,40 +71,36 @@ public:
     virtual std::optional<std::chrono::nanoseconds> tree_processor_time() { return std::nullopt; }
 };
 
-struct StartResult {
-    std::unique_ptr<Process> process;
-    std::string error;  // set when process is null
-};
+// The running child, or why it could not be started. Refuses options without
+// a working folder.
+core::Expected<std::unique_ptr<Process>> start_process(const ProcessOptions& options);
 
-// Refuses options without a working folder.
-StartResult start_process(const ProcessOptions& options);
+// Whether `environment` can go into a child's environment block: an error for
+// a name that is empty or holds '=', or a name or value that holds a control
+// character (a NUL would end the entry early and let the rest of the value
+// pass as variables of its own). start_process refuses such a set.
+core::Expected<void> check_environment(const std::vector<std::pair<std::string, std::string>>& environment);
 
-// Why `environment` cannot go into a child's environment block, or empty when
-// it can: a name that is empty or holds '=', or a name or value that holds a
-// control character (a NUL would end the entry early and let the rest of the
-// value pass as variables of its own). start_process refuses such a set.
-std::string environment_problem(const std::vector<std::pair<std::string, std::string>>& environment);
-
-// Why start_process refuses `options` ("<program>: ..."), or empty: no working
-// folder given, or an environment that environment_problem refuses.
-std::string launch_problem(const ProcessOptions& options);
+// Whether start_process takes `options`; the error ("<program>: ...") names
+// a missing working folder or an environment that check_environment refuses.
+core::Expected<void> check_launch(const ProcessOptions& options);
 
 // Starts and forgets a process (its own windows, no pipes, not awaited).
 // Streams set to Null go to the null device.
-bool start_detached(const ProcessOptions& options, std::string* error = nullptr);
+core::Expected<void> start_detached(const ProcessOptions& options);
 
+// A child run to its end.
 struct CapturedRun {
-    bool started = false;
     bool timed_out = false;
     std::uint32_t exit_code = 0;
     std::string out;
     std::string err;
-    std::string error;  // why it did not start
 };
 
-// Runs to completion (or until `timeout`, then kills the tree) reading both pipes.
-CapturedRun run_captured(const ProcessOptions& options,
-                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// Runs to completion (or until `timeout`, then kills the tree) reading both
+// pipes; the error says why the child did not start.
+core::Expected<CapturedRun> run_captured(const ProcessOptions& options,
+                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // Hears of a captured run as it goes: `started` once the child runs, `output`
 // with each piece read from standard output (`from_stderr` false) or standard
@@ -112,8 +109,8 @@ struct CaptureWatch {
     std::function<void()> started;
     std::function<void(bool from_stderr, std::string_view piece)> output;
 };
-CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout,
-                         const CaptureWatch& watch);
+core::Expected<CapturedRun> run_captured(const ProcessOptions& options,
+                                         std::optional<std::chrono::milliseconds> timeout, const CaptureWatch& watch);
 
 // Full path of a program found like the OS would find it, or empty.
 std::string find_program(const std::string& name);

@@ -6,7 +6,7 @@
 
 namespace voradoriva::platform {
 
-std::string environment_problem(const std::vector<std::pair<std::string, std::string>>& environment)
+core::Expected<void> check_environment(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     auto control = [](const std::string& text) {
         return std::any_of(text.begin(), text.end(), [](char c) {
@@ -16,12 +16,12 @@ std::string environment_problem(const std::vector<std::pair<std::string, std::st
     };
     for (const auto& [name, value] : environment) {
         if (control(name))
-            return "an environment variable name holds a control character";
+            return core::Error{"an environment variable name holds a control character"};
         if (name.empty() || name.find('=') != std::string::npos)
-            return "not a usable environment variable name: \"" + name + "\"";
+            return core::Error{"not a usable environment variable name: \"" + name + "\""};
         // The value is never quoted: these variables carry service keys.
         if (control(value))
-            return "the value of the environment variable " + name + " holds a control character";
+            return core::Error{"the value of the environment variable " + name + " holds a control character"};
     }
     return {};
 }
@@ -37,33 +37,31 @@ std::string system_tool(const std::string& name)
     return system_tools_from_path_seam().get() ? name : system_tool_path(name);
 }
 
-std::string launch_problem(const ProcessOptions& options)
+core::Expected<void> check_launch(const ProcessOptions& options)
 {
     if (options.working_dir.empty())
-        return options.program + ": no working folder was given";
-    if (std::string problem = environment_problem(options.environment); !problem.empty())
-        return options.program + ": " + problem;
+        return core::Error{options.program + ": no working folder was given"};
+    if (auto usable = check_environment(options.environment); !usable)
+        return core::Error{options.program + ": " + usable.error().message};
     return {};
 }
 
-CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout)
+core::Expected<CapturedRun> run_captured(const ProcessOptions& options,
+                                         std::optional<std::chrono::milliseconds> timeout)
 {
     return run_captured(options, timeout, CaptureWatch{});
 }
 
-CapturedRun run_captured(const ProcessOptions& options, std::optional<std::chrono::milliseconds> timeout,
-                         const CaptureWatch& watch)
+core::Expected<CapturedRun> run_captured(const ProcessOptions& options,
+                                         std::optional<std::chrono::milliseconds> timeout, const CaptureWatch& watch)
 {
-    CapturedRun run;
     auto started = start_process(options);
-    if (!started.process) {
-        run.error = started.error;
-        return run;
-    }
-    run.started = true;
+    if (!started)
+        return started.error();
     if (watch.started)
         watch.started();
-    Process& p = *started.process;
+    CapturedRun run;
+    Process& p = **started;
     std::atomic<int> readers_left{0};
     auto pump = [&p, &readers_left, &watch](bool err, std::string& sink) {
         char buf[4096];

@@ -7,17 +7,16 @@
 
 namespace voradoriva::platform::detail {
 
-bool record_shell_open(const std::string& target, bool& ok, std::string* error)
+std::optional<core::Expected<void>> record_shell_open(const std::string& target)
 {
     const std::string log = get_env("VORADORIVA_SHELL_LOG").value_or("");
     if (log.empty())
-        return false;
+        return std::nullopt;
     std::ofstream out(std::filesystem::path(std::u8string(log.begin(), log.end())), std::ios::app | std::ios::binary);
     out << target << "\n";
-    ok = static_cast<bool>(out);
-    if (!ok && error)
-        *error = "cannot record the open request";
-    return true;
+    if (!out)
+        return core::Expected<void>(core::Error{"cannot record the open request"});
+    return core::Expected<void>();
 }
 
 }  // namespace voradoriva::platform::detail

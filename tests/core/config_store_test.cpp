@@ -262,5 +262,5 @@ TEST(ConfigPaths, UnsetProgramDataPointsAtDriveC)
     EXPECT_EQ(core::config_file_path(), "C:\\VoradoRiva\\velmor_config.json");
     EXPECT_EQ(core::log_dir(), "C:\\VoradoRiva\\logs");
     // Never turns into a folder named "C:\..." in the working directory.
-    EXPECT_FALSE(core::ensure_directory(core::log_dir()) && !std::filesystem::path("C:\\").is_absolute());
+    EXPECT_FALSE(core::ensure_directory(core::log_dir()).has_value() && !std::filesystem::path("C:\\").is_absolute());
 }

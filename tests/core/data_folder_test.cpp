@@ -50,12 +50,12 @@ TEST_F(ForeignDataFolder, AnElevatedStartTakesItOverBeforeTheFirstLogLine)
     {
         // Not elevated: nothing is touched.
         test::ScopedEnv plain("VORADORIVA_ELEVATED", std::nullopt);
-        EXPECT_TRUE(core::secure_machine_data_dir().message.empty());
+        EXPECT_EQ(core::secure_machine_data_dir().value_or("(failed)"), "");
         EXPECT_EQ(platform::directory_owner_state(core::to_utf8(data)), platform::OwnerState::Foreign);
     }
     test::ScopedEnv elevated("VORADORIVA_ELEVATED", "1");
-    std::string error;
-    ASSERT_TRUE(core::setup_application_log(&error)) << error;
+    const auto logging = core::setup_application_log();
+    ASSERT_TRUE(logging) << logging.error_message();
     core::log_info("after");
 
     EXPECT_EQ(platform::directory_owner_state(core::to_utf8(data)), platform::OwnerState::Trusted);
@@ -68,5 +68,5 @@ TEST_F(ForeignDataFolder, AnElevatedStartTakesItOverBeforeTheFirstLogLine)
     EXPECT_LT(said, log.find("after")) << log;
 
     // Once ours, a later start leaves it alone.
-    EXPECT_TRUE(core::secure_machine_data_dir().message.empty());
+    EXPECT_EQ(core::secure_machine_data_dir().value_or("(failed)"), "");
 }

@@ -156,7 +156,7 @@ TEST_F(DeploymentFixture, OnlyTheScriptsGetTheServiceKeys)
     standin("winget", {"env", "HUDU_API_KEY", "env", "ATERA_API_KEY", "exit", "0"});
     run(core::collect_tasks({kNotifications, kFastBoot, "Valve.Steam"}));
 
-    const std::string downloads = core::prepare_script_download_dir();
+    const std::string downloads = core::prepare_script_download_dir().value_or("");
     ASSERT_FALSE(downloads.empty());
     const std::string keys_seen = ":\r\nh-key\r\na-key\r\nhttps://flow.test/x\r\n" + downloads + "\r\n";
     const std::string log = step_log();
@@ -309,17 +309,17 @@ bool processor_time_is_live()
     options.working_dir = std::filesystem::temp_directory_path().string();
     options.use_job = true;
     auto child = platform::start_process(options);
-    if (!child.process)
+    if (!child)
         return false;
     // Live enough for the test below: the busy child's time never stands still
     // for half of its 400 ms limit. (Wine brings it up to date now and then.)
     std::this_thread::sleep_for(200ms);
-    auto last = child.process->tree_processor_time();
+    auto last = (*child)->tree_processor_time();
     auto last_change = std::chrono::steady_clock::now();
     bool live = last.has_value();
     for (int i = 0; live && i < 12; ++i) {
         std::this_thread::sleep_for(50ms);
-        const auto now = child.process->tree_processor_time();
+        const auto now = (*child)->tree_processor_time();
         if (!now) {
             live = false;
         } else if (*now != *last) {
@@ -329,8 +329,8 @@ bool processor_time_is_live()
             live = false;
         }
     }
-    child.process->kill_tree();
-    child.process->wait(5s);
+    (*child)->kill_tree();
+    (*child)->wait(5s);
     return live;
 }
 

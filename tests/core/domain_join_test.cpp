@@ -260,10 +260,10 @@ TEST(DomainJoinReboot, YesRestartsInFiveSecondsNoOnlyLogs)
     Machine m;
     const fs::path record = m.tools / "shutdown.log";
     test::install_standin(m.tools.path(), "shutdown", {"record", record.string()});
-    EXPECT_EQ(dj::answer_reboot(false), "");
+    EXPECT_EQ(dj::answer_reboot(false).error_message(), "");
     EXPECT_NE(m.log_text().find("] User postponed reboot after applying blob.\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(dj::answer_reboot(true), "");
+    EXPECT_EQ(dj::answer_reboot(true).error_message(), "");
     EXPECT_NE(m.log_text().find("] User initiated system reboot after applying blob.\r\n"), std::string::npos);
     // Started, not awaited.
     for (int i = 0; i < 500 && test::read_text(record).empty(); ++i)

@@ -113,7 +113,7 @@ TEST(DownloadDir, AnElevatedRunDownloadsIntoAnAdministratorsOnlyFolder)
     {
         test::ScopedEnv plain("VORADORIVA_ELEVATED", std::nullopt);
         if (!platform::is_elevated()) {
-            EXPECT_EQ(fs::path(core::prepare_script_download_dir()), tmp.path() / "VoradoRivaDownloads");
+            EXPECT_EQ(fs::path(core::prepare_script_download_dir().value_or("")), tmp.path() / "VoradoRivaDownloads");
             EXPECT_FALSE(fs::exists(tmp.path() / "VoradoRivaDownloads")) << "the scripts make it themselves";
         }
     }
@@ -133,17 +133,19 @@ TEST(DownloadDir, AnElevatedRunDownloadsIntoAnAdministratorsOnlyFolder)
     fs::create_directories(page);
     fs::permissions(page, fs::perms::all);
     test::write_text(page / "setup.exe", "planted");
-    std::string error;
-    ASSERT_EQ(fs::path(core::prepare_download_dir(&error)), page) << error;
+    auto dir = core::prepare_download_dir();
+    ASSERT_EQ(fs::path(dir.value_or("")), page) << dir.error_message();
     EXPECT_FALSE(fs::exists(page / "setup.exe"));
     EXPECT_TRUE(!descriptors_kept || platform::has_protected_security(core::to_utf8(page)))
         << platform::security_text(core::to_utf8(page));
     // Made so, it keeps what was downloaded into it.
     test::write_text(page / "tool.msi", "ours");
-    ASSERT_EQ(fs::path(core::prepare_download_dir(&error)), page) << error;
+    dir = core::prepare_download_dir();
+    ASSERT_EQ(fs::path(dir.value_or("")), page) << dir.error_message();
     EXPECT_EQ(test::read_text(page / "tool.msi"), "ours");
 
-    ASSERT_EQ(fs::path(core::prepare_script_download_dir(&error)), scripts) << error;
+    dir = core::prepare_script_download_dir();
+    ASSERT_EQ(fs::path(dir.value_or("")), scripts) << dir.error_message();
     EXPECT_TRUE(!descriptors_kept || platform::has_protected_security(core::to_utf8(scripts)));
 }
 
@@ -222,7 +224,7 @@ TEST(DownloadProgress, ReportsAreSpacedAndCancelRemovesThePart)
     std::vector<core::DownloadProgress> reports;
     auto result = core::download_file("https://files.test/big.iso", dest,
                                       [&](const core::DownloadProgress& p) { reports.push_back(p); });
-    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result) << result.error_message();
     // Fifty pieces in far less than the interval: one report, the first.
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].received, 1u);
@@ -234,8 +236,8 @@ TEST(DownloadProgress, ReportsAreSpacedAndCancelRemovesThePart)
         PieceClient cut(50, &cancel, cancel_after);
         core::set_http_client(&cut);
         result = core::download_file("https://files.test/big.iso", dest, {}, &cancel);
-        EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.cancelled);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, core::DOWNLOAD_CANCELLED);
         EXPECT_FALSE(std::filesystem::exists(dest)) << cancel_after;
     }
     core::set_http_client(nullptr);

@@ -29,8 +29,8 @@ Started start_helper(std::vector<std::string> actions, bool pipes = true)
     if (!pipes)
         options.stdout_mode = options.stderr_mode = platform::StreamMode::Null;
     auto started = platform::start_process(options);
-    EXPECT_TRUE(started.process) << started.error;
-    return {std::move(started.process), {pipes, pipes}};
+    EXPECT_TRUE(started) << started.error_message();
+    return {started ? std::move(*started) : nullptr, {pipes, pipes}};
 }
 
 struct Recorder {

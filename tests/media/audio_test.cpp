@@ -64,23 +64,22 @@ TEST(PortAudioSystem, RecordsSilenceFromTheDefaultInputAndPlaysItBack)
 {
     auto audio = media::make_portaudio_system();
     media::Recorder recorder(media::AUDIO_SAMPLE_RATE, std::chrono::milliseconds(2000));
-    std::string error;
-    auto stream = audio->start_input(recorder, error);
-    ASSERT_TRUE(stream) << error;
+    auto stream = audio->start_input(recorder);
+    ASSERT_TRUE(stream) << stream.error_message();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (recorder.size() < 44100u && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stream.reset();
+    stream->reset();
     auto samples = recorder.samples();
     ASSERT_GE(samples.size(), 44100u);
     EXPECT_LE(samples.size(), 88200u);
     EXPECT_EQ(recorder.level(), 0.0f);  // silence: stays below any "speaking" level
 
     std::atomic<bool> abort{false};
-    EXPECT_EQ(audio->play(samples, media::AUDIO_SAMPLE_RATE, abort), "");
+    EXPECT_EQ(audio->play(samples, media::AUDIO_SAMPLE_RATE, abort).error_message(), "");
     // A second run opens the audio system again.
-    stream = audio->start_input(recorder, error);
-    EXPECT_TRUE(stream) << error;
+    stream = audio->start_input(recorder);
+    EXPECT_TRUE(stream) << stream.error_message();
 }
 
 }  // namespace

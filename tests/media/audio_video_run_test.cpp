@@ -79,13 +79,13 @@ public:
 
 class InstantAudio final : public media::AudioSystem {
 public:
-    std::unique_ptr<media::InputStream> start_input(media::Recorder& recorder, std::string&) override
+    core::Expected<std::unique_ptr<media::InputStream>> start_input(media::Recorder& recorder) override
     {
         std::vector<float> block(media::AUDIO_SAMPLE_RATE / 10, 0.25f);
         recorder.on_block(block.data(), block.size());
         return std::make_unique<media::InputStream>();
     }
-    std::string play(const std::vector<float>& samples, int, const std::atomic<bool>&) override
+    core::Expected<void> play(const std::vector<float>& samples, int, const std::atomic<bool>&) override
     {
         played = samples.size();
         return {};

@@ -51,12 +51,13 @@ TEST_F(LinkedTree, RemovesTheTreeAndOnlyTheLinksInIt)
 {
     if (!link_folder(tree / "sub" / "link") || !link_folder(tree / "link"))
         GTEST_SKIP() << kNoLinks;
-    std::string error;
-    EXPECT_TRUE(platform::remove_tree(core::to_utf8(tree), &error)) << error;
+    auto done = platform::remove_tree(core::to_utf8(tree));
+    EXPECT_TRUE(done) << done.error_message();
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
     expect_outside_untouched();
     // Missing is no error, nor is a path given with a trailing separator.
-    EXPECT_TRUE(platform::remove_tree(core::to_utf8(tree), &error)) << error;
+    done = platform::remove_tree(core::to_utf8(tree));
+    EXPECT_TRUE(done) << done.error_message();
 }
 
 TEST_F(LinkedTree, ALinkInTheTreesOwnPlaceIsRemovedItself)
@@ -64,8 +65,8 @@ TEST_F(LinkedTree, ALinkInTheTreesOwnPlaceIsRemovedItself)
     const fs::path link = dir / "link";
     if (!link_folder(link))
         GTEST_SKIP() << kNoLinks;
-    std::string error;
-    EXPECT_TRUE(platform::remove_tree(core::to_utf8(link) + "/", &error)) << error;
+    auto done = platform::remove_tree(core::to_utf8(link) + "/");
+    EXPECT_TRUE(done) << done.error_message();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     expect_outside_untouched();
 }
@@ -77,8 +78,8 @@ TEST_F(LinkedTree, ProtectedFolderReplacesALinkWithoutEnteringIt)
     const fs::path link = dir / "protected";
     if (!link_folder(link))
         GTEST_SKIP() << kNoLinks;
-    std::string error;
-    ASSERT_TRUE(platform::create_protected_directory(core::to_utf8(link), &error)) << error;
+    auto done = platform::create_protected_directory(core::to_utf8(link));
+    ASSERT_TRUE(done) << done.error_message();
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(link)));
     expect_outside_untouched();
 }

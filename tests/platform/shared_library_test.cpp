@@ -6,9 +6,9 @@ using namespace voradoriva;
 
 TEST(SharedLibrary, MissingLibraryGivesNoHandleAndSaysWhy)
 {
-    std::string error;
-    void* library = platform::open_shared_library("voradoriva-no-such-library-7", error);
-    EXPECT_EQ(library, nullptr);
-    EXPECT_NE(error.find("voradoriva-no-such-library-7"), std::string::npos) << error;
+    const auto library = platform::open_shared_library("voradoriva-no-such-library-7");
+    ASSERT_FALSE(library);
+    EXPECT_NE(library.error().message.find("voradoriva-no-such-library-7"), std::string::npos)
+        << library.error().message;
     EXPECT_EQ(platform::shared_library_symbol(nullptr, "anything"), nullptr);
 }

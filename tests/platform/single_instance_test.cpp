@@ -16,18 +16,18 @@ TEST(SingleInstance, SecondProcessRefusedUntilFirstIsKilled)
     first.args = {"lock", name, "hang"};
     first.use_job = true;
     auto holder = platform::start_process(first);
-    ASSERT_TRUE(holder.process) << holder.error;
+    ASSERT_TRUE(holder) << holder.error_message();
     char buf[16] = {};
-    ASSERT_GT(holder.process->read_stdout(buf, sizeof buf), 0u);
+    ASSERT_GT((*holder)->read_stdout(buf, sizeof buf), 0u);
     EXPECT_STREQ(buf, "locked\n");
 
     platform::ProcessOptions probe;
     probe.program = test::helper_path();
     probe.working_dir = platform::child_working_dir();
     probe.args = {"lock", name};
-    EXPECT_EQ(platform::run_captured(probe).out, "refused\n");
+    EXPECT_EQ(platform::run_captured(probe).value_or(platform::CapturedRun{}).out, "refused\n");
 
-    holder.process->kill_tree();
-    ASSERT_TRUE(holder.process->wait(10s));
-    EXPECT_EQ(platform::run_captured(probe).out, "locked\n");
+    (*holder)->kill_tree();
+    ASSERT_TRUE((*holder)->wait(10s));
+    EXPECT_EQ(platform::run_captured(probe).value_or(platform::CapturedRun{}).out, "locked\n");
 }

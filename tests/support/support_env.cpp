@@ -153,10 +153,11 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
             reg.args.insert(reg.args.end(), {"/v", name});
         reg.args.insert(reg.args.end(), {"/t", type, "/d", data, "/f"});
         auto run = platform::run_captured(reg, std::chrono::seconds(60));
-        if (run.started && !run.timed_out && run.exit_code == 0)
+        if (run && !run->timed_out && run->exit_code == 0)
             return true;
         if (error)
-            *error = run.error + run.out + run.err + " exit " + std::to_string(run.exit_code);
+            *error = run ? run->out + run->err + " exit " + std::to_string(run->exit_code)
+                         : run.error().message + " exit 0";
         return false;
     }
     auto file = platform::get_env("VORADORIVA_REGISTRY_FILE");

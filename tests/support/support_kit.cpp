@@ -107,7 +107,7 @@ std::string Kit::totp() const
     options.working_dir = platform::child_working_dir();
     options.args = {(kit_dir() / "totp.php").string(), run_dir};
     auto run = platform::run_captured(options, std::chrono::seconds(30));
-    std::string code = run.out;
+    std::string code = run ? run->out : std::string();
     while (!code.empty() && (code.back() == '\n' || code.back() == '\r'))
         code.pop_back();
     return code;
@@ -155,7 +155,8 @@ std::optional<Kit> start(const std::vector<std::string>& args, std::string* erro
     options.working_dir = platform::child_working_dir();
     options.args = args;
     auto run = platform::run_captured(options, std::chrono::minutes(3));
-    std::string dir = run.out.substr(0, run.out.find('\n'));
+    const std::string out = run ? run->out : std::string();
+    std::string dir = out.substr(0, out.find('\n'));
     if (!dir.empty() && dir.back() == '\r')
         dir.pop_back();
     auto fail = [&](const std::string& why) -> std::optional<Kit> {
@@ -163,8 +164,8 @@ std::optional<Kit> start(const std::vector<std::string>& args, std::string* erro
             *error = why;
         return std::nullopt;
     };
-    if (!run.started || run.exit_code != 0 || dir.empty())
-        return fail("start-kit.sh failed: " + run.error + run.err);
+    if (!run || run->exit_code != 0 || dir.empty())
+        return fail("start-kit.sh failed: " + (run ? run->err : run.error().message));
     Kit kit;
     kit.run_dir = dir;
     kit.vars = read_env(dir);

@@ -209,7 +209,7 @@ int main(int argc, char** argv)
             // Left running on purpose; kept reachable so a leak checker does
             // not change our exit code.
             [[maybe_unused]] static platform::Process* lingering = nullptr;
-            lingering = started.process.release();
+            lingering = started ? started->release() : nullptr;
         } else if (act == "linger-out") {
             voradoriva::platform::ProcessOptions options;
             options.program = std::filesystem::absolute(argv[0]).string();
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
             // Left running on purpose; kept reachable so a leak checker does
             // not change our exit code.
             [[maybe_unused]] static voradoriva::platform::Process* lingering = nullptr;
-            lingering = started.process.release();
+            lingering = started ? started->release() : nullptr;
         } else if (act == "run-file") {
             std::vector<std::string> listed;
             for (const auto& arg : tool_args) {

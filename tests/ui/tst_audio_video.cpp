@@ -85,23 +85,23 @@ public:
         FakeAudio& m_audio;
     };
 
-    std::unique_ptr<media::InputStream> start_input(media::Recorder& recorder, std::string& error) override
+    core::Expected<std::unique_ptr<media::InputStream>> start_input(media::Recorder& recorder) override
     {
         std::lock_guard lock(m_mutex);
-        if (!mic_available) {
-            error = "no default input device";
-            return nullptr;
-        }
+        if (!mic_available)
+            return core::Error{"no default input device"};
         m_live = &recorder;
         ++m_opened;
         return std::make_unique<Input>(*this);
     }
 
-    std::string play(const std::vector<float>& samples, int, const std::atomic<bool>&) override
+    core::Expected<void> play(const std::vector<float>& samples, int, const std::atomic<bool>&) override
     {
         std::lock_guard lock(m_mutex);
         m_played.push_back(samples.size());
-        return play_error;
+        if (!play_error.empty())
+            return core::Error{play_error};
+        return {};
     }
 
     void deliver(std::chrono::milliseconds length, float amplitude)

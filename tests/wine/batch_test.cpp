@@ -56,9 +56,9 @@ TEST(Batch, RealCmdRunsScriptsAndReportsTheirExitCodes)
              {{"/d", "/s", "/c", "\"\"" + script + "\" x -1978335212\""}, "arg=x\r\n", 2316632084u},
          }) {
         auto run = platform::run_captured(cmd_line(c.args));
-        ASSERT_TRUE(run.started) << run.error;
-        EXPECT_EQ(run.out, c.out) << c.args.back() << "\n" << run.err;
-        EXPECT_EQ(run.exit_code, c.code) << c.args.back();
+        ASSERT_TRUE(run.has_value()) << run.error_message();
+        EXPECT_EQ(run->out, c.out) << c.args.back() << "\n" << run->err;
+        EXPECT_EQ(run->exit_code, c.code) << c.args.back();
     }
 }
 
@@ -66,11 +66,11 @@ TEST(Batch, ACalledScriptsExitCodeReachesTheCaller_WineLosesIt)
 {
     auto run = platform::run_captured(
         cmd_line({"/d", "/s", "/c", "\"\"" + test::utf8_of(test::bat_fixture("nested_call.bat")) + "\"\""}));
-    ASSERT_TRUE(run.started) << run.error;
-    if (test::running_on_wine() && run.exit_code == 1 && run.out == "arg=inner\r\n")
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    if (test::running_on_wine() && run->exit_code == 1 && run->out == "arg=inner\r\n")
         GTEST_SKIP() << "Wine's cmd sets errorlevel 1, not the called script's exit /b code";
-    EXPECT_EQ(run.out, "arg=inner\r\nerrorlevel=5\r\n");
-    EXPECT_EQ(run.exit_code, 42u);
+    EXPECT_EQ(run->out, "arg=inner\r\nerrorlevel=5\r\n");
+    EXPECT_EQ(run->exit_code, 42u);
 }
 
 TEST(Batch, CmdWritesTheOemCodePageWithoutAConsoleWindow)
@@ -79,9 +79,9 @@ TEST(Batch, CmdWritesTheOemCodePageWithoutAConsoleWindow)
         GTEST_SKIP() << "needs the OEM code page 850 (LANG=de_DE.UTF-8, as tools/test-wine.sh sets it)";
     auto run = platform::run_captured(
         cmd_line({"/d", "/c", "echo Ung\xC3\xBCltiger"}, platform::ConsoleMode::NoWindow));
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_EQ(run.out, "Ung\x81ltiger\r\n");
-    EXPECT_EQ(platform::decode_code_page(run.out, platform::oem_code_page()), "Ung\xC3\xBCltiger\r\n");
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    EXPECT_EQ(run->out, "Ung\x81ltiger\r\n");
+    EXPECT_EQ(platform::decode_code_page(run->out, platform::oem_code_page()), "Ung\xC3\xBCltiger\r\n");
 }
 
 TEST(Batch, CmdWritesTheOemCodePageInAHiddenConsole_WineWritesAnsiThere)
@@ -89,8 +89,8 @@ TEST(Batch, CmdWritesTheOemCodePageInAHiddenConsole_WineWritesAnsiThere)
     if (platform::oem_code_page() != 850)
         GTEST_SKIP() << "needs the OEM code page 850 (LANG=de_DE.UTF-8, as tools/test-wine.sh sets it)";
     auto run = platform::run_captured(cmd_line({"/d", "/c", "echo Ung\xC3\xBCltiger"}));
-    ASSERT_TRUE(run.started) << run.error;
-    if (test::running_on_wine() && run.out == "Ung\xFCltiger\r\n")
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    if (test::running_on_wine() && run->out == "Ung\xFCltiger\r\n")
         GTEST_SKIP() << "Wine starts a hidden-console child without a console, so cmd writes the ANSI code page";
-    EXPECT_EQ(run.out, "Ung\x81ltiger\r\n");
+    EXPECT_EQ(run->out, "Ung\x81ltiger\r\n");
 }

@@ -60,9 +60,10 @@ TEST(Win32FileSecurity, ProtectedFolderAndFileCarryTheirDescriptorAndOthersDoNot
     const std::string ours = test::utf8_of(dir / "ours");
     const std::string file = test::utf8_of(dir / "ours" / "run.bat");
     const std::string plain = test::utf8_of(dir / "plain");
-    std::string error;
-    ASSERT_TRUE(platform::create_protected_directory(ours, &error)) << error;
-    ASSERT_TRUE(platform::write_protected_file(file, "@echo off\r\n", &error)) << error;
+    auto done = platform::create_protected_directory(ours);
+    ASSERT_TRUE(done) << done.error_message();
+    done = platform::write_protected_file(file, "@echo off\r\n");
+    ASSERT_TRUE(done) << done.error_message();
     ASSERT_TRUE(::CreateDirectoryW(test::path_of(plain).wstring().c_str(), nullptr));
     for (const auto& [path, is_protected] : {std::pair{ours, true}, {file, true}, {plain, false}})
         EXPECT_EQ(platform::has_protected_security(path), is_protected) << path << " " << platform::security_text(path);

@@ -43,11 +43,11 @@ TEST(Win32CommandLine, HostileArgumentsRoundTripThroughCommandLineToArgvAndTheCr
     std::vector<std::string> all = {"argv"};
     all.insert(all.end(), args.begin(), args.end());
     auto run = platform::run_captured(test::options_for(test::utf8_of(copy), all));
-    ASSERT_TRUE(run.started) << run.error;
-    auto newline = run.out.find('\n');
-    ASSERT_NE(newline, std::string::npos) << run.out;
-    auto by_shell = nlohmann::json::parse(run.out.substr(0, newline), nullptr, false);
-    auto by_crt = nlohmann::json::parse(run.out.substr(newline + 1), nullptr, false);
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    auto newline = run->out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << run->out;
+    auto by_shell = nlohmann::json::parse(run->out.substr(0, newline), nullptr, false);
+    auto by_crt = nlohmann::json::parse(run->out.substr(newline + 1), nullptr, false);
     std::vector<std::string> expected = all;
     EXPECT_EQ(by_shell, nlohmann::json(expected)) << "CommandLineToArgvW";
     EXPECT_EQ(by_crt, nlohmann::json(expected)) << "C runtime";
@@ -56,14 +56,14 @@ TEST(Win32CommandLine, HostileArgumentsRoundTripThroughCommandLineToArgvAndTheCr
 TEST(Win32Process, ChildConsoleWithNoWindowFlagAndHiddenConsole_WineGivesHiddenConsoleChildrenNone)
 {
     auto no_window = platform::run_captured(test::options_for(test::win_helper(), {"console"}));
-    EXPECT_EQ(no_window.out.rfind("console ", 0), 0u) << no_window.out;
+    EXPECT_EQ(no_window->out.rfind("console ", 0), 0u) << no_window->out;
 
     auto hidden = platform::run_captured(
         test::options_for(test::win_helper(), {"console"}, platform::ConsoleMode::HiddenConsole));
-    if (test::running_on_wine() && hidden.out == "no console\n")
+    if (test::running_on_wine() && hidden->out == "no console\n")
         GTEST_SKIP() << "Wine gives a child started with STARTF_USESHOWWINDOW/SW_HIDE no console; "
                         "Windows gives it a hidden one";
-    EXPECT_EQ(hidden.out.rfind("console ", 0), 0u) << hidden.out;
+    EXPECT_EQ(hidden->out.rfind("console ", 0), 0u) << hidden->out;
 }
 
 namespace {
@@ -104,12 +104,12 @@ TEST(Win32Process, OnlyTheListedHandlesReachTheChild)
         };
     }));
     EXPECT_FALSE(child_inherits_foreign_pipe([] {
-        auto child = std::make_shared<platform::StartResult>(
+        auto child = std::make_shared<core::Expected<std::unique_ptr<platform::Process>>>(
             platform::start_process(test::options_for(test::win_helper(), {"hang"})));
-        EXPECT_TRUE(child->process) << child->error;
+        EXPECT_TRUE(*child) << child->error_message();
         return [child] {
-            if (child->process)
-                child->process->terminate();
+            if (*child)
+                (**child)->terminate();
         };
     }));
 }
@@ -119,7 +119,7 @@ TEST(Win32Process, ExitCodesAreUnsigned32Bit)
     for (auto [code, expected] :
          {std::pair{"0x8A150014", 2316632084u}, std::pair{"0xFFFFFFFF", 4294967295u}, std::pair{"259", 259u}}) {
         auto run = platform::run_captured(test::options_for(test::win_helper(), {"exit", code}));
-        EXPECT_EQ(run.exit_code, expected) << code;
+        EXPECT_EQ(run->exit_code, expected) << code;
     }
 }
 
@@ -158,8 +158,8 @@ TEST(Win32Process, BatchFilesWithArgumentsAreRefused)
     test::TempDir dir;
     test::write_text(dir / "tool.cmd", "@echo %1\r\n");
     auto started = platform::start_process(test::options_for(test::utf8_of(dir / "tool.cmd"), {"a&calc"}));
-    EXPECT_FALSE(started.process);
-    EXPECT_NE(started.error.find("cmd.exe /c"), std::string::npos) << started.error;
+    EXPECT_FALSE(started);
+    EXPECT_NE(started.error_message().find("cmd.exe /c"), std::string::npos) << started.error_message();
 }
 
 // The program starts the Windows tools from the system folder, and its
@@ -195,9 +195,10 @@ TEST(Win32Process, WindowsToolsComeFromTheSystemFolder)
     const auto run = platform::run_captured(options, 60s);
     fs::current_path(old_cwd);
     real_tools.reset();
-    ASSERT_TRUE(run.started) << run.error;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
     EXPECT_FALSE(fs::exists(planted / "ran.log"));
-    EXPECT_TRUE(fs::equivalent(test::path_of(run.out.substr(0, run.out.find_first_of("\r\n"))), system32)) << run.out;
+    EXPECT_TRUE(fs::equivalent(test::path_of(run->out.substr(0, run->out.find_first_of("\r\n"))), system32))
+        << run->out;
 }
 
 namespace {
@@ -211,14 +212,14 @@ std::optional<bool> orphan_ends(bool kill_tree)
     auto options = test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "exit", "0"});
     options.use_job = true;
     auto child = platform::start_process(options);
-    if (!child.process || !child.process->wait(20s))
+    if (!child || !(*child)->wait(20s))
         return std::nullopt;
     auto grandchild = test::wait_for_pid_file(pid_file);
     if (!grandchild)
         return std::nullopt;
     if (kill_tree)
-        child.process->kill_tree();
-    child.process.reset();  // closes the job handle
+        (*child)->kill_tree();
+    child->reset();  // closes the job handle
     bool ended = test::process_ends(*grandchild, kill_tree ? 10s : 500ms);
     test::kill_pid(*grandchild);
     return ended;
@@ -238,18 +239,18 @@ TEST(Win32Process, KillTreeWithoutJobUsesTaskkillTree_WineTaskkillLacksT)
     // without /T, unless it rejects the switch (Wine's does).
     auto with_t = platform::run_captured(test::options_for("taskkill", {"/F", "/T", "/PID", "999999"}));
     auto without_t = platform::run_captured(test::options_for("taskkill", {"/F", "/PID", "999999"}));
-    if (test::running_on_wine() && with_t.exit_code != without_t.exit_code)
-        GTEST_SKIP() << "Wine's taskkill rejects /T (exit " << with_t.exit_code << "); only the job reaches the tree";
+    if (test::running_on_wine() && with_t->exit_code != without_t->exit_code)
+        GTEST_SKIP() << "Wine's taskkill rejects /T (exit " << with_t->exit_code << "); only the job reaches the tree";
 
     test::TempDir dir;
     auto pid_file = dir / "grandchild.pid";
     auto child = platform::start_process(
         test::options_for(test::win_helper(), {"spawn", test::utf8_of(pid_file), "hang"}));
-    ASSERT_TRUE(child.process) << child.error;
+    ASSERT_TRUE(child) << child.error_message();
     auto grandchild = test::wait_for_pid_file(pid_file);
     ASSERT_TRUE(grandchild);
-    child.process->kill_tree();
-    EXPECT_TRUE(child.process->wait(10s));
+    (*child)->kill_tree();
+    EXPECT_TRUE((*child)->wait(10s));
     bool ended = test::process_ends(*grandchild, 10s);
     test::kill_pid(*grandchild);
     EXPECT_TRUE(ended);
@@ -265,8 +266,8 @@ TEST(Win32Process, ClosePipesReleasesReadersBlockedByALingeringGrandchild)
                                      platform::ConsoleMode::HiddenConsole);
     options.use_job = true;
     auto child = platform::start_process(options);
-    ASSERT_TRUE(child.process) << child.error;
-    auto& p = *child.process;
+    ASSERT_TRUE(child) << child.error_message();
+    auto& p = **child;
     std::atomic<bool> reader_done{false};
     std::string out;
     std::thread reader([&] {
@@ -310,17 +311,16 @@ TEST(Win32Process, StartDetachedRunsOnItsOwn)
     auto pid_file = dir / "detached.pid";
     for (auto mode : {platform::ConsoleMode::NoWindow, platform::ConsoleMode::HiddenConsole}) {
         std::filesystem::remove(pid_file);
-        std::string error;
-        ASSERT_TRUE(platform::start_detached(
-            test::options_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode), &error))
-            << error;
+        const auto done = platform::start_detached(
+            test::options_for(test::win_helper(), {"pid", test::utf8_of(pid_file)}, mode));
+        ASSERT_TRUE(done) << done.error_message();
         auto pid = test::wait_for_pid_file(pid_file);
         ASSERT_TRUE(pid);
         EXPECT_TRUE(test::process_ends(*pid, 10s));
     }
-    std::string error;
-    EXPECT_FALSE(platform::start_detached(test::options_for("vr-no-such-program", {}), &error));
-    EXPECT_NE(error.find("vr-no-such-program"), std::string::npos);
+    auto done = platform::start_detached(test::options_for("vr-no-such-program", {}));
+    EXPECT_FALSE(done);
+    EXPECT_NE(done.error_message().find("vr-no-such-program"), std::string::npos);
 }
 
 TEST(Win32Process, AControlCharacterInAVariableStartsNoChild)
@@ -341,14 +341,16 @@ TEST(Win32Process, AControlCharacterInAVariableStartsNoChild)
         auto options = test::options_for("cmd.exe", {"/c", "set"});
         options.environment = {{"VR_KEY_PROBE", c.value}};
         auto run = platform::run_captured(options, 20s);
-        EXPECT_EQ(run.started, c.starts) << run.error;
-        // cmd's own listing shows a variable that a split entry made up.
-        EXPECT_EQ(run.out.find("INJECTED_BY_KEYSET"), std::string::npos) << run.out;
-        if (c.starts) {
-            EXPECT_NE(run.out.find("VR_KEY_PROBE=abc\r\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.has_value(), c.starts) << run.error_message();
+        if (run) {
+            // cmd's own listing shows a variable that a split entry made up.
+            EXPECT_EQ(run->out.find("INJECTED_BY_KEYSET"), std::string::npos) << run->out;
+            if (c.starts)
+                EXPECT_NE(run->out.find("VR_KEY_PROBE=abc\r\n"), std::string::npos) << run->out;
         } else {
-            EXPECT_NE(run.error.find("VR_KEY_PROBE holds a control character"), std::string::npos) << run.error;
-            EXPECT_EQ(run.error.find("abc"), std::string::npos) << "the value must stay out of the error";
+            EXPECT_NE(run.error_message().find("VR_KEY_PROBE holds a control character"), std::string::npos)
+                << run.error_message();
+            EXPECT_EQ(run.error_message().find("abc"), std::string::npos) << "the value must stay out of the error";
         }
     }
 }
@@ -360,12 +362,12 @@ TEST(Win32Process, TreeProcessorTimeCountsBusyTimeAndStandsStillWhileTheTreeSlee
         auto options = test::options_for(test::win_helper(), {"spin", "400", "hang"});
         options.use_job = job;
         auto child = platform::start_process(options);
-        ASSERT_TRUE(child.process) << child.error;
+        ASSERT_TRUE(child) << child.error_message();
         std::this_thread::sleep_for(1200ms);  // the spin is over, the child sleeps
-        const auto first = child.process->tree_processor_time();
+        const auto first = (*child)->tree_processor_time();
         std::this_thread::sleep_for(400ms);
-        const auto second = child.process->tree_processor_time();
-        child.process->kill_tree();
+        const auto second = (*child)->tree_processor_time();
+        (*child)->kill_tree();
         ASSERT_TRUE(first && second);
         EXPECT_GT(*first, 0ms);
         EXPECT_EQ(*first, *second);
@@ -377,9 +379,9 @@ TEST(Win32Process, JobAccountingKeepsTheTimeOfAnEndedChild)
     auto options = test::options_for(test::win_helper(), {"spin", "400", "exit", "0"});
     options.use_job = true;
     auto child = platform::start_process(options);
-    ASSERT_TRUE(child.process) << child.error;
-    ASSERT_TRUE(child.process->wait(20s));
-    const auto spent = child.process->tree_processor_time();
+    ASSERT_TRUE(child) << child.error_message();
+    ASSERT_TRUE((*child)->wait(20s));
+    const auto spent = (*child)->tree_processor_time();
     ASSERT_TRUE(spent);
     EXPECT_GT(*spent, 0ms);
 }

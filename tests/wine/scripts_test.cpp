@@ -20,7 +20,7 @@ fs::path scripts_dir()
 
 // `system_root`, when given, stands in for the Windows folder: the tools the
 // script names by their full path are then the stand-ins in its System32.
-platform::CapturedRun run_script(const std::string& name, const fs::path& system_root = {})
+core::Expected<platform::CapturedRun> run_script(const std::string& name, const fs::path& system_root = {})
 {
     const std::string script = test::utf8_of(scripts_dir() / name);
     // Wine gives every new process its own SystemRoot, so the stand-in is
@@ -65,7 +65,7 @@ bool tasklist_shows_explorer()
 {
     auto list = platform::run_captured(test::options_for("tasklist", {"/fi", "imagename eq explorer.exe", "/nh"}),
                                        std::chrono::seconds(60));
-    return list.out.find("explorer.exe") != std::string::npos;
+    return list && list->out.find("explorer.exe") != std::string::npos;
 }
 
 #define REQUIRE_WINE_PREFIX()                                                                                          \
@@ -108,9 +108,9 @@ TEST(DeploymentScripts, DwordSettingsAreWrittenAndRerunsKeepThem)
         }
         for (int pass = 1; pass <= 2; ++pass) {
             auto run = run_script(c.script);
-            ASSERT_TRUE(run.started) << run.error;
-            EXPECT_EQ(run.exit_code, 0u) << c.script << " pass " << pass << "\n" << run.out << run.err;
-            EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << c.script << "\n" << run.out;
+            ASSERT_TRUE(run.has_value()) << run.error_message();
+            EXPECT_EQ(run->exit_code, 0u) << c.script << " pass " << pass << "\n" << run->out << run->err;
+            EXPECT_EQ(run->out.find("ERROR"), std::string::npos) << c.script << "\n" << run->out;
             for (const auto& s : c.settings)
                 EXPECT_EQ(read_dword(s.root, s.key, s.name), s.after) << c.script << " " << s.name << " pass " << pass;
         }
@@ -124,8 +124,8 @@ TEST(DeploymentScripts, ClearRunHistoryEmptiesTheListAndCopesWithoutIt)
     test::delete_registry_key("HKCU\\" + key);
     // No list at all (a fresh account): nothing to do, still a success.
     auto run = run_script("clearRunHistory.bat");
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    EXPECT_EQ(run->exit_code, 0u) << run->out << run->err;
 
     for (auto [name, data] : {std::pair{"a", "notepad\\1"}, {"b", "cmd /c echo x\\1"}, {"MRUList", "ba"}}) {
         std::string error;
@@ -134,9 +134,9 @@ TEST(DeploymentScripts, ClearRunHistoryEmptiesTheListAndCopesWithoutIt)
     ASSERT_EQ(value_count(HKEY_CURRENT_USER, key), 3u);
     for (int pass = 1; pass <= 2; ++pass) {
         run = run_script("clearRunHistory.bat");
-        ASSERT_TRUE(run.started) << run.error;
-        EXPECT_EQ(run.exit_code, 0u) << "pass " << pass << "\n" << run.out << run.err;
-        EXPECT_EQ(run.out, "Run history cleared.\r\n") << "pass " << pass;
+        ASSERT_TRUE(run.has_value()) << run.error_message();
+        EXPECT_EQ(run->exit_code, 0u) << "pass " << pass << "\n" << run->out << run->err;
+        EXPECT_EQ(run->out, "Run history cleared.\r\n") << "pass " << pass;
         // The values go; the key stays, as Windows keeps it for the next entries.
         EXPECT_EQ(value_count(HKEY_CURRENT_USER, key), 0u) << "pass " << pass;
     }
@@ -161,9 +161,9 @@ TEST(DeploymentScripts, FinishDeploymentRemovesOnlyTheDownloadFolder)
 
     for (int pass = 1; pass <= 2; ++pass) {
         auto run = run_script("finishDeployment.bat");
-        ASSERT_TRUE(run.started) << run.error;
-        EXPECT_EQ(run.exit_code, 0u) << "pass " << pass << "\n" << run.out << run.err;
-        EXPECT_NE(run.out.find("Deployment finished."), std::string::npos) << run.out;
+        ASSERT_TRUE(run.has_value()) << run.error_message();
+        EXPECT_EQ(run->exit_code, 0u) << "pass " << pass << "\n" << run->out << run->err;
+        EXPECT_NE(run->out.find("Deployment finished."), std::string::npos) << run->out;
         EXPECT_FALSE(fs::exists(temp / "VoradoRivaDownloads")) << "pass " << pass;
         EXPECT_EQ(test::read_text(temp / "other.txt"), "keep");
     }
@@ -187,8 +187,8 @@ TEST(DeploymentScripts, ClearFileHistoryRemovesRecentItemsAndKeepsTheJumpListsWi
     test::ScopedEnv appdata("APPDATA", dir.str());
 
     auto run = run_script("clearFileHistory.bat");
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    EXPECT_EQ(run->exit_code, 0u) << run->out << run->err;
     EXPECT_FALSE(fs::exists(recent / "report.docx.lnk"));
     EXPECT_EQ(test::read_text(quick_access), "pins and history");
     EXPECT_EQ(test::read_text(custom), "pins and tasks");
@@ -211,20 +211,21 @@ TEST(DeploymentScripts, DeleteEmptyFoldersRemovesOnlyLeftoversAndNothingWhenItCa
     test::ScopedEnv system_drive("SystemDrive", test::utf8_of(drive));
     auto probe = test::options_for("cmd.exe", {"/d", "/c", "echo x| find /i /v \"y\""});
     probe.raw_command_line = true;
-    const bool find_checks = platform::run_captured(probe, std::chrono::seconds(30)).exit_code == 0;
+    const auto checked = platform::run_captured(probe, std::chrono::seconds(30));
+    const bool find_checks = !checked || checked->exit_code == 0;
 
     auto run = run_script("deleteEmptyFoldersInC.bat");
-    ASSERT_TRUE(run.started) << run.error;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
     for (const char* kept : {"Scans", "Holds", "Windows", "Hidden"})
         EXPECT_TRUE(fs::exists(drive / kept)) << kept;
     if (!find_checks) {
-        EXPECT_EQ(run.exit_code, 1u) << run.out;
-        EXPECT_NE(run.out.find("no folder was deleted"), std::string::npos) << run.out;
+        EXPECT_EQ(run->exit_code, 1u) << run->out;
+        EXPECT_NE(run->out.find("no folder was deleted"), std::string::npos) << run->out;
         EXPECT_TRUE(fs::exists(drive / "Leftover"));
         return;
     }
-    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
-    EXPECT_NE(run.out.find("1 empty folder(s) deleted."), std::string::npos) << run.out;
+    EXPECT_EQ(run->exit_code, 0u) << run->out << run->err;
+    EXPECT_NE(run->out.find("1 empty folder(s) deleted."), std::string::npos) << run->out;
     EXPECT_FALSE(fs::exists(drive / "Leftover"));
 }
 
@@ -261,8 +262,8 @@ TEST(DeploymentScripts, PrepareDeploymentRestoresLeftoverTimeoutsOnceAndOnlyFrom
         for (int pass = 1; pass <= 2; ++pass) {
             // Exit code not checked: it also reports a missing winget.
             auto run = run_script("prepareDeployment.bat", windows);
-            ASSERT_TRUE(run.started) << run.error;
-            EXPECT_FALSE(fs::exists(backup)) << "pass " << pass << "\n" << run.out << run.err;
+            ASSERT_TRUE(run.has_value()) << run.error_message();
+            EXPECT_FALSE(fs::exists(backup)) << "pass " << pass << "\n" << run->out << run->err;
         }
         EXPECT_EQ(fs::exists(tools / "powercfg.log") ? test::read_text(tools / "powercfg.log") : "", c.powercfg_calls)
             << "owner check exit " << c.owner_check_exit;

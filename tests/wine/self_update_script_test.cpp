@@ -37,10 +37,10 @@ HANDLE lock_file(const fs::path& file)
 DWORD ended_process_id()
 {
     auto started = platform::start_process(test::options_for(test::win_helper(), {"exit", "0"}));
-    if (!started.process)
+    if (!started)
         return 0;
-    started.process->wait(std::chrono::seconds(20));
-    return started.process->pid();
+    (*started)->wait(std::chrono::seconds(20));
+    return (*started)->pid();
 }
 
 struct Update {
@@ -63,7 +63,7 @@ Update lay_out(const fs::path& program_dir, const fs::path& temp)
     return u;
 }
 
-platform::StartResult start_script(const Update& u, DWORD pid)
+core::Expected<std::unique_ptr<platform::Process>> start_script(const Update& u, DWORD pid)
 {
     core::ReplaceJob job{test::utf8_of(u.script), test::utf8_of(u.old_exe), test::utf8_of(u.new_exe),
                          test::utf8_of(u.result), pid};
@@ -99,14 +99,14 @@ TEST(SelfUpdateScript, ReplacesAProgramLockedForAWhileWhosePathIsHostileAndStart
     HANDLE lock = lock_file(u.old_exe);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     auto started = start_script(u, ended_process_id());
-    ASSERT_TRUE(started.process) << started.error;
+    ASSERT_TRUE(started) << started.error_message();
 
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_FALSE(started.process->exit_code().has_value()) << "gave up while the program was locked";
+    EXPECT_FALSE((*started)->exit_code().has_value()) << "gave up while the program was locked";
     EXPECT_EQ(build_in(u.old_exe), "old build");
     ::CloseHandle(lock);
 
-    auto code = started.process->wait(std::chrono::seconds(30));
+    auto code = (*started)->wait(std::chrono::seconds(30));
     ASSERT_TRUE(code.has_value()) << "the script did not end";
     EXPECT_EQ(*code, 0u);
     EXPECT_EQ(build_in(u.old_exe), "new build");
@@ -130,8 +130,8 @@ TEST(SelfUpdateScript, AFailingMovePutsThePreviousVersionBackAndAFileLockedForGo
         HANDLE lock = lock_file(c.lock_new ? u.new_exe : u.old_exe);
         ASSERT_NE(lock, INVALID_HANDLE_VALUE) << c.name;
         auto started = start_script(u, ended_process_id());
-        ASSERT_TRUE(started.process) << started.error;
-        auto code = started.process->wait(std::chrono::seconds(40));
+        ASSERT_TRUE(started) << started.error_message();
+        auto code = (*started)->wait(std::chrono::seconds(40));
         ::CloseHandle(lock);
         ASSERT_TRUE(code.has_value()) << c.name << ": the script did not give up";
         EXPECT_EQ(*code, 1u) << c.name;
@@ -148,22 +148,22 @@ TEST(SelfUpdateScript, WaitsForTheProgramsProcessHoweverLongItRuns)
 {
     const auto listing = platform::run_captured(
         test::options_for("C:\\windows\\system32\\tasklist.exe", {"/FO", "CSV", "/NH"}), std::chrono::seconds(20));
-    ASSERT_TRUE(listing.started) << listing.error;
-    if (listing.out.empty())
+    ASSERT_TRUE(listing.has_value()) << listing.error_message();
+    if (listing->out.empty())
         GTEST_SKIP() << "Wine 8's tasklist is a stub that lists no process";
 
     test::TempDir dir;
     const Update u = lay_out(dir.path() / "Velmor", dir.path());
     auto program = platform::start_process(test::options_for(test::win_helper(), {"hang"}));
-    ASSERT_TRUE(program.process) << program.error;
-    auto started = start_script(u, program.process->pid());
-    ASSERT_TRUE(started.process) << started.error;
+    ASSERT_TRUE(program) << program.error_message();
+    auto started = start_script(u, (*program)->pid());
+    ASSERT_TRUE(started) << started.error_message();
     // Far beyond the former script's limit of some twelve seconds.
     std::this_thread::sleep_for(std::chrono::seconds(15));
-    EXPECT_FALSE(started.process->exit_code().has_value());
+    EXPECT_FALSE((*started)->exit_code().has_value());
     EXPECT_EQ(build_in(u.old_exe), "old build");
-    test::kill_pid(program.process->pid());
-    auto code = started.process->wait(std::chrono::seconds(30));
+    test::kill_pid((*program)->pid());
+    auto code = (*started)->wait(std::chrono::seconds(30));
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
     EXPECT_EQ(build_in(u.old_exe), "new build");

@@ -26,8 +26,8 @@ TEST(Win32Encoding, Cp850OutputOfAChildDecodesWithTheOemCodePage)
         GTEST_SKIP() << kNeedsGerman;
     EXPECT_EQ(platform::oem_code_page(), 850u);
     auto run = platform::run_captured(test::options_for(test::helper_path(), {"hex", "55 6e 67 81 6c 74 69 67 65 72"}));
-    ASSERT_EQ(run.out, "Ung\x81ltiger");
-    EXPECT_EQ(platform::decode_code_page(run.out, platform::oem_code_page()), "Ung\xC3\xBCltiger");
+    ASSERT_EQ(run->out, "Ung\x81ltiger");
+    EXPECT_EQ(platform::decode_code_page(run->out, platform::oem_code_page()), "Ung\xC3\xBCltiger");
 }
 
 TEST(Win32Encoding, InvalidInputOrCodePageGivesNothing)
@@ -190,15 +190,16 @@ TEST(Win32Shell, OpenRunsTheDefaultActionOrSaysWhyNot)
     auto marker = dir / "opened.txt";
     auto script = dir / "open me.bat";
     test::write_text(script, "@echo opened> \"" + test::utf8_of(marker) + "\"\r\n");
-    std::string error;
-    ASSERT_TRUE(platform::shell_open(test::utf8_of(script), &error)) << error;
+    auto done = platform::shell_open(test::utf8_of(script));
+    ASSERT_TRUE(done) << done.error_message();
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(fs::exists(marker));
 
-    EXPECT_FALSE(platform::shell_open(test::utf8_of(dir / "missing.txt"), &error));
-    EXPECT_FALSE(error.empty());
+    done = platform::shell_open(test::utf8_of(dir / "missing.txt"));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(done.error_message().empty());
 }
 
 // A file that is no program: the system's message names it instead of
@@ -208,10 +209,10 @@ TEST(Win32Shell, FailedOpenNamesTheFile)
     test::TempDir dir;
     auto fake = dir / "Setup 19999.exe";
     test::write_text(fake, "not a program");
-    std::string error;
-    EXPECT_FALSE(platform::shell_open(test::utf8_of(fake), &error));
-    EXPECT_EQ(error.find('%'), std::string::npos) << error;
-    EXPECT_NE(error.find("(error "), std::string::npos) << error;
+    auto done = platform::shell_open(test::utf8_of(fake));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(done.error_message().find('%'), std::string::npos) << done.error_message();
+    EXPECT_NE(done.error_message().find("(error "), std::string::npos) << done.error_message();
 
     for (DWORD code : {DWORD{ERROR_BAD_EXE_FORMAT}, DWORD{ERROR_FILE_NOT_FOUND}}) {
         EXPECT_EQ(platform::win32::error_message(code).find('%'), std::string::npos) << code;
@@ -231,8 +232,8 @@ TEST(Win32Shell, OpenRequestsAreRecordedWhenTheLogIsSet)
     auto script = dir / "open me.bat";
     test::write_text(script, "@echo opened> \"" + test::utf8_of(marker) + "\"\r\n");
     test::ScopedEnv log{"VORADORIVA_SHELL_LOG", test::utf8_of(dir / "shell.log")};
-    std::string error;
-    ASSERT_TRUE(platform::shell_open(test::utf8_of(script), &error)) << error;
+    auto done = platform::shell_open(test::utf8_of(script));
+    ASSERT_TRUE(done) << done.error_message();
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_EQ(test::read_text(dir / "shell.log"), test::utf8_of(script) + "\n");
@@ -272,6 +273,6 @@ TEST(Win32Files, TheAntivirusAgentAtItsFixedPath)
 // with a filter that runs none of its tests, so the copy ends at once.
 TEST(Win32Shell, RestartElevatedStartsTheOwnProgramWithItsArguments)
 {
-    std::string error;
-    EXPECT_TRUE(platform::restart_elevated({"--gtest_filter=NoSuchTest.None", "--gtest_brief=1"}, &error)) << error;
+    auto done = platform::restart_elevated({"--gtest_filter=NoSuchTest.None", "--gtest_brief=1"});
+    EXPECT_TRUE(done) << done.error_message();
 }

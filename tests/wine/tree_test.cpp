@@ -90,8 +90,8 @@ TEST_F(Linked, TreeRemovalDeletesAJunctionItselfAndNeverEntersIt)
         GTEST_SKIP() << kNoLinks;
     ASSERT_TRUE(fs::exists(tree / "sub" / "logs" / "precious.txt")) << "the link leads to the folder";
     for (const fs::path& p : {tree, dir.path() / "top"}) {
-        std::string error;
-        EXPECT_TRUE(platform::remove_tree(test::utf8_of(p), &error)) << error;
+        auto done = platform::remove_tree(test::utf8_of(p));
+        EXPECT_TRUE(done) << done.error_message();
         EXPECT_EQ(::GetFileAttributesW(p.wstring().c_str()), INVALID_FILE_ATTRIBUTES) << p;
     }
     EXPECT_EQ(test::read_text(outside / "precious.txt"), "keep");
@@ -112,8 +112,8 @@ TEST_F(Linked, TakeOverMakesAdministratorsTheOwnerAndRemovesLinksInside)
     ASSERT_EQ(platform::directory_owner_state(test::utf8_of(tree)), platform::OwnerState::Foreign);
     const bool linked = make_folder_link(tree / "logs", outside);
 
-    std::string error;
-    ASSERT_TRUE(platform::take_over_directory(test::utf8_of(tree), &error)) << error;
+    auto done = platform::take_over_directory(test::utf8_of(tree));
+    ASSERT_TRUE(done) << done.error_message();
     EXPECT_EQ(platform::directory_owner_state(test::utf8_of(tree)), platform::OwnerState::Trusted);
     EXPECT_EQ(platform::security_text(test::utf8_of(tree)).rfind("O:BA", 0), 0u);
     EXPECT_TRUE(fs::exists(tree / "sub" / "file.txt"));
@@ -131,8 +131,8 @@ TEST_F(Linked, AJunctionInTheFoldersPlaceIsForeignAndReplaced)
         GTEST_SKIP() << kNoLinks;
     EXPECT_EQ(platform::directory_owner_state(test::utf8_of(place)), platform::OwnerState::Foreign);
     EXPECT_FALSE(platform::has_protected_security(test::utf8_of(place)));
-    std::string error;
-    ASSERT_TRUE(platform::take_over_directory(test::utf8_of(place), &error)) << error;
+    auto done = platform::take_over_directory(test::utf8_of(place));
+    ASSERT_TRUE(done) << done.error_message();
     EXPECT_FALSE(is_reparse_point(place));
     EXPECT_FALSE(fs::exists(place / "precious.txt"));
     EXPECT_EQ(test::read_text(outside / "precious.txt"), "keep");
@@ -170,8 +170,8 @@ TEST(FolderTakeOver, AFileInThePlaceIsReplacedAndAFoldersFilesStay)
     fs::create_directories(tree / "logs");
     test::write_text(tree / "logs" / "app.log", "kept");
     for (const fs::path& p : {place, tree}) {
-        std::string error;
-        EXPECT_TRUE(platform::take_over_directory(test::utf8_of(p), &error)) << p << ": " << error;
+        auto done = platform::take_over_directory(test::utf8_of(p));
+        EXPECT_TRUE(done) << p << ": " << done.error_message();
         EXPECT_EQ(platform::directory_owner_state(test::utf8_of(p)), platform::OwnerState::Trusted) << p;
     }
     EXPECT_EQ(test::read_text(tree / "logs" / "app.log"), "kept");

@@ -51,7 +51,8 @@ bool wait_for_file(const fs::path& file)
 // Runs a script with the real cmd.exe. `system_root` stands in for the
 // Windows folder, whose System32 then holds the stand-ins of the tools the
 // script names by their full path; `folder` is the current folder it starts in.
-platform::CapturedRun run_batch(const fs::path& script, const fs::path& system_root = {}, const fs::path& folder = {})
+core::Expected<platform::CapturedRun> run_batch(const fs::path& script, const fs::path& system_root = {},
+                                                const fs::path& folder = {})
 {
     // Wine gives every new process its own SystemRoot, so the stand-in is
     // set inside cmd; the script then runs in its place and ends the line.
@@ -149,7 +150,7 @@ struct LoopMachine {
         install_system_standin(windows, "sc", {"record", log("sc")});
         install_system_standin(windows, "taskkill", {"record", log("taskkill")});
     }
-    platform::CapturedRun run(const fs::path& script) const { return run_batch(script, windows); }
+    core::Expected<platform::CapturedRun> run(const fs::path& script) const { return run_batch(script, windows); }
     std::string log(const std::string& name) const { return test::utf8_of(tools / (name + ".log")); }
     // The search prints `offered`; the installation exits with `install_code`.
     void powershell(const std::vector<std::string>& offered, int install_code) const
@@ -176,8 +177,8 @@ TEST(UpdateLoopWin, RestartsCountUpToFiveAndARepeatedUpdateEndsTheLoop)
     LoopMachine m;
     m.powershell({"AAA", "BBB"}, 3010);
     auto run = m.run(m.loop_dir / "runUpdates.bat");
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    EXPECT_EQ(run->exit_code, 0u) << run->out;
     EXPECT_EQ(m.counter(), "1\r\n");
     ASSERT_EQ(m.calls("shutdown"), 1u);
     EXPECT_EQ(recorded(m.tools / "shutdown.log")[0][0], "/r");
@@ -187,7 +188,7 @@ TEST(UpdateLoopWin, RestartsCountUpToFiveAndARepeatedUpdateEndsTheLoop)
     // After the restart the same update is offered again: it failed, so stop.
     m.powershell({"CCC", "BBB"}, 3010);
     run = m.run(m.loop_dir / "runUpdates.bat");
-    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(run->exit_code, 1u) << run->out;
     EXPECT_EQ(m.calls("shutdown"), 1u);
     EXPECT_TRUE(m.task_removed());
     EXPECT_FALSE(fs::exists(m.state / "restart_count.txt"));
@@ -202,7 +203,7 @@ TEST(UpdateLoopWin, TheFifthRestartIsTheLast)
     test::write_text(m.state / "restart_count.txt", "5\r\n");
     m.powershell({"AAA"}, 3010);
     auto run = m.run(m.loop_dir / "runUpdates.bat");
-    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(run->exit_code, 1u) << run->out;
     EXPECT_EQ(m.calls("shutdown"), 0u);
     EXPECT_TRUE(m.task_removed());
     EXPECT_TRUE(wait_for_file(m.tools / "program.log"));
@@ -211,7 +212,7 @@ TEST(UpdateLoopWin, TheFifthRestartIsTheLast)
     test::write_text(fourth.state / "restart_count.txt", "4\r\n");
     fourth.powershell({"AAA"}, 3010);
     run = fourth.run(fourth.loop_dir / "runUpdates.bat");
-    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    EXPECT_EQ(run->exit_code, 0u) << run->out;
     EXPECT_EQ(fourth.counter(), "5\r\n");
     EXPECT_EQ(fourth.calls("shutdown"), 1u);
 }
@@ -221,7 +222,7 @@ TEST(UpdateLoopWin, NothingLeftOrInstalledWithoutRestartEndsCleanly)
     LoopMachine none;
     none.powershell({}, 0);
     auto run = none.run(none.loop_dir / "runUpdates.bat");
-    EXPECT_EQ(run.exit_code, 0u) << run.out;
+    EXPECT_EQ(run->exit_code, 0u) << run->out;
     EXPECT_TRUE(none.task_removed());
     EXPECT_EQ(none.calls("shutdown"), 0u);
     EXPECT_TRUE(wait_for_file(none.tools / "program.log"));
@@ -231,7 +232,7 @@ TEST(UpdateLoopWin, NothingLeftOrInstalledWithoutRestartEndsCleanly)
     LoopMachine again;
     again.powershell({"AAA"}, 0);
     run = again.run(again.loop_dir / "runUpdates.bat");
-    EXPECT_EQ(run.exit_code, 1u) << run.out;
+    EXPECT_EQ(run->exit_code, 1u) << run->out;
     EXPECT_EQ(again.calls("shutdown"), 0u);
     EXPECT_TRUE(again.task_removed());
 }
@@ -242,8 +243,8 @@ TEST(UpdateLoopWin, StopScriptSetsTheFlagAndTheLoopCleansUp)
     m.powershell({"AAA"}, 3010);
     test::write_text(m.state / "restart_count.txt", "2\r\n");
     auto run = m.run(shipped_script("stopUpdateLoop.bat"));
-    ASSERT_TRUE(run.started) << run.error;
-    EXPECT_NE(run.out.find("The update loop is stopped."), std::string::npos) << run.out;
+    ASSERT_TRUE(run.has_value()) << run.error_message();
+    EXPECT_NE(run->out.find("The update loop is stopped."), std::string::npos) << run->out;
     EXPECT_EQ(m.calls("powershell"), 0u);
     EXPECT_EQ(m.calls("shutdown"), 0u);
     EXPECT_TRUE(m.task_removed());
@@ -322,9 +323,9 @@ TEST(ElevatedScriptsWin, ToolsPlantedBesideAScriptNeverRun)
         fs::remove(reached);
         // Started from its own folder, as a double click or a task would.
         const auto run = run_batch(c.script, m.windows, c.script.parent_path());
-        ASSERT_TRUE(run.started) << run.error;
+        ASSERT_TRUE(run.has_value()) << run.error_message();
         EXPECT_FALSE(fs::exists(planted)) << c.script << ": a planted tool ran\n" << test::read_text(planted);
-        EXPECT_TRUE(fs::exists(reached)) << c.script << ": never reached " << c.reached << "\n" << run.out << run.err;
+        EXPECT_TRUE(fs::exists(reached)) << c.script << ": never reached " << c.reached << "\n" << run->out << run->err;
         fs::remove(planted);
     }
     EXPECT_EQ(test::read_text(m.dir / "VoradoRiva.exe"), "new");

@@ -3,12 +3,12 @@
 // the loading moves to the first request. Built with hidden visibility: a
 // library loaded later that links libcurl itself still binds to the real one.
 #include "../curl_library.h"
+#include "core/expected.h"
 #include "platform/shared_library.h"
 
 #include <curl/curl.h>
 
 #include <cstdarg>
-#include <mutex>
 #include <type_traits>
 
 namespace voradoriva::net {
@@ -34,61 +34,52 @@ struct CurlApi {
     CURLUcode (*url_get)(CURLU*, CURLUPart, char**, unsigned int);
 };
 
-struct Loaded {
-    CurlApi api{};
-    std::string error;  // empty when every entry point was found
-};
-
-template <typename F>
-bool resolve(void* library, const char* name, F& slot, std::string& error)
+core::Expected<CurlApi> load()
 {
-    void* symbol = platform::shared_library_symbol(library, name);
-    if (!symbol) {
-        error = std::string("libcurl lacks ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<F>(symbol);
-    return true;
+    // Never closed: handles and callbacks live as long as the process.
+    const auto library = platform::open_shared_library("libcurl.so.4");
+    if (!library)
+        return core::Error{"libcurl could not be loaded: " + library.error().message};
+    CurlApi a{};
+    const char* missing = nullptr;
+    auto resolve = [&](const char* name, auto& slot) {
+        void* symbol = missing ? nullptr : platform::shared_library_symbol(*library, name);
+        if (!symbol && !missing)
+            missing = name;
+        if (symbol)
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
+    };
+    resolve("curl_global_init", a.global_init);
+    resolve("curl_version_info", a.version_info);
+    resolve("curl_easy_init", a.easy_init);
+    resolve("curl_easy_setopt", a.easy_setopt);
+    resolve("curl_easy_perform", a.easy_perform);
+    resolve("curl_easy_getinfo", a.easy_getinfo);
+    resolve("curl_easy_cleanup", a.easy_cleanup);
+    resolve("curl_easy_strerror", a.easy_strerror);
+    resolve("curl_slist_append", a.slist_append);
+    resolve("curl_slist_free_all", a.slist_free_all);
+    resolve("curl_free", a.free);
+    resolve("curl_url", a.url);
+    resolve("curl_url_cleanup", a.url_cleanup);
+    resolve("curl_url_set", a.url_set);
+    resolve("curl_url_get", a.url_get);
+    if (missing)
+        return core::Error{std::string("libcurl lacks ") + missing};
+    return a;
 }
 
-const Loaded& loaded()
+// Loaded once, on first use (a function-local static is made once, thread-safely).
+const core::Expected<CurlApi>& loaded()
 {
-    static Loaded result;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Never closed: handles and callbacks live as long as the process.
-        std::string why;
-        void* library = platform::open_shared_library("libcurl.so.4", why);
-        if (!library) {
-            result.error = "libcurl could not be loaded: " + why;
-            return;
-        }
-        CurlApi& a = result.api;
-        std::string& e = result.error;
-        const bool complete = resolve(library, "curl_global_init", a.global_init, e) &&
-                              resolve(library, "curl_version_info", a.version_info, e) &&
-                              resolve(library, "curl_easy_init", a.easy_init, e) &&
-                              resolve(library, "curl_easy_setopt", a.easy_setopt, e) &&
-                              resolve(library, "curl_easy_perform", a.easy_perform, e) &&
-                              resolve(library, "curl_easy_getinfo", a.easy_getinfo, e) &&
-                              resolve(library, "curl_easy_cleanup", a.easy_cleanup, e) &&
-                              resolve(library, "curl_easy_strerror", a.easy_strerror, e) &&
-                              resolve(library, "curl_slist_append", a.slist_append, e) &&
-                              resolve(library, "curl_slist_free_all", a.slist_free_all, e) &&
-                              resolve(library, "curl_free", a.free, e) && resolve(library, "curl_url", a.url, e) &&
-                              resolve(library, "curl_url_cleanup", a.url_cleanup, e) &&
-                              resolve(library, "curl_url_set", a.url_set, e) &&
-                              resolve(library, "curl_url_get", a.url_get, e);
-        if (!complete)
-            result.api = CurlApi{};
-    });
+    static const core::Expected<CurlApi> result = load();
     return result;
 }
 
 const CurlApi* api()
 {
-    const Loaded& l = loaded();
-    return l.error.empty() ? &l.api : nullptr;
+    const auto& l = loaded();
+    return l ? &*l : nullptr;
 }
 
 // libcurl's `member` with `args`, or `fallback` when libcurl is not there.
@@ -108,7 +99,7 @@ void call(void (*CurlApi::*member)(P...), A... args)
 
 }  // namespace
 
-std::string curl_library_error() { return loaded().error; }
+std::string curl_library_error() { return loaded().error_message(); }
 
 }  // namespace voradoriva::net
 

@@ -74,41 +74,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool fail(std::string* error, const std::string& what)
-{
-    if (error)
-        *error = what;
-    return false;
-}
-
-// Removes a file, a link (not its target) or a whole folder.
-bool remove_existing(const std::string& path, std::string* error)
-{
-    std::string why;
-    return remove_tree(path, &why) || fail(error, why);
-}
+core::Error fail(const std::string& path, int code) { return core::Error{path + ": " + std::strerror(code), code}; }
 
 }  // namespace
 
-bool create_protected_directory(const std::string& path, std::string* error)
+core::Expected<void> create_protected_directory(const std::string& path)
 {
-    if (!remove_existing(path, error))
-        return false;
+    // Whatever is there goes first: a file, a link (not its target) or a whole folder.
+    if (auto removed = remove_tree(path); !removed)
+        return removed;
     if (::mkdir(path.c_str(), kProtectedMode) != 0 || ::chmod(path.c_str(), kProtectedMode) != 0)
-        return fail(error, path + ": " + std::strerror(errno));
-    return true;
+        return fail(path, errno);
+    return {};
 }
 
-bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error)
+core::Expected<void> write_protected_file(const std::string& path, const std::string& bytes)
 {
-    if (!remove_existing(path, error))
-        return false;
+    if (auto removed = remove_tree(path); !removed)
+        return removed;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kProtectedMode);
     if (fd < 0 || ::fchmod(fd, kProtectedMode) != 0) {
-        std::string why = std::strerror(errno);
+        const int code = errno;
         if (fd >= 0)
             ::close(fd);
-        return fail(error, path + ": " + why);
+        return fail(path, code);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -116,15 +105,15 @@ bool write_protected_file(const std::string& path, const std::string& bytes, std
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            std::string why = std::strerror(errno);
+            const int code = errno;
             ::close(fd);
-            return fail(error, path + ": " + why);
+            return fail(path, code);
         }
         done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0)
-        return fail(error, path + ": " + std::strerror(errno));
-    return true;
+        return fail(path, errno);
+    return {};
 }
 
 }  // namespace voradoriva::platform

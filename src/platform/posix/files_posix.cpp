@@ -28,12 +28,10 @@ std::string sha256_hex(std::string_view bytes)
     return out;
 }
 
-bool write_file_synced(const std::string& path, std::string_view bytes, std::string* error)
+core::Expected<void> write_file_synced(const std::string& path, std::string_view bytes)
 {
     auto fail = [&](const char* what) {
-        if (error)
-            *error = std::string(what) + " " + path + ": " + std::strerror(errno);
-        return false;
+        return core::Error{std::string(what) + " " + path + ": " + std::strerror(errno), errno};
     };
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
     if (fd < 0)
@@ -43,20 +41,20 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fail("cannot write");
+            auto error = fail("cannot write");
             ::close(fd);
-            return false;
+            return error;
         }
         done += static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0) {
-        fail("cannot flush");
+        auto error = fail("cannot flush");
         ::close(fd);
-        return false;
+        return error;
     }
     if (::close(fd) != 0)
         return fail("cannot close");
-    return true;
+    return {};
 }
 
 }  // namespace voradoriva::platform

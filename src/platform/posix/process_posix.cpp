@@ -320,22 +320,19 @@ std::string child_working_dir() { return "/"; }
 
 std::string system_tool_path(const std::string& name) { return name; }
 
-StartResult start_process(const ProcessOptions& options)
+core::Expected<std::unique_ptr<Process>> start_process(const ProcessOptions& options)
 {
-    StartResult result;
-    if (result.error = launch_problem(options); !result.error.empty())
-        return result;
+    if (auto usable = check_launch(options); !usable)
+        return usable.error();
     std::string exe = find_program(options.program);
     if (exe.empty()) {
-        result.error = "The system cannot find the file specified: " + options.program;
-        return result;
+        return core::Error{"The system cannot find the file specified: " + options.program};
     }
     SpawnFds fds;
     if ((options.stdout_mode == StreamMode::Pipe && !make_pipe(fds.out_read, fds.out_write)) ||
         (options.stderr_mode == StreamMode::Pipe && !make_pipe(fds.err_read, fds.err_write))) {
         fds.close_all();
-        result.error = std::string("pipe: ") + std::strerror(errno);
-        return result;
+        return core::Error{std::string("pipe: ") + std::strerror(errno)};
     }
 
     posix_spawn_file_actions_t actions;
@@ -402,30 +399,25 @@ StartResult start_process(const ProcessOptions& options)
     }
     if (rc != 0) {
         fds.close_all();
-        result.error = options.program + ": " + std::strerror(rc);
-        return result;
+        return core::Error{options.program + ": " + std::strerror(rc)};
     }
-    result.process = std::make_unique<PosixProcess>(pid, fds.out_read, fds.err_read, options.console);
-    return result;
+    return std::make_unique<PosixProcess>(pid, fds.out_read, fds.err_read, options.console);
 }
 
-bool start_detached(const ProcessOptions& options, std::string* error)
+core::Expected<void> start_detached(const ProcessOptions& options)
 {
     ProcessOptions s = options;
     s.stdout_mode = StreamMode::Null;
     s.stderr_mode = StreamMode::Null;
     auto started = start_process(s);
-    if (!started.process) {
-        if (error)
-            *error = started.error;
-        return false;
-    }
+    if (!started)
+        return started.error();
     // Reap in the background so no zombie stays behind.
-    std::thread([p = std::shared_ptr<Process>(std::move(started.process))] {
+    std::thread([p = std::shared_ptr<Process>(std::move(started).value())] {
         while (!p->wait(std::chrono::hours(1))) {
         }
     }).detach();
-    return true;
+    return {};
 }
 
 }  // namespace voradoriva::platform

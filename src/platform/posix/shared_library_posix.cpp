@@ -4,12 +4,12 @@
 
 namespace voradoriva::platform {
 
-void* open_shared_library(const std::string& name, std::string& error)
+core::Expected<void*> open_shared_library(const std::string& name)
 {
     void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
-        error = why ? why : name + ": cannot be opened";
+        return core::Error{why ? why : name + ": cannot be opened"};
     }
     return library;
 }

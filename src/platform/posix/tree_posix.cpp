@@ -21,6 +21,14 @@ void note(std::string& first_error, const std::string& path, int code)
         first_error = path + ": " + std::strerror(code);
 }
 
+// A walk's outcome: success unless an entry noted an error.
+core::Expected<void> as_result(const std::string& first_error)
+{
+    if (first_error.empty())
+        return {};
+    return core::Error{first_error};
+}
+
 // The names in an open folder, read before anything in it changes.
 std::vector<std::string> names_in(int dir_fd)
 {
@@ -108,7 +116,7 @@ bool split(std::string path, std::string& parent, std::string& name)
 
 }  // namespace
 
-bool remove_tree(const std::string& path, std::string* error)
+core::Expected<void> remove_tree(const std::string& path)
 {
     std::string parent, name, first_error;
     if (split(path, parent, name)) {
@@ -122,9 +130,7 @@ bool remove_tree(const std::string& path, std::string* error)
     } else if (!path.empty()) {
         first_error = path + ": not a removable path";
     }
-    if (error)
-        *error = first_error;
-    return first_error.empty();
+    return as_result(first_error);
 }
 
 OwnerState directory_owner_state(const std::string& path)
@@ -137,14 +143,11 @@ OwnerState directory_owner_state(const std::string& path)
     return st.st_uid == 0 || st.st_uid == ::geteuid() ? OwnerState::Trusted : OwnerState::Foreign;
 }
 
-bool take_over_directory(const std::string& path, std::string* error)
+core::Expected<void> take_over_directory(const std::string& path)
 {
     std::string parent, name, first_error;
-    if (!split(path, parent, name)) {
-        if (error)
-            *error = path + ": not a folder path";
-        return false;
-    }
+    if (!split(path, parent, name))
+        return core::Error{path + ": not a folder path"};
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         // A link or a file in the folder's own place: it goes, the folder is made anew.
@@ -158,9 +161,7 @@ bool take_over_directory(const std::string& path, std::string* error)
         take_over_at(parent_fd, name, path, first_error);
         ::close(parent_fd);
     }
-    if (error)
-        *error = first_error;
-    return first_error.empty();
+    return as_result(first_error);
 }
 
 }  // namespace voradoriva::platform

@@ -169,14 +169,12 @@ using win32::to_wide;
 constexpr const wchar_t* kDirectorySddl = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 constexpr const wchar_t* kFileSddl = L"O:BAD:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
 
-bool fail(std::string* error, const std::string& path, DWORD code)
+core::Error fail(const std::string& path, DWORD code)
 {
-    if (error) {
-        *error = path + ": " + win32::error_message(code);
-        if (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED)
-            *error += " (administrator rights are needed)";
-    }
-    return false;
+    std::string message = path + ": " + win32::error_message(code);
+    if (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED)
+        message += " (administrator rights are needed)";
+    return core::Error{message, static_cast<int>(code)};
 }
 
 struct Descriptor {
@@ -194,36 +192,34 @@ struct Descriptor {
 // Removes what is at `path` and creates it anew through `create`, with the
 // descriptor given from the start, so no moment exists without it.
 template <typename Create>
-bool create_anew(const std::string& path, const wchar_t* sddl, std::string* error, Create create)
+core::Expected<void> create_anew(const std::string& path, const wchar_t* sddl, Create create)
 {
     const std::wstring wpath = to_wide(path);
-    std::string why;
-    if (!remove_tree(path, &why)) {
-        if (error)
-            *error = why;
-        return false;
-    }
+    if (auto removed = remove_tree(path); !removed)
+        return removed;
     Descriptor descriptor(sddl);
     if (!descriptor.sd)
-        return fail(error, path, ::GetLastError());
+        return fail(path, ::GetLastError());
     SECURITY_ATTRIBUTES sa{sizeof sa, descriptor.sd, FALSE};
     DWORD code = create(wpath, sa);
-    return code == ERROR_SUCCESS || fail(error, path, code);
+    if (code != ERROR_SUCCESS)
+        return fail(path, code);
+    return {};
 }
 
 }  // namespace
 
-bool create_protected_directory(const std::string& path, std::string* error)
+core::Expected<void> create_protected_directory(const std::string& path)
 {
-    return create_anew(path, kDirectorySddl, error, [](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
+    return create_anew(path, kDirectorySddl, [](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
         // Fails when the name was taken again since the removal.
         return ::CreateDirectoryW(wpath.c_str(), &sa) ? DWORD(ERROR_SUCCESS) : ::GetLastError();
     });
 }
 
-bool write_protected_file(const std::string& path, const std::string& bytes, std::string* error)
+core::Expected<void> write_protected_file(const std::string& path, const std::string& bytes)
 {
-    return create_anew(path, kFileSddl, error, [&bytes](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
+    return create_anew(path, kFileSddl, [&bytes](const std::wstring& wpath, SECURITY_ATTRIBUTES& sa) {
         HANDLE file = ::CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return ::GetLastError();

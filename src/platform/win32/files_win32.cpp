@@ -40,12 +40,10 @@ std::string sha256_hex(std::string_view bytes)
     return out;
 }
 
-bool write_file_synced(const std::string& path, std::string_view bytes, std::string* error)
+core::Expected<void> write_file_synced(const std::string& path, std::string_view bytes)
 {
     auto fail = [&](const char* what, DWORD code) {
-        if (error)
-            *error = std::string(what) + " " + path + ": " + win32::error_message(code);
-        return false;
+        return core::Error{std::string(what) + " " + path + ": " + win32::error_message(code), static_cast<int>(code)};
     };
     HANDLE file = ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
@@ -70,7 +68,7 @@ bool write_file_synced(const std::string& path, std::string_view bytes, std::str
         return fail("cannot flush", code);
     }
     close_handle(file);
-    return true;
+    return {};
 }
 
 }  // namespace voradoriva::platform

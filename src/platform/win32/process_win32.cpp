@@ -114,8 +114,8 @@ public:
         taskkill.console = ConsoleMode::HiddenConsole;
         taskkill.stdout_mode = StreamMode::Null;
         taskkill.stderr_mode = StreamMode::Null;
-        if (auto started = start_process(taskkill); started.process)
-            started.process->wait(std::chrono::seconds(30));
+        if (auto started = start_process(taskkill))
+            (*started)->wait(std::chrono::seconds(30));
         // taskkill /T walks parent ids and misses descendants whose parent has
         // already exited; the job holds every descendant.
         if (m_job)
@@ -386,8 +386,6 @@ struct Launch {
     HANDLE job = nullptr;
     HANDLE out = nullptr;
     HANDLE err = nullptr;
-    std::string error;
-    bool ok = false;
 };
 
 // Routes one output stream; returns false with `error` set on failure.
@@ -409,22 +407,20 @@ bool route_stream(StreamMode mode, ChildHandles& h, HANDLE& read_end, HANDLE& wr
     return true;
 }
 
-Launch launch(const ProcessOptions& options, bool detached)
+core::Expected<Launch> launch(const ProcessOptions& options, bool detached)
 {
     Launch result;
-    if (result.error = launch_problem(options); !result.error.empty())
-        return result;
+    if (auto usable = check_launch(options); !usable)
+        return usable.error();
     std::string exe = find_program(options.program);
     if (exe.empty()) {
-        result.error = "The system cannot find the file specified: " + options.program;
-        return result;
+        return core::Error{"The system cannot find the file specified: " + options.program};
     }
     std::wstring exe_w = to_wide(exe);
     // cmd.exe re-parses a batch file's arguments by its own rules (%, &, ^ ...),
     // which no quoting for CreateProcess can make safe.
     if (is_batch_file(exe_w) && !options.args.empty()) {
-        result.error = options.program + ": batch files take arguments only through cmd.exe /c";
-        return result;
+        return core::Error{options.program + ": batch files take arguments only through cmd.exe /c"};
     }
 
     std::string line;
@@ -437,8 +433,7 @@ Launch launch(const ProcessOptions& options, bool detached)
     }
     std::wstring line_w = to_wide(line);  // CreateProcessW may write into it
     if (line_w.size() >= 32767) {
-        result.error = options.program + ": command line too long";
-        return result;
+        return core::Error{options.program + ": command line too long"};
     }
 
     ChildHandles h;
@@ -456,10 +451,8 @@ Launch launch(const ProcessOptions& options, bool detached)
         if (!route_stream(options.stdout_mode, h, h.out_read, h.out_write, h.out_inherited, STD_OUTPUT_HANDLE,
                           out_target, error) ||
             !route_stream(options.stderr_mode, h, h.err_read, h.err_write, h.err_inherited, STD_ERROR_HANDLE,
-                          err_target, error)) {
-            result.error = start_error(options.program, error);
-            return result;
-        }
+                          err_target, error))
+            return core::Error{start_error(options.program, error)};
         si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
         si.StartupInfo.hStdInput = h.null_device;
         si.StartupInfo.hStdOutput = out_target;
@@ -499,16 +492,14 @@ Launch launch(const ProcessOptions& options, bool detached)
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         attribute_storage.resize(size);
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
-        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-            result.error = start_error(options.program, ::GetLastError());
-            return result;
-        }
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size))
+            return core::Error{start_error(options.program, ::GetLastError())};
         si.lpAttributeList = list;
         if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
                                          inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
-            result.error = start_error(options.program, ::GetLastError());
+            core::Error error{start_error(options.program, ::GetLastError())};
             ::DeleteProcThreadAttributeList(list);
-            return result;
+            return error;
         }
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
@@ -528,8 +519,7 @@ Launch launch(const ProcessOptions& options, bool detached)
     if (si.lpAttributeList)
         ::DeleteProcThreadAttributeList(si.lpAttributeList);
     if (!created) {
-        result.error = start_error(options.program, create_error);
-        return result;
+        return core::Error{start_error(options.program, create_error)};
     }
 
     if (options.use_job && !detached) {
@@ -545,7 +535,6 @@ Launch launch(const ProcessOptions& options, bool detached)
     result.out = h.out_read;
     result.err = h.err_read;
     h.out_read = h.err_read = nullptr;
-    result.ok = true;
     return result;
 }
 
@@ -654,28 +643,21 @@ std::string system_tool_path(const std::string& name)
     return child_working_dir() + "\\" + to_utf8(file);
 }
 
-StartResult start_process(const ProcessOptions& options)
+core::Expected<std::unique_ptr<Process>> start_process(const ProcessOptions& options)
 {
-    StartResult result;
-    Launch l = launch(options, false);
-    if (!l.ok) {
-        result.error = l.error;
-        return result;
-    }
-    result.process = std::make_unique<Win32Process>(l.pi, l.job, l.out, l.err, options.console);
-    return result;
+    auto l = launch(options, false);
+    if (!l)
+        return l.error();
+    return std::make_unique<Win32Process>(l->pi, l->job, l->out, l->err, options.console);
 }
 
-bool start_detached(const ProcessOptions& options, std::string* error)
+core::Expected<void> start_detached(const ProcessOptions& options)
 {
-    Launch l = launch(options, true);
-    if (!l.ok) {
-        if (error)
-            *error = l.error;
-        return false;
-    }
-    close_handle(l.pi.hProcess);
-    return true;
+    auto l = launch(options, true);
+    if (!l)
+        return l.error();
+    close_handle(l->pi.hProcess);
+    return {};
 }
 
 }  // namespace voradoriva::platform

@@ -8,10 +8,10 @@
 
 namespace voradoriva::platform {
 
-bool shell_open(const std::string& target, std::string* error)
+core::Expected<void> shell_open(const std::string& target)
 {
-    if (bool ok = false; detail::record_shell_open(target, ok, error))
-        return ok;
+    if (auto recorded = detail::record_shell_open(target))
+        return *recorded;
     // Shell extensions may use COM; callers run on arbitrary worker threads.
     HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // What it starts begins in a folder no user can write, as every child does.
@@ -22,24 +22,19 @@ bool shell_open(const std::string& target, std::string* error)
     if (SUCCEEDED(com))
         ::CoUninitialize();
     if (result > 32)
-        return true;
-    if (error) {
-        // Values up to 32 are the old SE_ERR_* codes; the thread's error is more precise.
-        // The message's place for the object names the file or address.
-        std::string name = target.substr(target.find_last_of("/\\") + 1);
-        *error = win32::error_message(last_error ? last_error : static_cast<DWORD>(result), name);
-    }
-    return false;
+        return {};
+    // Values up to 32 are the old SE_ERR_* codes; the thread's error is more precise.
+    // The message's place for the object names the file or address.
+    const DWORD code = last_error ? last_error : static_cast<DWORD>(result);
+    std::string name = target.substr(target.find_last_of("/\\") + 1);
+    return core::Error{win32::error_message(code, name), static_cast<int>(code)};
 }
 
-bool restart_elevated(const std::vector<std::string>& args, std::string* error)
+core::Expected<void> restart_elevated(const std::vector<std::string>& args)
 {
     const std::string self = current_executable_path();
-    if (self.empty()) {
-        if (error)
-            *error = "the program's own path is unknown";
-        return false;
-    }
+    if (self.empty())
+        return core::Error{"the program's own path is unknown"};
     std::string parameters;
     for (const auto& arg : args)
         parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(arg);
@@ -50,12 +45,11 @@ bool restart_elevated(const std::vector<std::string>& args, std::string* error)
     if (SUCCEEDED(com))
         ::CoUninitialize();
     if (result > 32)
-        return true;
-    if (error)
-        *error = last_error == ERROR_CANCELLED
-                     ? std::string("the elevation prompt was declined")
-                     : win32::error_message(last_error ? last_error : static_cast<DWORD>(result));
-    return false;
+        return {};
+    const DWORD code = last_error ? last_error : static_cast<DWORD>(result);
+    return core::Error{last_error == ERROR_CANCELLED ? std::string("the elevation prompt was declined")
+                                                     : win32::error_message(code),
+                       static_cast<int>(code)};
 }
 
 void show_warning_message(const std::string& caption, const std::string& text)

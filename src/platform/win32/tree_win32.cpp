@@ -19,6 +19,14 @@ void note(std::string& first_error, const std::wstring& path, DWORD code)
         first_error = to_utf8(path) + ": " + win32::error_message(code);
 }
 
+// A walk's outcome: success unless an entry noted an error.
+core::Expected<void> as_result(const std::string& first_error)
+{
+    if (first_error.empty())
+        return {};
+    return core::Error{first_error};
+}
+
 bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // Opens the entry itself, a link or junction included, never what it points
@@ -199,14 +207,12 @@ void take_over_entry(const std::wstring& path, Pass pass, Sid& administrators, s
 
 }  // namespace
 
-bool remove_tree(const std::string& path, std::string* error)
+core::Expected<void> remove_tree(const std::string& path)
 {
     std::string first_error;
     if (!path.empty())
         remove_entry(without_trailing_separator(to_wide(path)), first_error);
-    if (error)
-        *error = first_error;
-    return first_error.empty();
+    return as_result(first_error);
 }
 
 OwnerState directory_owner_state(const std::string& path)
@@ -229,7 +235,7 @@ OwnerState directory_owner_state(const std::string& path)
     return state;
 }
 
-bool take_over_directory(const std::string& path, std::string* error)
+core::Expected<void> take_over_directory(const std::string& path)
 {
     enable_privileges();
     const std::wstring wpath = without_trailing_separator(to_wide(path));
@@ -254,9 +260,7 @@ bool take_over_directory(const std::string& path, std::string* error)
             take_over_entry(wpath, pass, administrators, first_error);
     if (first_error.empty() && directory_owner_state(path) != OwnerState::Trusted)
         first_error = path + ": still not owned by the administrators";
-    if (error)
-        *error = first_error;
-    return first_error.empty();
+    return as_result(first_error);
 }
 
 }  // namespace voradoriva::platform

@@ -416,8 +416,8 @@ void show_domain_join_reboot_dialog(shell::PageHost& window)
     dialog->addText(QStringLiteral("The offline domain join was applied successfully.\n\n"
                                    "Do you want to reboot the system now?"));
     auto handle_reboot = [&window](bool restart) {
-        if (std::string failure = dj::answer_reboot(restart); !failure.empty())
-            window.show_snack_bar(QStringLiteral("Reboot failed: ") + qs(failure));
+        if (auto rebooted = dj::answer_reboot(restart); !rebooted)
+            window.show_snack_bar(QStringLiteral("Reboot failed: ") + qs(rebooted.error().message));
     };
     QPushButton* yes = dialog->addAction(QStringLiteral("Yes, Reboot Now"), false,
                                          [handle_reboot] { handle_reboot(true); });

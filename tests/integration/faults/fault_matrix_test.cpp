@@ -126,18 +126,18 @@ std::string auth_outcome()
 std::string listing_outcome(const std::string& base)
 {
     auto listing = core::fetch_listing(base + "Tools/");
-    if (!listing.ok)
-        return listing.error.empty() ? "failed without a reason" : "failed";
-    return std::to_string(listing.entries.size()) + " entries";
+    if (!listing)
+        return listing.error().message.empty() ? "failed without a reason" : "failed";
+    return std::to_string(listing->size()) + " entries";
 }
 
 std::string download_outcome(const std::string& base, const fs::path& dest, const std::string& original)
 {
     auto result = core::download_file(base + "Tools/Toolbox.zip", dest.string());
     const bool exists = fs::exists(dest);
-    if (result.ok)
+    if (result)
         return !exists ? "ok, no file" : test::read_text(dest) == original ? "the file" : "other bytes";
-    if (result.error.empty())
+    if (result.error().message.empty())
         return "failed without a reason";
     if (!exists)
         return "failed, no file";

@@ -130,10 +130,10 @@ TEST_F(ListingKit, RecordsInOrderUnderBothLabels)
     for (std::size_t k = 0; k < s_kits.size(); ++k) {
         const auto& kit = use(k);
         auto result = core::fetch_listing(kit.base_url() + "t/");
-        ASSERT_TRUE(result.ok) << result.error;
-        ASSERT_EQ(result.entries.size(), expected.size()) << "kit " << k;
+        ASSERT_TRUE(result.has_value()) << result.error_message();
+        ASSERT_EQ(result->size(), expected.size()) << "kit " << k;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const auto& e = result.entries[i];
+            const auto& e = (*result)[i];
             EXPECT_EQ(e.name, expected[i].name) << "kit " << k;
             EXPECT_EQ(e.href, expected[i].href) << "kit " << k;
             EXPECT_EQ(e.is_dir, expected[i].is_dir) << e.name;
@@ -142,15 +142,15 @@ TEST_F(ListingKit, RecordsInOrderUnderBothLabels)
         }
 
         auto tools = core::fetch_listing(kit.base_url() + "t/Tools/");
-        ASSERT_TRUE(tools.ok) << tools.error;
-        ASSERT_EQ(tools.entries.size(), 2u);
-        EXPECT_EQ(tools.entries[0].name, "VoradoRiva.exe");
-        EXPECT_TRUE(tools.entries[0].is_dir);
-        EXPECT_EQ(tools.entries[1].name, "tool.zip");
+        ASSERT_TRUE(tools.has_value()) << tools.error_message();
+        ASSERT_EQ(tools->size(), 2u);
+        EXPECT_EQ((*tools)[0].name, "VoradoRiva.exe");
+        EXPECT_TRUE((*tools)[0].is_dir);
+        EXPECT_EQ((*tools)[1].name, "tool.zip");
 
         auto root = core::fetch_listing(kit.base_url());
-        ASSERT_TRUE(root.ok) << root.error;
-        for (const auto& e : root.entries)
+        ASSERT_TRUE(root.has_value()) << root.error_message();
+        for (const auto& e : *root)
             EXPECT_NE(core::lower_name(e.name), "api");
     }
 }
@@ -159,14 +159,14 @@ TEST_F(ListingKit, FailuresCarryTheHttpDescription)
 {
     const auto& kit = use(0);
     auto missing = core::fetch_listing(kit.base_url() + "t/missing/");
-    EXPECT_FALSE(missing.ok);
-    EXPECT_NE(missing.error.find("404"), std::string::npos) << missing.error;
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error_message().find("404"), std::string::npos) << missing.error_message();
 
     // A server whose certificate the client does not trust.
     core::set_http_client(s_clients.at(1).get());
     auto untrusted = core::fetch_listing(kit.base_url() + "t/");
-    EXPECT_FALSE(untrusted.ok);
-    EXPECT_FALSE(untrusted.error.empty());
+    EXPECT_FALSE(untrusted.has_value());
+    EXPECT_FALSE(untrusted.error_message().empty());
 }
 
 TEST_F(ListingKit, DownloadsEveryListedFileByItsTarget)
@@ -176,15 +176,15 @@ TEST_F(ListingKit, DownloadsEveryListedFileByItsTarget)
         test::TempDir dest;
         const std::string folder = kit.base_url() + "t/";
         auto listing = core::fetch_listing(folder);
-        ASSERT_TRUE(listing.ok) << listing.error;
+        ASSERT_TRUE(listing.has_value()) << listing.error_message();
         for (const auto& f : tree_files()) {
-            auto it = std::find_if(listing.entries.begin(), listing.entries.end(),
+            auto it = std::find_if(listing->begin(), listing->end(),
                                    [&](const core::ListingEntry& e) { return e.name == f.name; });
-            if (it == listing.entries.end())
+            if (it == listing->end())
                 continue;  // hidden by the reader
             const fs::path target = dest.path() / fs::path(std::u8string(it->name.begin(), it->name.end()));
             auto result = core::download_file(folder + it->href, target.string());
-            ASSERT_TRUE(result.ok) << f.name << ": " << result.error;
+            ASSERT_TRUE(result.has_value()) << f.name << ": " << result.error_message();
             EXPECT_EQ(test::read_text(target), f.content) << f.name;
         }
     }
@@ -196,12 +196,12 @@ TEST_F(ListingKit, RefusedDownloadCreatesNoFile)
     test::TempDir dest;
     const auto target = dest.path() / "locked.bin";
     auto result = core::download_file(kit.base_url() + "t/locked.bin", target.string());
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("403"), std::string::npos) << result.error;
+    EXPECT_FALSE(result.has_value());
+    EXPECT_NE(result.error_message().find("403"), std::string::npos) << result.error_message();
     EXPECT_FALSE(fs::exists(target));
 
     auto missing = core::download_file(kit.base_url() + "t/nothing.bin", (dest.path() / "nothing.bin").string());
-    EXPECT_NE(missing.error.find("404"), std::string::npos) << missing.error;
+    EXPECT_NE(missing.error_message().find("404"), std::string::npos) << missing.error_message();
     EXPECT_FALSE(fs::exists(dest.path() / "nothing.bin"));
 }
 
@@ -219,7 +219,7 @@ TEST_F(ListingKit, InterruptedDownloadLeavesThePartialFile)
     holding.hold("large.bin");
     test::TempDir dest;
     const auto target = dest.path() / "large.bin";
-    core::DownloadResult result;
+    core::Expected<void> result;
     std::thread worker([&] { result = core::download_file(kit->base_url() + "large.bin", target.string()); });
     ASSERT_TRUE(holding.wait_until_held(std::chrono::seconds(30)));
     kit.stop();
@@ -227,8 +227,8 @@ TEST_F(ListingKit, InterruptedDownloadLeavesThePartialFile)
     worker.join();
     core::set_http_client(nullptr);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result.error_message().empty());
     ASSERT_TRUE(fs::exists(target));
     EXPECT_GT(fs::file_size(target), 0u);
     EXPECT_LT(fs::file_size(target), size);

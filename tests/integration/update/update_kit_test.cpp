@@ -85,9 +85,9 @@ protected:
         options.working_dir = platform::child_working_dir();
         options.args = std::move(args);
         auto run = platform::run_captured(options, std::chrono::minutes(1));
-        EXPECT_TRUE(run.started) << run.error;
-        EXPECT_EQ(run.exit_code, 0u) << run.err;
-        return static_cast<int>(run.exit_code);
+        EXPECT_TRUE(run.has_value()) << run.error_message();
+        EXPECT_EQ(run->exit_code, 0u) << run->err;
+        return static_cast<int>(run->exit_code);
     }
     fs::path build(const std::string& content)
     {

@@ -260,10 +260,11 @@ void DeploymentPage::restart_as_administrator()
         [inputs] {
             core::start_state(inputs);
             write_step("Restarting as administrator with " + std::to_string(inputs.size()) + " task(s) kept.");
-            std::string error;
-            if (platform::restart_elevated({platform::kAfterRestartArgument}, &error))
+            const auto restarted = platform::restart_elevated({platform::kAfterRestartArgument});
+            if (restarted)
                 return std::string();
             core::clear_state();
+            const std::string& error = restarted.error().message;
             write_step("Restart as administrator failed: " + error);
             return error.empty() ? std::string("unknown error") : error;
         },
@@ -448,10 +449,10 @@ void DeploymentPage::show_reboot_dialog(const core::RunSummary& summary)
         },
         QString::fromStdString(summary.report_path),
         [host, window = QPointer<QWidget>(m_window.hostWidget())](const QString& path) {
-            std::string error;
-            if (!platform::shell_open(path.toStdString(), &error) && window)
-                host->show_snack_bar(
-                    QStringLiteral("The report could not be opened: %1").arg(QString::fromStdString(error)));
+            const auto opened = platform::shell_open(path.toStdString());
+            if (!opened && window)
+                host->show_snack_bar(QStringLiteral("The report could not be opened: %1")
+                                         .arg(QString::fromStdString(opened.error().message)));
         },
         issues, std::move(retry));
 }

@@ -243,25 +243,25 @@ void FileDownloadsPage::navigate_to(const QString& url)
     const std::uint64_t generation = ++m_listing_generation;
     run_async(
         WorkKind::lookup, this, [address = url.toStdString()] { return core::fetch_listing(address); },
-        [this, generation](core::ListingResult result) {
+        [this, generation](core::Expected<std::vector<core::ListingEntry>> result) {
             if (generation == m_listing_generation)
                 show_listing(std::move(result));
         });
 }
 
-void FileDownloadsPage::show_listing(core::ListingResult result)
+void FileDownloadsPage::show_listing(core::Expected<std::vector<core::ListingEntry>> result)
 {
     m_loading_ring->hide();
-    if (!result.ok) {
-        set_status(QStringLiteral("Failed to load listing: ") + qs(result.error), red_accent_400());
+    if (!result) {
+        set_status(QStringLiteral("Failed to load listing: ") + qs(result.error().message), red_accent_400());
         return;
     }
-    if (result.entries.empty()) {
+    if (result->empty()) {
         m_empty->show();
         set_status(QString(), grey(400));
         return;
     }
-    m_model->set_entries(std::move(result.entries));
+    m_model->set_entries(std::move(result).value());
     m_view->listing_shown();
     show_count_status();
 }
@@ -356,16 +356,15 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
     auto work = [self, name = entry.name, address = url.toStdString(), progress, cancel]() -> Outcome {
         if (std::string problem = core::download_name_problem(name); !problem.empty())
             return {false, problem};
-        std::string error;
-        const std::string dir = core::prepare_download_dir(&error);
-        if (dir.empty())
-            return {false, error};
-        const std::string dest = core::join_path(dir, name);
+        const auto dir = core::prepare_download_dir();
+        if (!dir)
+            return {false, dir.error().message};
+        const std::string dest = core::join_path(*dir, name);
         auto result = core::download_file(address, dest, progress, cancel.get());
-        if (result.cancelled)
+        if (!result && result.error().code == core::DOWNLOAD_CANCELLED)
             return {false, {}, false, true};
-        if (!result.ok)
-            return {false, result.error};
+        if (!result)
+            return {false, result.error().message};
         post_to(qApp, [self, name] {
             if (self)
                 self->set_status(QStringLiteral("Downloaded ") + qs(core::visible_name(name)) +
@@ -373,8 +372,10 @@ void FileDownloadsPage::start_download(const core::ListingEntry& entry, const QS
                                  green_400(), true);
         });
         // The file is there: the status says that only opening it failed.
-        if (!platform::shell_open(dest, &error))
-            return {false, error.empty() ? std::string("no program opens it") : error, true};
+        if (auto opened = platform::shell_open(dest); !opened) {
+            const std::string& why = opened.error().message;
+            return {false, why.empty() ? std::string("no program opens it") : why, true};
+        }
         return {true, {}};
     };
     run_async(WorkKind::transfer, window->hostWidget(), std::move(work),
@@ -446,9 +447,8 @@ void FileDownloadsPage::do_delete()
     run_async(
         WorkKind::transfer, qApp,
         [dir = core::DOWNLOAD_DIR()] {
-            std::string error;
-            if (!platform::remove_tree(dir, &error))
-                core::log_error("Failed to clear downloads folder: " + error);
+            if (auto removed = platform::remove_tree(dir); !removed)
+                core::log_error("Failed to clear downloads folder: " + removed.error().message);
         },
         [self] {
             if (!self)

@@ -58,7 +58,7 @@ private:
     QWidget* build_list();
     void build_breadcrumbs();
     void build_easter_egg_dialog();
-    void show_listing(core::ListingResult result);
+    void show_listing(core::Expected<std::vector<core::ListingEntry>> result);
     void handle_search_change(const QString& text);
     void clear_search();
     void confirm_delete();
