@@ -230,8 +230,10 @@ private slots:
         QTRY_VERIFY(question->action("No")->hasFocus());
         QTest::keyClick(question, Qt::Key_Escape);
         PageDialog* end = nullptr;
-        // The cancelled run still runs its finishing step before it ends.
-        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end != question, kRunTimeout);
+        // The cancelled run still runs its finishing step before it ends. The end
+        // dialog is told by its title: it may be built where the question was.
+        QTRY_VERIFY_WITH_TIMEOUT((end = w.dialog()) && end->title() != QStringLiteral("No Restore Point"),
+                                 test::kRunTimeout);
         QCOMPARE(end->title(), QStringLiteral("Deployment Cancelled"));
         QCOMPARE(core::load_state()->tasks[2].status, std::string("cancelled"));
         QTest::mouseClick(end->action("No, I'll do it later"), Qt::LeftButton);
