@@ -61,6 +61,17 @@ void WindowDialog::setCardColor(const QColor& color)
     update();
 }
 
+void WindowDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A card that grows or shrinks while open stays centred over the window,
+    // so it does not reach past its bottom.
+    if (isVisible() && parentWidget()) {
+        const QWidget* window = parentWidget()->window();
+        move(window->mapToGlobal(window->rect().center()) - rect().center());
+    }
+}
+
 void WindowDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -203,6 +203,8 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
                          green_700(), this);
     for (QPushButton* button : {m_retry, m_stop, m_fail, m_pass})
         frameActions()->addWidget(button);
+    // The actions come and go with the phases; their row keeps its height.
+    frameActions()->addStrut(m_stop->minimumHeight());
 
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_phase == Phase::AwaitingVerdict)
