@@ -43,6 +43,12 @@ const std::vector<std::string> kWarnings = {
     "No customer number is assigned.",
 };
 
+QDialog* opened(QDialog* dialog)
+{
+    dialog->open();
+    return dialog;
+}
+
 struct DialogCase {
     const char* name;
     std::function<QDialog*(MainWindow&)> open;
@@ -89,19 +95,9 @@ std::vector<DialogCase> dialog_cases()
          true},
         {"resume",
          [](MainWindow& w) -> QDialog* { return deployment::build_resume_dialog(&w, 7, 23, 16, [](bool) {}); }, false},
-        {"update installed",
-         [](MainWindow& w) -> QDialog* {
-             auto* dialog = new ui::shell::UpdateInstalledDialog(&w);
-             dialog->open();
-             return dialog;
-         },
-         false},
+        {"update installed", [](MainWindow& w) { return opened(new ui::shell::UpdateInstalledDialog(&w)); }, false},
         {"quit",
-         [](MainWindow& w) -> QDialog* {
-             auto* dialog = new ui::shell::QuitQuestionDialog(&w, QStringLiteral("The deployment"));
-             dialog->open();
-             return dialog;
-         },
+         [](MainWindow& w) { return opened(new ui::shell::QuitQuestionDialog(&w, QStringLiteral("The deployment"))); },
          true},
         {"audio/video",
          [](MainWindow& w) -> QDialog* {
@@ -126,11 +122,9 @@ std::vector<DialogCase> dialog_cases()
          },
          true},
         {"easter egg",
-         [](MainWindow& w) -> QDialog* {
-             QDialog* dialog = ui::pages::make_easter_egg_dialog(
-                 &w, QString::fromStdString(core::get_resource_path("assets/you-didnt-say-the-magic-word-ah-ah.gif")));
-             dialog->open();
-             return dialog;
+         [](MainWindow& w) {
+             return opened(ui::pages::make_easter_egg_dialog(
+                 &w, QString::fromStdString(core::get_resource_path("assets/you-didnt-say-the-magic-word-ah-ah.gif"))));
          },
          true},
         {"assign customer with the search",
@@ -141,13 +135,7 @@ std::vector<DialogCase> dialog_cases()
              return dialog;
          },
          true},
-        {"computer type",
-         [](MainWindow& w) -> QDialog* {
-             QDialog* dialog = w.mainLayout()->customerServices()->typeDialog();
-             dialog->show();
-             return dialog;
-         },
-         true},
+        {"computer type", [](MainWindow& w) { return opened(w.mainLayout()->customerServices()->typeDialog()); }, true},
     };
 }
 
