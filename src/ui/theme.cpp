@@ -134,7 +134,7 @@ public:
         switch (metric) {
         case PM_ScrollBarExtent: return kScrollBarExtent;
         case PM_ScrollBarSliderMin: return kScrollBarSliderMin;
-        case PM_TabBarTabOverlap: return 0;
+        case PM_TabBarTabOverlap:
         case PM_TabBarTabShiftVertical:
         case PM_TabBarTabShiftHorizontal: return 0;
         default: return QProxyStyle::pixelMetric(metric, option, widget);
