@@ -178,6 +178,9 @@ private:
         const bool pressed = (option.state & (State_Sunken | State_On)) != 0;
         const bool hovered = (option.state & State_MouseOver) != 0;
         const bool focused = (option.state & State_HasFocus) != 0;
+        // The ring shows only once the keyboard moves the focus: a dialog's
+        // focused action keeps its kind's look, with the tint.
+        const bool ringed = focused && enabled && (option.state & State_KeyboardFocusChange);
         const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
         const qreal radius = box.height() / 2.0;
 
@@ -201,9 +204,9 @@ private:
             painter->setBrush(with_opacity(ink, tint));
             painter->drawRoundedRect(box, radius, radius);
         }
-        if (kind == ButtonKind::Outlined || (focused && enabled)) {
-            const QColor line = focused && enabled ? with_opacity(primary(), 0.8) : enabled ? grey(700) : grey(800);
-            painter->setPen(QPen(line, focused && enabled ? 1.5 : 1.0));
+        if (kind == ButtonKind::Outlined || ringed) {
+            const QColor line = ringed ? with_opacity(primary(), 0.8) : enabled ? grey(700) : grey(800);
+            painter->setPen(QPen(line, ringed ? 1.5 : 1.0));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(box, radius, radius);
         }
