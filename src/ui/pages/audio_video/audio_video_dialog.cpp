@@ -155,7 +155,6 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +191,7 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     column->addWidget(m_status);
     column->addStretch();
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // the card shows through; setWidget turns it on
     frameContent()->addWidget(scroll);
 
     m_retry = make_action(QString::fromLatin1(mi("refresh")), QStringLiteral("Retry"), ButtonKind::Text, QColor(),

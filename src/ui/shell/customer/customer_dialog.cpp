@@ -99,6 +99,9 @@ CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const 
     m_results_layout->setSpacing(0);
     m_results_layout->addStretch();
     scroll->setWidget(m_results);
+    // The card shows through the list (setWidget fills it by default).
+    scroll->viewport()->setAutoFillBackground(false);
+    m_results->setAutoFillBackground(false);
     search_column->addWidget(scroll);
     m_search_area->hide();
     column->addWidget(m_search_area);
