@@ -18,6 +18,7 @@
 #include "ui/shell/quit_question.h"
 #include "ui/shell/self_update_ui.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -154,7 +155,8 @@ private slots:
     {
         m_env = std::make_unique<test::GateTestEnv>();
         m_window = std::make_unique<MainWindow>();
-        m_window->mainLayout()->show_page(0);
+        // A page that starts no probes: the dialogs are the subject.
+        m_window->mainLayout()->show_page(static_cast<int>(ui::shell::PageId::domain_join));
         m_window->showScreen(m_window->mainLayout());
         m_window->resize(kSmallest);
         m_window->show();
@@ -163,6 +165,7 @@ private slots:
 
     void cleanup()
     {
+        ui::wait_for_workers();
         m_window.reset();
         m_env.reset();
     }
