@@ -111,8 +111,8 @@ std::vector<DialogCase> dialog_cases()
                  ui::pages::AudioVideoTimings{});
              dialog->trigger_start();
              // The dialog says the devices are missing and offers its verdicts.
-             QTest::qWaitFor([dialog] { return dialog->failButton()->isVisible(); }, 10000);
-             return dialog;
+             const bool answered = QTest::qWaitFor([dialog] { return dialog->failButton()->isVisible(); }, 10000);
+             return answered ? dialog : nullptr;
          },
          false},
         {"clear downloads",
