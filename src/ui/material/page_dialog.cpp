@@ -4,6 +4,7 @@
 #include "widgets.h"
 
 #include <QHBoxLayout>
+#include <QStringList>
 
 namespace voradoriva::ui::material {
 
@@ -15,22 +16,9 @@ constexpr int kContentWidth = 440;
 
 PageDialog::PageDialog(QWidget* window, const QString& title) : WindowDialog(window)
 {
-    setWindowTitle(title);
     setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
-    m_title = make_text(title, 20, on_surface(), false, this);
-    outer->addWidget(m_title);
-    m_content = new QVBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(8);
-    outer->addLayout(m_content);
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(8);
-    m_actions->addStretch();
-    outer->addLayout(m_actions);
+    lay_out_frame(title);
+    m_content = frameContent();
 }
 
 QLabel* PageDialog::addText(const QString& text, bool bold)
@@ -68,13 +56,9 @@ QString PageDialog::text() const
 
 QPushButton* PageDialog::addAction(const QString& text, bool raised, std::function<void()> handler)
 {
-    auto* button = new QPushButton(text, this);
-    button->setFlat(!raised);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(36);
+    QPushButton* button = add_frame_action(text, raised ? ButtonKind::Raised : ButtonKind::Text);
     button->setAutoDefault(true);
     connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { answer(handler); });
-    m_actions->addWidget(button);
     m_action_buttons.push_back(button);
     return button;
 }

@@ -19,7 +19,6 @@ class PageDialog : public WindowDialog {
 public:
     PageDialog(QWidget* window, const QString& title);
 
-    QString title() const { return m_title->text(); }
     // Every text of the content, one per line (what the technician reads).
     QString text() const;
     QVBoxLayout* content() const { return m_content; }
@@ -40,9 +39,7 @@ protected:
 private:
     void answer(const std::function<void()>& handler);
 
-    QLabel* m_title;
     QVBoxLayout* m_content;
-    QHBoxLayout* m_actions;
     std::vector<QLabel*> m_texts;
     std::vector<QPushButton*> m_action_buttons;
     QPushButton* m_escape = nullptr;

@@ -40,5 +40,7 @@ inline QColor surface() { return QColor(0x1E, 0x1E, 0x1E); }
 inline QColor card_background() { return QColor(0x25, 0x25, 0x25); }
 inline QColor on_surface() { return QColor(0xE6, 0xE1, 0xE5); }
 inline QColor primary() { return blue_accent_200(); }
+// The fill of a raised button, a step above the cards it sits on.
+inline QColor raised_button_fill() { return QColor(0x2C, 0x3A, 0x52); }
 
 }  // namespace voradoriva::ui::material

@@ -53,6 +53,36 @@ void ProgressRing::paintEvent(QPaintEvent*)
 void ProgressRing::showEvent(QShowEvent*) { m_timer.start(); }
 void ProgressRing::hideEvent(QHideEvent*) { m_timer.stop(); }
 
+namespace {
+
+constexpr const char* kButtonKindProperty = "buttonKind";
+
+}  // namespace
+
+void set_button_kind(QPushButton* button, ButtonKind kind)
+{
+    button->setProperty(kButtonKindProperty, static_cast<int>(kind));
+    button->setFlat(kind == ButtonKind::Text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->update();
+}
+
+ButtonKind button_kind(const QPushButton* button)
+{
+    const QVariant kind = button->property(kButtonKindProperty);
+    if (kind.isValid())
+        return static_cast<ButtonKind>(kind.toInt());
+    return button->isFlat() ? ButtonKind::Text : ButtonKind::Raised;
+}
+
+QPushButton* make_button(const QString& text, ButtonKind kind, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    set_button_kind(button, kind);
+    button->setMinimumHeight(36);
+    return button;
+}
+
 SpinnerButton::SpinnerButton(const QString& icon_name, const QString& text, QWidget* parent)
     : QPushButton(parent), m_icon_name(icon_name)
 {

@@ -37,6 +37,16 @@ private:
 // painters that draw rings without a widget per ring.
 void paint_progress_ring(QPainter& painter, const QRect& box, int stroke, int angle, const QColor& color);
 
+// The three kinds of button of the window, drawn by the theme's style as one
+// pill shape: a text button (no fill), a raised one (filled, the main action
+// of its group) and an outlined one (a grey line). A button given no kind is
+// a text button when flat and a raised one otherwise.
+enum class ButtonKind { Text, Raised, Outlined };
+void set_button_kind(QPushButton* button, ButtonKind kind);
+ButtonKind button_kind(const QPushButton* button);
+// A new button of `kind`; an "&" in `text` marks a shortcut, as in Qt.
+QPushButton* make_button(const QString& text, ButtonKind kind, QWidget* parent = nullptr);
+
 // A button that can show a small ring in place of its icon while busy; busy
 // also disables it.
 class SpinnerButton : public QPushButton {

@@ -3,7 +3,7 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 
-#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::shell {
@@ -12,16 +12,8 @@ using namespace material;
 
 AboutDialog::AboutDialog(const QString& version, bool prerelease, QWidget* parent) : WindowDialog(parent)
 {
-    setWindowTitle(QStringLiteral("About Velmor Tool"));
     setModal(true);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
-
-    auto* title = make_text(QStringLiteral("About Velmor Tool"), 20, on_surface(), false, this);
-    outer->addWidget(title);
+    lay_out_frame(QStringLiteral("About Velmor Tool"));
 
     auto* content = new QWidget(this);
     content->setFixedWidth(280);
@@ -40,14 +32,10 @@ AboutDialog::AboutDialog(const QString& version, bool prerelease, QWidget* paren
     column->addSpacing(15 + column->spacing());  // a spacer gets no spacing of its own
     column->addWidget(
         make_text(QStringLiteral("Developed by the Velmor technician team."), 12, on_surface(), false, content));
-    outer->addWidget(content);
+    frameContent()->addWidget(content);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    m_close->setFlat(true);
-    m_close->setCursor(Qt::PointingHandCursor);
+    m_close = add_frame_action(QStringLiteral("Close"), ButtonKind::Text);
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-    outer->addWidget(buttons);
 }
 
 }  // namespace voradoriva::ui::shell

@@ -254,7 +254,7 @@ void MainWindow::request_quit()
 {
     // Its steps depend on each other: cut short, the loop may be half set up.
     if (m_state.update_loop_setup_running) {
-        m_snack->showMessage(QStringLiteral("The Windows Update loop is being set up; the app can be closed once "
+        m_snack->showMessage(QStringLiteral("The Windows Update loop is being set up; VoradoRiva can be closed once "
                                             "that is done."));
         return;
     }

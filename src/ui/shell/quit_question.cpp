@@ -4,7 +4,7 @@
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 
-#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::shell {
@@ -15,25 +15,17 @@ QuitQuestionDialog::QuitQuestionDialog(QWidget* parent, const QString& running) 
 {
     setWindowTitle(QStringLiteral("Quit"));
     setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
+    lay_out_frame(QString());
     auto* text = make_text(running + QStringLiteral(" is still running. Quit anyway?"), 14, on_surface(), false, this);
     text->setWordWrap(true);
     text->setFixedWidth(320);
-    outer->addWidget(text);
-    auto* buttons = new QDialogButtonBox(this);
-    m_quit = buttons->addButton(QStringLiteral("Quit"), QDialogButtonBox::AcceptRole);
-    m_no = buttons->addButton(QStringLiteral("No"), QDialogButtonBox::RejectRole);
-    for (QPushButton* button : {m_quit, m_no}) {
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-    }
+    frameContent()->addWidget(text);
+    // The safe answer first; it has the focus, so Enter keeps the program.
+    m_no = add_frame_action(QStringLiteral("No"), ButtonKind::Text);
+    m_quit = add_frame_action(QStringLiteral("Quit"), ButtonKind::Text);
     m_no->setDefault(true);
     connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::accept);
-    outer->addWidget(buttons);
 }
 
 QString work_cut_short_by_quit(const AppState& state)

@@ -8,7 +8,7 @@
 #include "ui/material/widgets.h"
 #include "ui/worker.h"
 
-#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace voradoriva::ui::shell {
@@ -17,25 +17,16 @@ using namespace material;
 
 UpdateInstalledDialog::UpdateInstalledDialog(QWidget* parent) : WindowDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Update Installed"));
     setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
-    outer->addWidget(make_text(QStringLiteral("Update Installed"), 20, on_surface(), false, this));
+    lay_out_frame(QStringLiteral("Update Installed"));
     auto* text = make_text(QStringLiteral("VoradoRiva has been updated. Click OK to close the app; the new version "
                                           "is put in place and starts by itself a few seconds later."),
                            14, on_surface(), false, this);
     text->setWordWrap(true);
     text->setFixedWidth(320);
-    outer->addWidget(text);
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setFlat(true);
-    m_ok->setCursor(Qt::PointingHandCursor);
+    frameContent()->addWidget(text);
+    m_ok = add_frame_action(QStringLiteral("OK"), ButtonKind::Text);
     m_ok->setDefault(true);
-    outer->addWidget(buttons);
     // The old program must end for the script to replace its file.
     connect(m_ok, &QPushButton::clicked, this, [] { MainWindow::terminate(); });
 }

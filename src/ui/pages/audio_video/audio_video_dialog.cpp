@@ -88,6 +88,10 @@ private:
 namespace {
 
 constexpr double kLevelGain = 25.0;
+constexpr int kContentWidth = 350;
+constexpr int kContentHeight = 480;
+constexpr int kMinContentHeight = 200;
+constexpr int kWindowMargin = 16;
 constexpr double kActiveVolume = 0.05;
 
 std::string photo_file_path()
@@ -97,18 +101,20 @@ std::string photo_file_path()
     return core::join_path(platform::temp_dir(), "temp_cam_" + std::to_string(seconds) + ".jpg");
 }
 
-QPushButton* make_action(const QString& icon, const QString& text, bool raised, const QColor& background,
+QPushButton* make_action(const QString& icon, const QString& text, ButtonKind kind, const QColor& background,
                          QWidget* parent)
 {
-    auto* button = new QPushButton(make_icon(icon, 18, background.isValid() ? QColor(Qt::white) : primary()), text,
-                                   parent);
-    button->setFlat(!raised);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(36);
-    if (background.isValid())
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                             "border-radius: 18px; padding: 0 16px; }")
-                                  .arg(background.name()));
+    QPushButton* button = make_button(text, kind, parent);
+    QColor ink = primary();
+    if (background.isValid()) {
+        // A verdict button keeps its own colour on the one raised shape.
+        ink = Qt::white;
+        QPalette colours = button->palette();
+        colours.setColor(QPalette::Button, background);
+        colours.setColor(QPalette::ButtonText, ink);
+        button->setPalette(colours);
+    }
+    button->setIcon(make_icon(icon, 18, ink));
     button->hide();
     return button;
 }
@@ -139,21 +145,16 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     else
         m_load_devices = std::move(std::get<AudioVideoDeviceLoader>(devices));
 
-    setWindowTitle(QStringLiteral("Audio/Video Check"));
     setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(16);
-    outer->addWidget(make_text(QStringLiteral("Audio/Video Check"), 20, on_surface(), false, this));
+    lay_out_frame(QStringLiteral("Audio/Video Check"));
 
     auto* scroll = new QScrollArea(this);
-    scroll->setFixedSize(350, 480);
+    m_scroll = scroll;
+    scroll->setFixedSize(kContentWidth, kContentHeight);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -190,18 +191,20 @@ AudioVideoDialog::AudioVideoDialog(QWidget* page, std::function<void(bool)> on_c
     column->addWidget(m_status);
     column->addStretch();
     scroll->setWidget(content);
-    outer->addWidget(scroll);
+    content->setAutoFillBackground(false);  // the card shows through; setWidget turns it on
+    frameContent()->addWidget(scroll);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch();
-    m_retry = make_action(QString::fromLatin1(mi("refresh")), QStringLiteral("Retry"), false, QColor(), this);
-    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop && Play"), true, QColor(), this);
-    m_fail = make_action(QString::fromLatin1(mi("close")), QStringLiteral("Fail"), true, red_800(), this);
-    m_pass = make_action(QString::fromLatin1(mi("check")), QStringLiteral("Looks Good"), true, green_700(), this);
+    m_retry = make_action(QString::fromLatin1(mi("refresh")), QStringLiteral("Retry"), ButtonKind::Text, QColor(),
+                          this);
+    m_stop = make_action(QString::fromLatin1(mi("stop_circle")), QStringLiteral("Stop && Play"), ButtonKind::Raised,
+                         QColor(), this);
+    m_fail = make_action(QString::fromLatin1(mi("close")), QStringLiteral("Fail"), ButtonKind::Raised, red_800(), this);
+    m_pass = make_action(QString::fromLatin1(mi("check")), QStringLiteral("Looks Good"), ButtonKind::Raised,
+                         green_700(), this);
     for (QPushButton* button : {m_retry, m_stop, m_fail, m_pass})
-        actions->addWidget(button);
-    outer->addLayout(actions);
+        frameActions()->addWidget(button);
+    // The actions come and go with the phases; their row keeps its height.
+    frameActions()->addStrut(m_stop->minimumHeight());
 
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_phase == Phase::AwaitingVerdict)
@@ -239,8 +242,21 @@ void AudioVideoDialog::trigger_start()
     // it was put into one.
     if (m_page && m_page->window() != parentWidget())
         setParent(m_page->window(), windowFlags());
+    fit_to_window();
     open();
     start_diagnostic_process();
+}
+
+void AudioVideoDialog::fit_to_window()
+{
+    // The content scrolls anyway: on a window too low for all of it, it gives
+    // way, so the card stays inside the window.
+    const QWidget* window = parentWidget();
+    if (!window)
+        return;
+    const int chrome = sizeHint().height() - m_scroll->height();
+    m_scroll->setFixedHeight(
+        std::clamp(window->height() - chrome - 2 * kWindowMargin, kMinContentHeight, kContentHeight));
 }
 
 void AudioVideoDialog::start_diagnostic_process()

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace voradoriva::ui::pages {
 
@@ -84,6 +85,7 @@ protected:
     void reject() override {}
 
 private:
+    void fit_to_window();
     void load_devices();
     void show_devices_unavailable(const std::string& error);
     void play_recording();
@@ -119,6 +121,7 @@ private:
     std::vector<float> m_recording;
 
     av_detail::CameraArea* m_camera_area;
+    QScrollArea* m_scroll;
     av_detail::MicIcon* m_mic;
     av_detail::LevelBar* m_level;
     QLabel* m_status;

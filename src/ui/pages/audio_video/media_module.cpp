@@ -28,7 +28,7 @@ media::Backend* load_media_module(const QString& directory, std::string& error)
     media::Backend* backend = entry ? entry(media::MODULE_INTERFACE_VERSION) : nullptr;
     if (!backend) {
         error = entry ? "the audio/video module " + library.fileName().toStdString() +
-                            " was built for another version of this program"
+                            " was built for another version of VoradoRiva"
                       : "the audio/video module " + library.fileName().toStdString() + " has no entry point";
         library.unload();
         return nullptr;

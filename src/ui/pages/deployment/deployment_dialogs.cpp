@@ -58,8 +58,7 @@ PageDialog* build_reboot_dialog(QWidget* window, const QString& summary, bool ca
         auto* report = new QPushButton(QStringLiteral("Open Report"), dialog);
         report->setObjectName(QStringLiteral("openReport"));
         report->setProperty("reportPath", report_path);
-        report->setFlat(true);
-        report->setCursor(Qt::PointingHandCursor);
+        set_button_kind(report, ButtonKind::Outlined);
         report->setAutoDefault(false);
         QObject::connect(report, &QPushButton::clicked, dialog,
                          [report_path, open_report = std::move(open_report)] { open_report(report_path); });

@@ -1,9 +1,9 @@
 #include "file_downloads_page_widgets.h"
 
+#include "ui/material/page_dialog.h"
 #include "ui/material/palette.h"
+#include "ui/material/window_dialog.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,17 +43,13 @@ QPushButton* make_text_button(const QString& text, const QColor& color, bool bol
 
 QDialog* make_easter_egg_dialog(QWidget* window, const QString& gif_path)
 {
-    auto* dialog = new QDialog(window);
+    auto* dialog = new WindowDialog(window);
     dialog->setObjectName(QStringLiteral("easterEgg"));
     dialog->setModal(true);
-    dialog->setAutoFillBackground(true);
-    QPalette p = dialog->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    dialog->setPalette(p);
-
-    auto* column = new QVBoxLayout(dialog);
+    dialog->setCardColor(Qt::black);
+    dialog->lay_out_frame(QString());
+    QVBoxLayout* column = dialog->frameContent();
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* picture = new QLabel(dialog);
     picture->setObjectName(QStringLiteral("easterEggAnimation"));
@@ -70,8 +66,8 @@ QDialog* make_easter_egg_dialog(QWidget* window, const QString& gif_path)
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
 
-    auto* fine = make_text_button(QStringLiteral("...fine."), primary(), false, QMargins(12, 8, 12, 8), dialog);
-    column->addWidget(fine, 0, Qt::AlignHCenter);
+    QPushButton* fine = dialog->add_frame_action(QStringLiteral("...fine."), ButtonKind::Text);
+    dialog->frameActions()->addStretch();  // the one action sits in the middle
     QObject::connect(fine, &QPushButton::clicked, dialog, &QDialog::close);
     // The animation runs only while it is on screen.
     QObject::connect(dialog, &QDialog::finished, movie, &QMovie::stop);
@@ -80,36 +76,14 @@ QDialog* make_easter_egg_dialog(QWidget* window, const QString& gif_path)
 
 void open_clear_downloads_dialog(QWidget* window, const QString& folder, std::function<void()> on_delete)
 {
-    auto* dialog = new QDialog(window);
+    auto* dialog = new PageDialog(window, QStringLiteral("Clear Downloads Folder?"));
     dialog->setObjectName(QStringLiteral("clearDownloadsDialog"));
-    dialog->setWindowTitle(QStringLiteral("Clear Downloads Folder?"));
-    dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 16);
-    column->setSpacing(16);
-    column->addWidget(make_text(QStringLiteral("Clear Downloads Folder?"), 20, on_surface(), true, dialog));
-    auto* text = make_text(QStringLiteral("This will permanently delete all downloaded files in:\n") + folder, 14,
-                           on_surface(), false, dialog);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text);
-
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = make_text_button(QStringLiteral("Cancel"), primary(), false, QMargins(12, 8, 12, 8), dialog);
-    auto* remove = make_text_button(QStringLiteral("Delete"), primary(), false, QMargins(12, 8, 12, 8), dialog);
-    actions->addWidget(cancel);
-    actions->addWidget(remove);
-    column->addLayout(actions);
-
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
-    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, on_delete = std::move(on_delete)] {
-        dialog->close();
-        on_delete();
-    });
-    dialog->open();
+    dialog->addText(QStringLiteral("This will permanently delete all downloaded files in:\n") + folder);
+    QPushButton* cancel = dialog->addAction(QStringLiteral("Cancel"), false, {});
+    dialog->addAction(QStringLiteral("Delete"), false, std::move(on_delete));
+    dialog->setEscapeAction(cancel);
+    // Enter keeps the files: deleting takes a deliberate click.
+    dialog->openWithFocus(cancel);
 }
 
 }  // namespace voradoriva::ui::pages

@@ -20,13 +20,13 @@ constexpr TypeChoice kChoices[] = {
 
 }  // namespace
 
-ComputerTypeDialog::ComputerTypeDialog(QWidget* window) : QDialog(window)
+ComputerTypeDialog::ComputerTypeDialog(QWidget* window) : WindowDialog(window)
 {
     setObjectName(QStringLiteral("computer_type_dialog"));
-    setWindowTitle(QStringLiteral("Select Computer Type"));
     setModal(false);
+    lay_out_frame(QStringLiteral("Select Computer Type"));
 
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = frameContent();
     column->setSpacing(0);
     for (const auto& choice : kChoices) {
         QString code = QString::fromLatin1(choice.code);

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/material/window_dialog.h"
+
 #include <QString>
 
 namespace voradoriva::ui::customer {
 
 // "Select Computer Type": one tile per code a technician may choose by hand.
 // Not modal; it belongs to the main window.
-class ComputerTypeDialog : public QDialog {
+class ComputerTypeDialog : public material::WindowDialog {
     Q_OBJECT
 
 public:

@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,13 +47,12 @@ QWidget* labelled_field(const QString& label, QLineEdit* field, QWidget* parent)
 }  // namespace
 
 CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const core::HuduAPITool& hudu)
-    : QDialog(window), m_hudu(hudu)
+    : WindowDialog(window), m_hudu(hudu)
 {
     setObjectName(QStringLiteral("customer_dialog"));
-    setWindowTitle(QStringLiteral("Assign Customer"));
     setModal(false);
+    lay_out_frame(QStringLiteral("Assign Customer"));
 
-    auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget(this);
     content->setFixedWidth(400);
     auto* column = new QVBoxLayout(content);
@@ -75,6 +73,7 @@ CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const 
     m_search_button->setToolTip(QStringLiteral("Search by Name"));
     m_search_button->setFlat(true);
     m_search_button->setAutoDefault(false);
+    m_search_button->setCursor(Qt::PointingHandCursor);
     number_row->addWidget(m_search_button, 0, Qt::AlignBottom);
     column->addLayout(number_row);
 
@@ -100,22 +99,20 @@ CustomerDialog::CustomerDialog(QWidget* window, const QString& stored_id, const 
     m_results_layout->setSpacing(0);
     m_results_layout->addStretch();
     scroll->setWidget(m_results);
+    // The card shows through the list (setWidget fills it by default).
+    scroll->viewport()->setAutoFillBackground(false);
+    m_results->setAutoFillBackground(false);
     search_column->addWidget(scroll);
     m_search_area->hide();
     column->addWidget(m_search_area);
-    outer->addWidget(content);
+    // Picking a result hides the search area again: the card shrinks with it.
+    frameContent()->addWidget(content);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_cancel = add_frame_action(QStringLiteral("Cancel"), ButtonKind::Text);
+    m_save = add_frame_action(QStringLiteral("Save"), ButtonKind::Raised);
     // Enter belongs to the number field alone; no button is a default.
-    for (QPushButton* b : {m_cancel, m_save}) {
+    for (QPushButton* b : {m_cancel, m_save})
         b->setAutoDefault(false);
-        b->setFlat(true);
-        actions->addWidget(b);
-    }
-    outer->addLayout(actions);
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(SEARCH_DEBOUNCE_MS);

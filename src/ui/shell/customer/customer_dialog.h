@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/hudu_api_tool.h"
+#include "ui/material/window_dialog.h"
 
-#include <QDialog>
 #include <QTimer>
 
 #include <optional>
@@ -17,7 +17,7 @@ namespace voradoriva::ui::customer {
 // "Assign Customer": the number field, and a name search in the documentation
 // service. Not modal; it belongs to the main window. Saving is the caller's
 // (applyRequested), because it changes the footer and the configuration.
-class CustomerDialog : public QDialog {
+class CustomerDialog : public material::WindowDialog {
     Q_OBJECT
 
 public:
