@@ -20,7 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace voradoriva::ui {
+namespace voradoriva::app {
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_then) {
-            post_to(this, [then = std::move(m_then)] { then(); });
+            ui::post_to(this, [then = std::move(m_then)] { then(); });
             m_then = nullptr;
         }
         return false;
@@ -47,18 +47,19 @@ private:
 
 }  // namespace
 
-AppController::AppController() : m_window(std::make_unique<shell::MainWindow>())
+AppController::AppController() : m_window(std::make_unique<ui::shell::MainWindow>())
 {
-    m_tasks.update_hudu_key = [](shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
-    m_tasks.perform_update_check = [](shell::MainWindow& window) {
-        auto* updater = new shell::SelfUpdateController(window, window.mainLayout()->statusFooter()->versionButton());
+    m_tasks.update_hudu_key = [](ui::shell::MainWindow&, const std::string& key) { core::hudu().update_key(key); };
+    m_tasks.perform_update_check = [](ui::shell::MainWindow& window) {
+        auto* updater = new ui::shell::SelfUpdateController(window,
+                                                            window.mainLayout()->statusFooter()->versionButton());
         updater->report_previous_update();
         updater->perform_update_check();
     };
-    m_tasks.initialize_system = [](shell::MainWindow& window) {
+    m_tasks.initialize_system = [](ui::shell::MainWindow& window) {
         window.mainLayout()->customerServices()->initialize_system();
     };
-    m_tasks.update_button_with_hudu = [](shell::MainWindow& window, const QString& id) {
+    m_tasks.update_button_with_hudu = [](ui::shell::MainWindow& window, const QString& id) {
         window.mainLayout()->customerServices()->update_button_with_hudu(id);
     };
 }
@@ -78,7 +79,7 @@ void AppController::start()
     m_window->showScreen(m_window->loadingScreen());
     m_window->show();
     // The first screen is painted before any network access.
-    post_to(this, [this] { startup_check(); });
+    ui::post_to(this, [this] { startup_check(); });
 }
 
 void AppController::startup_check()
@@ -88,8 +89,8 @@ void AppController::startup_check()
 
 void AppController::check_access(std::function<void()> answered, std::function<void(const QString& reason)> no_answer)
 {
-    run_async(
-        WorkKind::lookup, this, [] { return core::get_remote_keys(); },
+    ui::run_async(
+        ui::WorkKind::lookup, this, [] { return core::get_remote_keys(); },
         [this, answered = std::move(answered), no_answer = std::move(no_answer)](core::GateResult result) {
             if (answered)
                 answered();
@@ -107,7 +108,7 @@ void AppController::check_access(std::function<void()> answered, std::function<v
 void AppController::show_offline(const QString& reason)
 {
     core::log_info("No answer from the auth endpoint; showing the offline screen");
-    shell::OfflineScreen* offline = m_window->offlineScreen();
+    ui::shell::OfflineScreen* offline = m_window->offlineScreen();
     // The screen is built on first use; wired here, once, whichever way it was built.
     connect(offline->connectButton(), &QPushButton::clicked, this, &AppController::connect_velmor_lab,
             Qt::UniqueConnection);
@@ -120,7 +121,7 @@ void AppController::show_offline(const QString& reason)
 void AppController::show_login()
 {
     core::log_info("The auth endpoint asks for a one-time password");
-    shell::LoginDialog* dialog = m_window->loginDialog();
+    ui::shell::LoginDialog* dialog = m_window->loginDialog();
     dialog->setGrantedHandler([this] { start_app(); });
     dialog->reset_otp_dialog();
     m_window->clearScreen();
@@ -135,8 +136,8 @@ void AppController::start_app()
     m_started = true;
     // The keys are in: the lab profile with its pass phrase leaves the PC. Not
     // earlier: a password dialog may still need the lab connection to send its code.
-    run_detached(WorkKind::probe, [] { core::remove_lab_wifi_profile(); });
-    shell::MainWindow& window = *m_window;
+    ui::run_detached(ui::WorkKind::probe, [] { core::remove_lab_wifi_profile(); });
+    ui::shell::MainWindow& window = *m_window;
     const auto& keys = window.state().remote_keys;
     if (m_tasks.update_hudu_key)
         m_tasks.update_hudu_key(window, core::key_member(keys, "HUDU_API_KEY"));
@@ -152,18 +153,18 @@ void AppController::start_app()
 
     // Each starts as its own task on the UI loop, in this order.
     if (m_tasks.perform_update_check)
-        post_to(this, [this] { m_tasks.perform_update_check(*m_window); });
+        ui::post_to(this, [this] { m_tasks.perform_update_check(*m_window); });
     if (m_tasks.initialize_system)
-        post_to(this, [this] { m_tasks.initialize_system(*m_window); });
+        ui::post_to(this, [this] { m_tasks.initialize_system(*m_window); });
     const QString customer_id = QString::fromStdString(core::config_text(window.initialConfiguration(), "customer_id"));
     if (m_tasks.update_button_with_hudu && !customer_id.isEmpty())
-        post_to(this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
+        ui::post_to(this, [this, customer_id] { m_tasks.update_button_with_hudu(*m_window, customer_id); });
 }
 
 void AppController::connect_velmor_lab()
 {
-    shell::OfflineScreen* offline = m_window->offlineScreen();
-    material::SpinnerButton* button = offline->connectButton();
+    ui::shell::OfflineScreen* offline = m_window->offlineScreen();
+    ui::material::SpinnerButton* button = offline->connectButton();
     if (button->isBusy())
         return;
     button->setBusy(true);
@@ -172,8 +173,8 @@ void AppController::connect_velmor_lab()
     offline->hideError();
 
     // netsh blocks for a while; on a worker thread the window keeps painting.
-    run_async(
-        WorkKind::probe, this,
+    ui::run_async(
+        ui::WorkKind::probe, this,
         [passphrase = core::settings().lab_wifi_passphrase] { core::connect_lab_wifi(passphrase); },
         [this] {
             // Whatever netsh did, the Wi-Fi gets its time before the re-check.
@@ -191,7 +192,7 @@ void AppController::connect_velmor_lab()
 
 void AppController::end_connecting()
 {
-    material::SpinnerButton* button = m_window->offlineScreen()->connectButton();
+    ui::material::SpinnerButton* button = m_window->offlineScreen()->connectButton();
     button->setBusy(false);
     button->setLabel(QString::fromLatin1(kConnectLabel));
     m_window->offlineScreen()->tryAgainButton()->setEnabled(true);
@@ -199,7 +200,7 @@ void AppController::end_connecting()
 
 void AppController::retry_access()
 {
-    shell::OfflineScreen* offline = m_window->offlineScreen();
+    ui::shell::OfflineScreen* offline = m_window->offlineScreen();
     if (offline->connectButton()->isBusy() || !offline->tryAgainButton()->isEnabled())
         return;
     set_offline_buttons_enabled(false);
@@ -218,9 +219,9 @@ void AppController::retry_access()
 
 void AppController::set_offline_buttons_enabled(bool enabled)
 {
-    shell::OfflineScreen* offline = m_window->offlineScreen();
+    ui::shell::OfflineScreen* offline = m_window->offlineScreen();
     offline->connectButton()->setEnabled(enabled);
     offline->tryAgainButton()->setEnabled(enabled);
 }
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

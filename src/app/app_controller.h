@@ -8,25 +8,25 @@
 #include <memory>
 #include <string>
 
-namespace voradoriva::ui {
-
-namespace shell {
+namespace voradoriva::ui::shell {
 class MainWindow;
 }
+
+namespace voradoriva::app {
 
 // What start_app starts once the key set is in and the main layout shows.
 // The controller fills each with the real task; a test replaces or empties
 // them, and an empty one is skipped.
 struct StartTasks {
     // The Hudu client takes its key (the key set's HUDU_API_KEY).
-    std::function<void(shell::MainWindow&, const std::string& hudu_key)> update_hudu_key;
+    std::function<void(ui::shell::MainWindow&, const std::string& hudu_key)> update_hudu_key;
     // Self-update: perform_update_check.
-    std::function<void(shell::MainWindow&)> perform_update_check;
+    std::function<void(ui::shell::MainWindow&)> perform_update_check;
     // Computer type: initialize_system.
-    std::function<void(shell::MainWindow&)> initialize_system;
+    std::function<void(ui::shell::MainWindow&)> initialize_system;
     // Customer name: update_button_with_hudu, only when a customer number was
     // stored when the window was built.
-    std::function<void(shell::MainWindow&, const QString& customer_id)> update_button_with_hudu;
+    std::function<void(ui::shell::MainWindow&, const QString& customer_id)> update_button_with_hudu;
 };
 
 // Runs the start-up sequence: window, loading screen, access gate, first screen.
@@ -36,7 +36,7 @@ public:
     ~AppController() override;
 
     void start();
-    shell::MainWindow* window() const { return m_window.get(); }
+    ui::shell::MainWindow* window() const { return m_window.get(); }
 
     void setStartTasks(StartTasks tasks) { m_tasks = std::move(tasks); }
     // How long the lab Wi-Fi gets to come up before the gate is asked again.
@@ -58,10 +58,10 @@ private:
     void show_login();
     void end_connecting();
 
-    std::unique_ptr<shell::MainWindow> m_window;
+    std::unique_ptr<ui::shell::MainWindow> m_window;
     StartTasks m_tasks;
     std::chrono::milliseconds m_wifi_settle{5000};
     bool m_started = false;
 };
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

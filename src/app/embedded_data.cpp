@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace voradoriva::ui {
+namespace voradoriva::app {
 
 namespace {
 
@@ -194,4 +194,4 @@ core::Expected<std::optional<std::string>> unpack_embedded_data()
     return std::optional<std::string>(QDir::toNativeSeparators(*dir).toStdString());
 }
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace voradoriva::ui {
+namespace voradoriva::app {
 
 // Every file the package carries, with its size and SHA-256, as written at
 // build time; `content_hash` is the hash of the whole list.
@@ -54,4 +54,4 @@ core::Expected<std::optional<std::string>> unpack_embedded_data();
 // the program carries none.
 std::string embedded_version();
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

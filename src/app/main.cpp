@@ -64,9 +64,9 @@ int main(int argc, char** argv)
     const auto logging = core::setup_application_log();
     // ERROR records also become error reports in the company's storage.
     core::Logger::instance().set_second_sink(std::make_shared<core::UploadErrorHandler>());
-    ui::route_qt_messages_to_log();
+    app::route_qt_messages_to_log();
     // The carried copy names the version even when its unpacking failed.
-    const std::string carried = ui::embedded_version();
+    const std::string carried = app::embedded_version();
     const std::string version = carried.empty() ? core::VELMOR_TOOL_VERSION() : carried;
     core::log_info("VoradoRiva " + version + " starting");
     if (!logging)
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     // run reads the files from the working directory.
     QFuture<std::pair<std::optional<std::string>, std::string>> unpacking = QtConcurrent::run(
         &ui::worker_pool(ui::WorkKind::probe), [] {
-            auto dir = ui::unpack_embedded_data();
+            auto dir = app::unpack_embedded_data();
             return dir ? std::pair{std::move(*dir), std::string()}
                        : std::pair{std::optional<std::string>(), dir.error().message};
         });
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     auto* http = new net::CurlHttpClient(settings.settings.extra_ca_file, company_hosts);
     core::set_http_client(http);
 
-    ui::AppController controller;
+    app::AppController controller;
     controller.start();
     app::start_test_driver(controller);
     return app.exec();

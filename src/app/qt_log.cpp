@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace voradoriva::ui {
+namespace voradoriva::app {
 
 namespace {
 
@@ -48,4 +48,4 @@ void route_qt_messages_to_log()
         g_previous = previous;
 }
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

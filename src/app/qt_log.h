@@ -1,6 +1,6 @@
 #pragma once
 
-namespace voradoriva::ui {
+namespace voradoriva::app {
 
 // Sends Qt's own messages (warnings of the platform plugin, fonts, painting)
 // to the application log under their category's name ("qt" for the default
@@ -8,4 +8,4 @@ namespace voradoriva::ui {
 // handler installed before, so a development run sees them on the terminal.
 void route_qt_messages_to_log();
 
-}  // namespace voradoriva::ui
+}  // namespace voradoriva::app

@@ -164,7 +164,7 @@ private:
 
 }  // namespace
 
-void start_test_driver(ui::AppController& controller)
+void start_test_driver(AppController& controller)
 {
     const std::string events = platform::get_env("VORADORIVA_TEST_DRIVER").value_or("");
     if (events.empty() || !controller.window())

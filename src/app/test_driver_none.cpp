@@ -2,6 +2,6 @@
 
 namespace voradoriva::app {
 
-void start_test_driver(ui::AppController&) {}
+void start_test_driver(AppController&) {}
 
 }  // namespace voradoriva::app

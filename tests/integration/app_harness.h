@@ -138,7 +138,7 @@ inline int start_application(int argc, char** argv, std::function<void(ui::shell
 
     QApplication app(argc, argv);
     ui::apply_dark_theme(app);
-    ui::AppController controller;
+    app::AppController controller;
     controller.start();
     QTimer::singleShot(0, &app, [&] { act(*controller.window()); });
     return app.exec();

@@ -27,7 +27,7 @@
 #include <optional>
 
 using namespace voradoriva;
-using namespace voradoriva::ui::customer;
+using namespace voradoriva::ui::shell::customer;
 using voradoriva::ui::material::ListTile;
 
 namespace {

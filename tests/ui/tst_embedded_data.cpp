@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 using namespace voradoriva;
-using ui::DataManifest;
+using app::DataManifest;
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Source {
             list += QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex() + ' ' +
                     QByteArray::number(it.value().size()) + ' ' + it.key().toUtf8() + '\n';
         const QByteArray hash = QCryptographicHash::hash(list, QCryptographicHash::Sha256).toHex();
-        return ui::parse_data_manifest("content " + hash + '\n' + list).value_or(DataManifest{});
+        return app::parse_data_manifest("content " + hash + '\n' + list).value_or(DataManifest{});
     }
     void write_all() const
     {
@@ -92,11 +92,11 @@ private slots:
         Source source;
         source.write_all();
         QTemporaryDir base;
-        const ui::UnpackPlace place{base.path(), elevated};
+        const app::UnpackPlace place{base.path(), elevated};
         const auto manifest = source.manifest();
         QCOMPARE(manifest.files.size(), qsizetype(3));
 
-        auto first = ui::unpack_data(source.dir.path(), manifest, "1.2.0", place);
+        auto first = app::unpack_data(source.dir.path(), manifest, "1.2.0", place);
         QVERIFY(first);
         QCOMPARE(*first, base.path() + "/VoradoRiva-1.2.0-" + manifest.content_hash.left(16));
         if (elevated)
@@ -113,7 +113,7 @@ private slots:
         else if (damage == "loose")
             ::chmod(first->toUtf8().constData(), 0777);
 
-        auto again = ui::unpack_data(source.dir.path(), manifest, "1.2.0", place);
+        auto again = app::unpack_data(source.dir.path(), manifest, "1.2.0", place);
         QVERIFY(again);
         QCOMPARE(*again, *first);
         QCOMPARE(read(bat), source.files["scripts/bat/installSoftware.bat"]);
@@ -129,11 +129,11 @@ private slots:
         Source source;
         source.write_all();
         QTemporaryDir base;
-        const ui::UnpackPlace place{base.path(), false};
-        auto old_build = ui::unpack_data(source.dir.path(), source.manifest(), "1.2.0", place);
+        const app::UnpackPlace place{base.path(), false};
+        auto old_build = app::unpack_data(source.dir.path(), source.manifest(), "1.2.0", place);
         source.files["scripts/ps1/setWallpaper.ps1"] = "Set-ItemProperty -Path changed\r\n";
         source.write_all();
-        auto new_build = ui::unpack_data(source.dir.path(), source.manifest(), "1.2.0", place);
+        auto new_build = app::unpack_data(source.dir.path(), source.manifest(), "1.2.0", place);
         QVERIFY(old_build && new_build);
         QVERIFY(*old_build != *new_build);
         QCOMPARE(read(*new_build + "/scripts/ps1/setWallpaper.ps1"), source.files["scripts/ps1/setWallpaper.ps1"]);
@@ -156,8 +156,8 @@ private slots:
         QFETCH(QByteArray, line);
         const QByteArray head = "content " + QByteArray(64, 'a') + '\n';
         const QByteArray entry = QByteArray(64, 'b') + " 3 ";
-        QVERIFY(ui::parse_data_manifest(head + entry + "scripts/ok.bat\n"));
-        QVERIFY(!ui::parse_data_manifest(head + entry + line + '\n'));
+        QVERIFY(app::parse_data_manifest(head + entry + "scripts/ok.bat\n"));
+        QVERIFY(!app::parse_data_manifest(head + entry + line + '\n'));
     }
 };
 

@@ -294,7 +294,7 @@ private slots:
             QCOMPARE(window.snackBar()->text(), area->accessibleName() + QStringLiteral(" copied to clipboard"));
         }
         // Without a customer there is no number to copy.
-        auto* customer = static_cast<ui::customer::CustomerButton*>(footer->customerWidget());
+        auto* customer = static_cast<ui::shell::customer::CustomerButton*>(footer->customerWidget());
         customer->showCustomer(QString());
         QVERIFY(!footer->customerCopy()->isVisible());
     }

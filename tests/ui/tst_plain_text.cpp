@@ -60,7 +60,7 @@ private slots:
         }
 
         // Buttons: the customer button and the folder breadcrumbs.
-        ui::customer::CustomerButton customer(&parent);
+        ui::shell::customer::CustomerButton customer(&parent);
         customer.showCustomer(QStringLiteral("69"), name);
         const std::unique_ptr<QPushButton> crumb(
             ui::pages::make_text_button(name, Qt::white, false, QMargins(), nullptr));

@@ -131,7 +131,7 @@ private slots:
         write_config(m_env->dir, {{"customer_id", "69"}});
         // No ATERA_API_KEY: still in, with an empty variable.
         m_server->answer_keys({{"HUDU_API_KEY", "h-1"}, {"POWER_AUTOMATE_UPLOAD_URL", "https://flow.test/x"}});
-        ui::AppController controller;
+        app::AppController controller;
         QStringList started;
         controller.setStartTasks({
             [&](MainWindow&, const std::string& key) { started << QStringLiteral("hudu key ") + key.c_str(); },
@@ -163,7 +163,7 @@ private slots:
     void otp_wanted_opens_the_login_dialog_over_an_empty_window()
     {
         m_server->answer_status(401);
-        ui::AppController controller;
+        app::AppController controller;
         controller.start();
         MainWindow& window = *controller.window();
         QTRY_VERIFY(window.loginDialog()->isVisible());
@@ -183,7 +183,7 @@ private slots:
     void no_answer_shows_the_offline_screen()
     {
         m_server->answer_unreachable();
-        ui::AppController controller;
+        app::AppController controller;
         controller.start();
         MainWindow& window = *controller.window();
         QTRY_COMPARE(window.currentScreen(), window.offlineScreen());
@@ -197,7 +197,7 @@ private slots:
     void try_again_asks_once_more_and_names_the_new_cause()
     {
         m_server->answer_status(503);
-        ui::AppController controller;
+        app::AppController controller;
         controller.start();
         MainWindow& window = *controller.window();
         ui::shell::OfflineScreen* offline = window.offlineScreen();
@@ -248,7 +248,7 @@ private slots:
         test::ScopedTempFolder tmp(tools.str());
 
         m_server->answer_unreachable();
-        ui::AppController controller;
+        app::AppController controller;
         controller.setWifiSettleTime(50ms);
         MainWindow& window = *controller.window();
         ui::shell::OfflineScreen* offline = window.offlineScreen();
@@ -453,7 +453,7 @@ private slots:
         window.show();
         ui::shell::MainLayout* layout = window.mainLayout();
         ui::shell::StatusFooter* footer = layout->statusFooter();
-        ui::customer::CustomerServices* services = layout->customerServices();
+        ui::shell::customer::CustomerServices* services = layout->customerServices();
         QCOMPARE(footer->customerWidget(), static_cast<QWidget*>(services->customerButton()));
         QCOMPARE(footer->typeWidget(), static_cast<QWidget*>(services->typeButton()));
         QCOMPARE(footer->findChildren<ui::material::FooterButton*>().size(), 3);  // customer, type, version
@@ -478,7 +478,7 @@ private slots:
             return new QLabel(QStringLiteral("dashboard"));
         });
         layout.show_page(0);
-        ui::customer::CustomerServices* services = layout.customerServices();
+        ui::shell::customer::CustomerServices* services = layout.customerServices();
         services->set_computer_type(QStringLiteral("WS"));
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen.last(), QStringLiteral("WS"));
@@ -525,7 +525,7 @@ private slots:
         core::Logger::instance().set_file_sink(sink);
         const QtMessageHandler testlib = qInstallMessageHandler(nullptr);
         qInstallMessageHandler(testlib);
-        ui::route_qt_messages_to_log();
+        app::route_qt_messages_to_log();
         qWarning("a warning of Qt's own");
         qCWarning(lcFonts, "no such font");
         qCritical("EnableNonClientDpiScaling() failed");

@@ -48,7 +48,7 @@ private slots:
 
     void windowPropertiesAndLoadingScreen()
     {
-        ui::AppController controller;
+        app::AppController controller;
         auto* w = controller.window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Velmor Tool"));
         QCOMPARE(w->size(), QSize(1200, 650));
@@ -60,7 +60,7 @@ private slots:
 
     void unreachableServerShowsOfflineScreen()
     {
-        ui::AppController controller;
+        app::AppController controller;
         controller.start();
         auto* w = controller.window();
         QCOMPARE(w->currentScreen(), static_cast<QWidget*>(w->loadingScreen()));

@@ -173,9 +173,9 @@ private slots:
         PagesEnv env;
         MainWindow window;
         QVERIFY(open_page(window, 0));
-        ui::customer::CustomerServices* services = window.mainLayout()->customerServices();
+        ui::shell::customer::CustomerServices* services = window.mainLayout()->customerServices();
         QTest::mouseClick(services->customerButton(), Qt::LeftButton);
-        ui::customer::CustomerDialog* dialog = services->customerDialog();
+        ui::shell::customer::CustomerDialog* dialog = services->customerDialog();
         VR_SHOT_DIALOG(window, dialog, "customer-dialog");
         QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
         QTest::keyClicks(dialog->searchField(), QStringLiteral("Alpen"));

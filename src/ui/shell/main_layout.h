@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 class CustomerServices;
 }
 

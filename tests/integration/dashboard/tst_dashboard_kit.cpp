@@ -96,7 +96,7 @@ private slots:
         net::CurlHttpClient http(load.settings.extra_ca_file);
         core::set_http_client(&http);
         {
-            ui::AppController app;
+            app::AppController app;
             app.start();
             ui::shell::MainWindow& window = *app.window();
             QTRY_COMPARE_WITH_TIMEOUT(window.currentScreen(), window.mainLayout(), 20000);

@@ -55,7 +55,7 @@ private:
     std::unique_ptr<test::TempDir> m_dir;
     std::unique_ptr<test::ScopedEnv> m_programdata;
     std::unique_ptr<net::CurlHttpClient> m_http;
-    std::unique_ptr<ui::AppController> m_app;
+    std::unique_ptr<app::AppController> m_app;
 
     // The application as main.cpp starts it, with the kit's settings file.
     MainWindow& start_app(const test::Kit& kit, bool trust_kit_ca = true, std::optional<QString> base_url = {})
@@ -68,7 +68,7 @@ private:
         }
         m_http = std::make_unique<net::CurlHttpClient>(trust_kit_ca ? load.settings.extra_ca_file : std::string());
         core::set_http_client(m_http.get());
-        m_app = std::make_unique<ui::AppController>();
+        m_app = std::make_unique<app::AppController>();
         m_app->start();
         return *m_app->window();
     }

@@ -1,6 +1,6 @@
 #include "computer_type_button.h"
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 using namespace material;
 
@@ -16,4 +16,4 @@ void ComputerTypeButton::setType(const QString& code)
     setLabel(QStringLiteral("Type: ") + (code.isEmpty() ? QStringLiteral("loading...") : code));
 }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 // The footer's computer-type button: "Type: " and the code, or "loading..."
 // while none is known.
@@ -19,4 +19,4 @@ private:
     QString m_type;
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

@@ -4,7 +4,7 @@
 
 #include <QVBoxLayout>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 namespace {
 
@@ -39,4 +39,4 @@ ComputerTypeDialog::ComputerTypeDialog(QWidget* window) : WindowDialog(window)
     }
 }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

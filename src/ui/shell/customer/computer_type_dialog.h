@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 // "Select Computer Type": one tile per code a technician may choose by hand.
 // Not modal; it belongs to the main window.
@@ -18,4 +18,4 @@ signals:
     void typeChosen(const QString& code);
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

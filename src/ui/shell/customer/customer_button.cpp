@@ -3,7 +3,7 @@
 #include "core/config_ops.h"
 #include "ui/material/palette.h"
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 using namespace material;
 
@@ -29,4 +29,4 @@ void CustomerButton::showCustomer(const QString& id, const QString& name)
         on_shown(m_id);
 }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

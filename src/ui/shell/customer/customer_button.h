@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 // Left-pads a customer number with zeros to five characters; longer and
 // empty texts stay as they are.
@@ -29,4 +29,4 @@ private:
     QString m_id;
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

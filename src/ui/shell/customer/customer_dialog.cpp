@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 using namespace material;
 
@@ -253,4 +253,4 @@ void CustomerDialog::show_results(const std::vector<core::HuduCompany>& companie
     }
 }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

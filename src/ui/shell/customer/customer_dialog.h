@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 // "Assign Customer": the number field, and a name search in the documentation
 // service. Not modal; it belongs to the main window. Saving is the caller's
@@ -73,4 +73,4 @@ private:
     quint64 m_generation = 0;
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 namespace {
 
@@ -174,4 +174,4 @@ void CustomerServices::update_button_with_hudu(const QString& customer_id)
         });
 }
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer

@@ -12,7 +12,7 @@ namespace voradoriva::ui::shell {
 class MainWindow;
 }
 
-namespace voradoriva::ui::customer {
+namespace voradoriva::ui::shell::customer {
 
 class ComputerTypeButton;
 class ComputerTypeDialog;
@@ -64,4 +64,4 @@ private:
     bool m_type_chosen_by_hand = false;
 };
 
-}  // namespace voradoriva::ui::customer
+}  // namespace voradoriva::ui::shell::customer
