@@ -17,6 +17,7 @@
 #include "ui/pages/deployment/deployment_dialogs.h"
 #include "ui/shell/main_window.h"
 #include "ui/theme.h"
+#include "ui/worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -414,11 +415,18 @@ private slots:
         build();
         auto* line = m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment"));
         QVERIFY(line);
+        QTRY_VERIFY(line->isVisibleTo(m_page));
         QCOMPARE(line->text(),
                  QStringLiteral("An unfinished deployment waits: 2 of 3 task(s) left. Open Deployment to resume it."));
         core::clear_state();
         build();
-        QVERIFY(!m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment")));
+        // Once the store queue has answered, nothing is announced.
+        auto settled = std::make_shared<bool>(false);
+        ui::after_pending_writes(m_page, [settled] { *settled = true; });
+        QTRY_VERIFY(*settled);
+        QApplication::processEvents();
+        line = m_page->findChild<QLabel*>(QStringLiteral("unfinished_deployment"));
+        QVERIFY(!line || !line->isVisibleTo(m_page));
     }
 
     // After a failed detection the footer shows "PC" in place of a stored

@@ -259,18 +259,26 @@ DashboardPage::DashboardPage(shell::PageHost& window) : m_window(window)
     column->addWidget(make_text(QStringLiteral("Velmor Tool"), 24, on_surface(), true, content), 0, Qt::AlignHCenter);
     column->addWidget(make_text(QStringLiteral("Everything you need for this device."), 12, grey(400), false, content),
                       0, Qt::AlignHCenter);
-    // A run with tasks left waits on the Deployment page.
-    if (const auto state = core::load_state(); state && !m_window.state().deployment_running)
-        if (const auto offer = core::resume_offer(*state)) {
-            auto* line = make_text(QStringLiteral("An unfinished deployment waits: %1 of %2 task(s) left. Open "
-                                                  "Deployment to resume it.")
-                                       .arg(offer->remaining)
-                                       .arg(offer->total),
-                                   12, orange_400(), false, content);
-            line->setObjectName(QStringLiteral("unfinished_deployment"));
-            column->addSpacing(8);
-            column->addWidget(line, 0, Qt::AlignHCenter);
-        }
+    // A run with tasks left waits on the Deployment page; the record is read
+    // on the store queue, so it follows any write or clear before it.
+    auto* unfinished = make_text(QString(), 12, orange_400(), false, content);
+    unfinished->setObjectName(QStringLiteral("unfinished_deployment"));
+    unfinished->hide();
+    column->addWidget(unfinished, 0, Qt::AlignHCenter);
+    run_async(
+        WorkKind::store, this, [] { return core::load_state(); },
+        [this, unfinished](const std::optional<core::DeploymentState>& state) {
+            if (!state || m_window.state().deployment_running)
+                return;
+            if (const auto offer = core::resume_offer(*state)) {
+                unfinished->setText(QStringLiteral("An unfinished deployment waits: %1 of %2 task(s) left. Open "
+                                                   "Deployment to resume it.")
+                                        .arg(offer->remaining)
+                                        .arg(offer->total));
+                unfinished->setContentsMargins(0, 8, 0, 0);
+                unfinished->show();
+            }
+        });
     column->addSpacing(12);
     auto* cards = new QWidget(content);
     auto* flow = new FlowLayout(cards, 16);
