@@ -99,7 +99,8 @@ void NavRail::paintEvent(QPaintEvent*)
             p.setBrush(Qt::NoBrush);
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(pill, kIndicatorHeight / 2.0, kIndicatorHeight / 2.0);
-        if (hasFocus() && i == m_focused) {
+        // As on the buttons: the ring shows once the keyboard has moved the focus.
+        if (hasFocus() && i == m_focused && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             p.setPen(QPen(primary(), 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(pill).adjusted(-2.5, -2.5, 2.5, 2.5), kIndicatorHeight / 2.0 + 2,
