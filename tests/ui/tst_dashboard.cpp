@@ -1,14 +1,14 @@
 // The Dashboard with fake probes: what each card shows and when it is red,
 // which probes a visit starts, the refresh buttons, click-to-copy, the audio
-// and video card, and the Windows Updates hand-over.
+// and video card (the Windows Updates hand-over: tst_dashboard_updates.cpp).
 #include "core/config_ops.h"
 #include "core/config_store.h"
 #include "core/deployment_state.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "fake_page_host.h"
 #include "support_env.h"
 #include "support_fakes.h"
+#include "tst_dashboard_fixture.h"
 #include "ui/material/palette.h"
 #include "ui/material/widgets.h"
 #include "ui/pages/dashboard/dashboard_page.h"
@@ -41,191 +41,19 @@ using ui::pages::DashboardPage;
 
 Q_DECLARE_METATYPE(CheckStatus)
 
-namespace {
+using test::has_text;
+using test::red;
+using test::refresh;
+using test::rows;
+using test::write_config;
 
-// Answers set by the test; each probe counts its calls and can be held until
-// the test lets it finish.
-class FakeProbes {
-public:
-    FakeProbes() { install(); }
-    ~FakeProbes() { release(); }
-
-    void set(const std::string& probe, CheckStatus status)
-    {
-        std::lock_guard lock(m_mutex);
-        m_status[probe] = std::move(status);
-    }
-    void set_hardware(std::optional<core::HardwareInfo> hw)
-    {
-        std::lock_guard lock(m_mutex);
-        m_hardware = std::move(hw);
-    }
-    void hold() { m_gate.hold(); }
-    void release() { m_gate.release(); }
-    int calls(const std::string& probe) const
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_calls.find(probe);
-        return it == m_calls.end() ? 0 : it->second;
-    }
-    int total_calls() const
-    {
-        std::lock_guard lock(m_mutex);
-        int n = 0;
-        for (const auto& [probe, count] : m_calls)
-            n += count;
-        return n;
-    }
-
-private:
-    CheckStatus answer(const std::string& probe)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_calls[probe];
-        }
-        m_gate.pass();
-        std::lock_guard lock(m_mutex);
-        return m_status[probe];
-    }
-    void install()
-    {
-        m_status = {
-            {"activation", {"ok", "Activated"}}, {"drivers", {"ok", "Clean"}}, {"antivirus", {"ok", "Installed"}}};
-        core::HardwareInfo hw;
-        hw.cpu = "Ryzen 7 5800U";
-        hw.cores = "8";
-        hw.threads = "16";
-        hw.ram_gb = 16;
-        hw.ram_type = "DDR4";
-        hw.ram_modules = "2";
-        hw.ram_slots_total = "2";
-        hw.serial = "5CG1234XYZ";
-        hw.disks = {"477 GB NVMe (C:)"};
-        hw.private_ips = {"192.168.1.20", "fd00::20"};
-        hw.public_ip = "203.0.113.7";
-        m_hardware = hw;
-        ui::pages::DashboardProbes probes;
-        probes.system_info = [this] {
-            std::lock_guard lock(m_mutex);
-            ++m_calls["system_info"];
-            return core::SystemInfoStatuses{{"ok", "Windows 11 Pro"}, {"ok", "64-bit"}, {"ok", "Installed"}};
-        };
-        probes.activation = [this] { return answer("activation"); };
-        probes.drivers = [this] { return answer("drivers"); };
-        probes.antivirus = [this] { return answer("antivirus"); };
-        probes.hardware = [this] {
-            answer("hardware");
-            std::lock_guard lock(m_mutex);
-            return m_hardware;
-        };
-        m_installed.emplace(ui::pages::dashboard_probes_seam(), probes);
-    }
-
-    mutable std::mutex m_mutex;
-    test::Gate m_gate;
-    std::map<std::string, CheckStatus> m_status;
-    std::optional<core::HardwareInfo> m_hardware;
-    std::map<std::string, int> m_calls;
-    // Last, so the real probes are back before the answers go.
-    std::optional<platform::Seam<ui::pages::DashboardProbes>::Override> m_installed;
-};
-
-// "state Label: text" for status rows, "... Text..." for waiting rows, in order.
-QStringList rows(QWidget* card)
-{
-    QStringList out;
-    for (QWidget* w : card->findChildren<QWidget*>()) {
-        if (w->objectName() == QLatin1String("status_row")) {
-            auto* icon = w->findChild<QLabel*>(QStringLiteral("status_icon"));
-            auto labels = w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-            out << QStringLiteral("%1 %2 %3")
-                       .arg(icon->property("state").toString(), labels.at(1)->text(),
-                            w->findChild<QLabel*>(QStringLiteral("status_text"))->text());
-        } else if (w->objectName() == QLatin1String("loading_row")) {
-            for (QLabel* label : w->findChildren<QLabel*>())
-                out << QStringLiteral("...") + label->text();
-        } else if (w->objectName() == QLatin1String("info_row")) {
-            out << w->findChild<QLabel*>()->text() + QLatin1Char(' ') +
-                       w->findChild<QLabel*>(QStringLiteral("info_value"))->text();
-        }
-    }
-    return out;
-}
-
-bool has_text(QWidget* card, const QString& text)
-{
-    const auto labels = card->findChildren<QLabel*>();
-    return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
-}
-
-void write_config(const std::string& json)
-{
-    std::filesystem::create_directories(core::to_path(core::machine_data_dir()));
-    test::write_text(core::to_path(core::config_file_path()), json);
-}
-
-bool red(ui::material::Card* card)
-{
-    return card->borderWidth() == 2 && card->borderColor() == ui::material::red_accent_400();
-}
-
-QToolButton* refresh(ui::material::Card* card)
-{
-    return card->findChild<QToolButton*>(QStringLiteral("refresh_button"));
-}
-
-}  // namespace
-
-class TestDashboard : public QObject {
+class TestDashboard : public QObject, private test::DashboardFixture {
     Q_OBJECT
-
-private:
-    std::unique_ptr<test::MachineSandbox> m_machine;
-    std::unique_ptr<FakeProbes> m_probes;
-    std::unique_ptr<test::FakePageHost> m_window;
-    QPointer<DashboardPage> m_page;
-
-    DashboardPage* build()
-    {
-        delete m_page.data();
-        m_page = new DashboardPage(*m_window);
-        m_page->resize(1200, 700);
-        m_page->show();
-        return m_page;
-    }
-    // The system check has come back and shows its rows.
-    void wait_for_system_check()
-    {
-        QTRY_VERIFY(!m_window->state().system_check_results.empty());
-        QTRY_COMPARE(rows(m_page->systemCard()).size(), 5);
-        QVERIFY(!rows(m_page->systemCard()).join(' ').contains("..."));
-    }
-    void wait_idle()
-    {
-        auto& s = m_window->state();
-        QTRY_VERIFY(!s.system_check_run.running && !s.tm_check_run.running && !s.hw_check_run.running);
-    }
 
 private slots:
     void initTestCase() { ui::apply_dark_theme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
-
-    void init()
-    {
-        m_machine = std::make_unique<test::MachineSandbox>();
-        m_probes = std::make_unique<FakeProbes>();
-        m_window = std::make_unique<test::FakePageHost>();
-    }
-    void cleanup()
-    {
-        m_probes->release();
-        if (m_window)
-            wait_idle();
-        delete m_page.data();
-        m_window.reset();
-        m_probes.reset();
-        m_machine.reset();
-    }
+    void init() { set_up(); }
+    void cleanup() { tear_down(); }
 
     void system_check_data()
     {
@@ -496,158 +324,6 @@ private slots:
         QCOMPARE(m_window->snackBar()->text(), QStringLiteral("CPU copied to clipboard"));
         QVERIFY(m_window->snackBar()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->snackBar()->isVisible(), 3000);
-    }
-
-    void windows_updates_data()
-    {
-        QTest::addColumn<int>("outcome");  // 0 fails, 1 throws, 2 succeeds
-        QTest::addColumn<QString>("snack");
-        QTest::addColumn<bool>("closed");
-        QTest::newRow("set-up fails") << 0 << "Error: Source BAT not found" << false;
-        QTest::newRow("set-up throws") << 1 << "" << false;
-        QTest::newRow("set-up succeeds") << 2 << "" << true;
-    }
-    void windows_updates()
-    {
-        QFETCH(int, outcome);
-        QFETCH(QString, snack);
-        QFETCH(bool, closed);
-        test::ScopedLogCapture log;
-        bool terminated = false;
-        const platform::Seam<std::function<void()>>::Override terminate{ui::shell::MainWindow::terminate_seam(),
-                                                                        [&terminated] { terminated = true; }};
-        std::atomic<int> runs{0};
-        m_window->update_loop_setup = [outcome,
-                                       &runs](const core::UpdateLoopReport& report) -> std::pair<bool, std::string> {
-            ++runs;
-            if (outcome == 1) {
-                report(core::UpdateLoopStep::preparation, core::StepOutcome::running);
-                throw std::runtime_error("schtasks vanished");
-            }
-            return {outcome == 2, outcome == 2 ? "" : "Source BAT not found"};
-        };
-        m_window->show();
-        build();
-        QPushButton* button = m_page->updatesButton();
-
-        button->click();
-        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
-        QVERIFY(dialog);
-        QCOMPARE(dialog->title(), QStringLiteral("Start Windows Updates?"));
-        QVERIFY(dialog->text().contains("(up to 5 times)"));
-        dialog->action(QStringLiteral("Cancel"))->click();
-        QTest::qWait(150);
-        QCOMPARE(runs.load(), 0);
-
-        button->click();
-        dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
-        QTRY_VERIFY(dialog && dialog->isVisible());
-        dialog->action(QStringLiteral("Start"))->click();
-        QCOMPARE(button->text(), QStringLiteral("Processing..."));
-        QVERIFY(!button->isEnabled());
-        button->click();  // a disabled button does nothing
-        QTRY_VERIFY(closed ? terminated : button->isEnabled());
-        QCOMPARE(runs.load(), 1);
-        if (!closed) {
-            QCOMPARE(button->text(), QStringLiteral("Start Updates"));
-            QCOMPARE(m_window->snackBar()->isVisible() ? m_window->snackBar()->text() : QString(), snack);
-            QCOMPARE(log->count("ERROR Error starting update loop: schtasks vanished"), outcome == 1 ? 1u : 0u);
-            // The stage it was in when it ended without a word stops there.
-            if (outcome == 1)
-                QCOMPARE(m_page->findChildren<QLabel*>(QStringLiteral("update_step"))[1]->property("outcome"),
-                         QVariant(QStringLiteral("failed")));
-        }
-    }
-
-    // The Dashboard may be built anew while the question is open or while the
-    // set-up runs: the answer and the result go to the page on screen then.
-    void windows_updates_reach_a_rebuilt_dashboard()
-    {
-        auto gate = std::make_shared<test::Gate>();
-        auto started = std::make_shared<std::atomic<int>>(0);
-        gate->hold();
-        m_window->update_loop_setup = [gate, started](const core::UpdateLoopReport&) -> std::pair<bool, std::string> {
-            ++*started;
-            gate->pass();
-            return {false, "Source BAT not found"};
-        };
-        m_window->show();
-        build();
-        m_page->updatesButton()->click();
-        auto* dialog = m_window->findChild<ui::material::PageDialog*>(QStringLiteral("start_updates_dialog"));
-        QTRY_VERIFY(dialog && dialog->isVisible());
-        build();
-        dialog->action(QStringLiteral("Start"))->click();
-        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
-        QTRY_COMPARE(started->load(), 1);
-        build();
-        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
-        gate->release();
-        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
-        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
-    }
-
-    // The set-up's stages show as they run, also on a Dashboard built anew,
-    // and after a failure where it stopped.
-    void windows_updates_show_each_stage_as_it_runs()
-    {
-        using core::StepOutcome;
-        using core::UpdateLoopStep;
-        auto first = std::make_shared<test::Gate>();
-        auto second = std::make_shared<test::Gate>();
-        first->hold();
-        second->hold();
-        m_window->update_loop_setup = [first, second](const core::UpdateLoopReport& report) {
-            report(UpdateLoopStep::loop_script, StepOutcome::running);
-            report(UpdateLoopStep::loop_script, StepOutcome::done);
-            report(UpdateLoopStep::preparation, StepOutcome::running);
-            first->pass();
-            report(UpdateLoopStep::preparation, StepOutcome::failed);
-            report(UpdateLoopStep::modules, StepOutcome::running);
-            report(UpdateLoopStep::modules, StepOutcome::done);
-            report(UpdateLoopStep::scheduled_task, StepOutcome::running);
-            second->pass();
-            report(UpdateLoopStep::scheduled_task, StepOutcome::failed);
-            return std::make_pair(false, std::string("schtasks returned exit code 1"));
-        };
-        auto outcomes = [this] {
-            QStringList words;
-            for (auto* label : m_page->updateSteps()->findChildren<QLabel*>(QStringLiteral("update_step")))
-                words << label->text() + QLatin1Char('=') + label->property("outcome").toString();
-            return words.join(QStringLiteral(", "));
-        };
-        m_window->show();
-        build();
-        QVERIFY(!m_page->updateSteps()->isVisible());
-        m_page->handle_start_updates();
-
-        QTRY_COMPARE(m_page->updateSteps()->running_step(), QStringLiteral("System preparation"));
-        QVERIFY(m_page->updateSteps()->isVisible());
-        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Processing..."));
-        // The five rows fit the card above its button.
-        QTRY_VERIFY(m_page->updateSteps()->geometry().bottom() < m_page->updatesButton()->geometry().top());
-        QVERIFY(m_page->updateSteps()->height() >= m_page->updateSteps()->sizeHint().height());
-        build();
-        QVERIFY(m_page->updateSteps()->isVisible());
-        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=running, "
-                                            "PowerShell modules=waiting, Scheduled task=waiting, "
-                                            "Starting the loop=waiting"));
-
-        first->release();
-        QTRY_COMPARE(m_page->updateSteps()->running_step(), QStringLiteral("Scheduled task"));
-        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=failed, "
-                                            "PowerShell modules=done, Scheduled task=running, "
-                                            "Starting the loop=waiting"));
-
-        second->release();
-        QTRY_VERIFY(m_page->updatesButton()->isEnabled());
-        QCOMPARE(m_page->updatesButton()->text(), QStringLiteral("Start Updates"));
-        QCOMPARE(m_window->snackBar()->text(), QStringLiteral("Error: schtasks returned exit code 1"));
-        QVERIFY(m_page->updateSteps()->isVisible());
-        QCOMPARE(m_page->updateSteps()->running_step(), QString());
-        QCOMPARE(outcomes(), QStringLiteral("Copying the loop scripts=done, System preparation=failed, "
-                                            "PowerShell modules=done, Scheduled task=failed, "
-                                            "Starting the loop=waiting"));
     }
 };
 

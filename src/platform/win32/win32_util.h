@@ -17,6 +17,9 @@ std::string to_utf8(std::wstring_view wide);
 // `subject` fills it, and without one the place is left out.
 std::string error_message(DWORD code, std::string_view subject = {});
 
+// Whether the file is a batch script (.bat or .cmd), which runs through cmd.exe.
+bool is_batch_file(const std::wstring& path);
+
 // Closes a handle once; null and INVALID_HANDLE_VALUE are ignored.
 void close_handle(HANDLE& h);
 
