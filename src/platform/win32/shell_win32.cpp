@@ -8,19 +8,36 @@
 
 namespace voradoriva::platform {
 
+namespace {
+
+struct ShellResult {
+    INT_PTR result;  // above 32 on success, else an old SE_ERR_* code
+    DWORD last_error;
+};
+
+// ShellExecuteW with COM set up for it: shell extensions may use COM, and the
+// callers run on any worker thread.
+ShellResult shell_execute(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
+                          const wchar_t* folder)
+{
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, verb, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), folder, SW_SHOWNORMAL));
+    const DWORD last_error = ::GetLastError();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return {result, last_error};
+}
+
+}  // namespace
+
 core::Expected<void> shell_open(const std::string& target)
 {
     if (auto recorded = detail::record_shell_open(target))
         return *recorded;
-    // Shell extensions may use COM; callers run on arbitrary worker threads.
-    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // What it starts begins in a folder no user can write, as every child does.
     const std::wstring folder = win32::to_wide(child_working_dir());
-    auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", win32::to_wide(target).c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL));
-    DWORD last_error = ::GetLastError();
-    if (SUCCEEDED(com))
-        ::CoUninitialize();
+    const auto [result, last_error] = shell_execute(L"open", win32::to_wide(target), {}, folder.c_str());
     if (result > 32)
         return {};
     // Values up to 32 are the old SE_ERR_* codes; the thread's error is more precise.
@@ -38,12 +55,8 @@ core::Expected<void> restart_elevated(const std::vector<std::string>& args)
     std::string parameters;
     for (const auto& arg : args)
         parameters += (parameters.empty() ? "" : " ") + quote_windows_argument(arg);
-    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
-        nullptr, L"runas", win32::to_wide(self).c_str(), win32::to_wide(parameters).c_str(), nullptr, SW_SHOWNORMAL));
-    DWORD last_error = ::GetLastError();
-    if (SUCCEEDED(com))
-        ::CoUninitialize();
+    const auto [result, last_error] = shell_execute(L"runas", win32::to_wide(self), win32::to_wide(parameters),
+                                                    nullptr);
     if (result > 32)
         return {};
     const DWORD code = last_error ? last_error : static_cast<DWORD>(result);
